@@ -1,0 +1,44 @@
+#pragma once
+// Windows-form paths on the Linux file system.
+//
+// The programs build paths as Windows texts ("C:" + "\QUARN\" + ...), because messages and
+// the protocol show them. This module maps such a text to a host path:
+//  - drive letters through the drive table of UCTO_DRIVES ("C=/srv/ucto/c;D=/mnt/data");
+//    Z: is "/" unless the table says otherwise; without the variable, a program lying in a
+//    folder QUARN/MIRTEK (any letter case) takes the folder above QUARN as C:;
+//  - "\" and "/" both separate; "." and ".." are resolved as Windows resolves them;
+//  - an existing component is found without regard to letter case (an exact match first);
+//    a missing one is used as written;
+//  - a UNC path (\\server\share) maps to nothing: it is never found;
+//  - a relative path is relative to the current directory.
+// Thread-safe: keeps no state except the cached executable path.
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace plat {
+
+// Host path for a Windows-form path; nullopt when it cannot name anything here
+// (UNC path, unknown drive, empty text).
+std::optional<std::filesystem::path> toHost(const std::string& winPath);
+
+// Windows-form path for a host path: the drive whose host root is the longest prefix wins.
+// Empty when no drive covers it.
+std::string toWindows(const std::filesystem::path& hostPath);
+
+// The running program's own full path in Windows form ("C:\QUARN\MIRTEK\reinstaller").
+// The drive prefix of the programs is its first two characters.
+std::string ownExecutablePath();
+
+// The directory part of a Windows-form path, without the trailing backslash
+// ("C:\A\b.txt" -> "C:\A"); "" when there is none.
+std::string winDirName(const std::string& winPath);
+
+// The file-name part of a Windows-form path ("C:\A\b.txt" -> "b.txt").
+std::string winFileName(const std::string& winPath);
+
+// True when the text can be a single Windows path component: not empty, no "\ / : * ? " < > |",
+// no control characters, not "." or "..".
+bool isValidWindowsName(const std::string& name);
+
+}  // namespace plat

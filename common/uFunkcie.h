@@ -1,0 +1,105 @@
+#pragma once
+// The shared unit: functions compiled into both programs. Paths are Windows-form texts
+// (see platform/WinPath.h); texts are UTF-8. Implementations are split by topic into the
+// *.cpp files of this folder.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "FileUtils.h"
+#include "ProtocolList.h"
+#include "engine/AdsEngine.h"
+
+// ---- constants shared by both programs ----
+inline constexpr const char* cDirInst = "MIRTEK";
+
+// ---- paths, settings and file helpers (uFunkcie_Paths.cpp, uFunkcie_Files.cpp) ----
+std::string fDrivePrefix();   // first two characters of the running program's own path
+std::string fDirInst();       // <drive>\QUARN\MIRTEK when it exists, else ""
+std::string fDirDefa();       // <drive>\QUARN\MIRTEK\DEFA when it exists, else ""
+std::string fDirDat();        // PathDat of [OPTIONS] in ucto.ini, one trailing "\" removed
+// 0 both read, 1 a value missing, 2 no version block, 3 no file.
+unsigned fVersionInfo(const std::string& FileName, std::string& Description, std::string& Version);
+void pDeleteIndXP(const std::string& DirDat);
+bool pWriteIndXP(const std::string& DirDat);
+
+bool fFileInUse(const std::string& FileName);
+std::uint64_t fDirSize(const std::string& Path, bool Recursive);
+std::string fStripExt(const std::string& FileName);
+bool fDirExists(const std::string& Path);
+std::string fIncludeBackslash(const std::string& Path);
+
+// ---- protocol text (uFunkcie_Protokol.cpp) ----
+std::string fPadRight(const std::string& Text, int Width);
+std::string fPadLeft(const std::string& Text, int Width);
+std::string fIfStr(bool Condition, const std::string& TrueText, const std::string& FalseText);
+int fIfInt(bool Condition, int TrueValue, int FalseValue);
+std::string fReplicate(const std::string& Piece, int Count);
+// The formatted line of each program's protocol (pure).
+std::string fProtokolLine(const std::string& Name, const std::string& Middle, const std::string& Status);
+std::string fProtokolTypLine(const std::string& Typ, const std::string& Name, const std::string& Middle,
+                             const std::string& Status);
+// Write or complete a line, show it and save the log; from a worker the call is carried to the
+// GUI thread and waited for. Errors of the log file reach the caller.
+void pProtokol(TProtocolList* List, const std::string& Name, const std::string& Middle,
+               const std::string& Status, bool NewLine);
+void pProtokolTyp(TProtocolList* List, const std::string& Typ, const std::string& Name,
+                  const std::string& Middle, const std::string& Status, bool NewLine);
+// The log file: every line followed by CR LF, Windows-1250, no byte-order mark.
+void pSaveLog(const std::vector<std::string>& Lines, const std::string& FileName); // throws std::runtime_error
+bool fLoadLog(const std::string& FileName, std::vector<std::string>& Lines);
+// Line colouring.
+enum class TLineStyle { Normal, Bold, BoldRed };
+TLineStyle fLineStyleRein(const std::string& Line);   // "Rok " makes bold
+TLineStyle fLineStyleIndex(const std::string& Line);  // "ROK-" makes bold
+
+// ---- database creation from templates (uFunkcie_Create.cpp) ----
+bool fCreateDatabase(const std::string& DirDefa, const std::string& DictPath, std::string& Msg);
+bool fCopyDefaFile(const std::string& DirOd, const std::string& DirDo, const std::string& SubOd,
+                   const std::string& SubDo, const std::string& Ext, std::string& Msg);
+
+// ---- table check and reindex (uFunkcie_Check.cpp) ----
+// Whether copies from the templates are allowed in the reindexer; set by its main window before
+// a run, read during it.
+extern bool AcceptCopyDef;
+// Reindexer variant.
+bool fCheckTable(bool Complet, TAdsTable& Tab, const std::string& DirDefa, const std::string& TabNaz,
+                 const std::string& AdiAdm, int& Rei, int& Opr, std::string& Stav, std::string& Chyba);
+// Reinstaller variant.
+bool fCheckTable(bool CopyDef, TAdsTable& Tab, const std::string& DirDefa, const std::string& TabNaz,
+                 const std::string& AdiAdm, std::string& Chyba);
+bool fReindexTable(TAdsTable& Tab, std::string& Chyba);
+bool fEmptyTable(TAdsTable& Tab, std::string& Chyba);
+
+// ---- municipal data-centre settings (uFunkcie_Dco.cpp) ----
+std::string fDcoConnection(const std::string& DcoTen, const std::string& DcoHos, const std::string& DcoPor);
+std::string fDcoAccount(const std::string& PE, const std::string& DcoUse, const std::string& DcoPas);
+std::string fDcoUserName(const std::string& Ico);
+std::string fDcoDefaultHost(); // UCTO_DCO_HOST, with our documented default
+
+// ---- record conversion (uFunkcie_Rein.cpp, uFunkcie_Rules.cpp) ----
+// The connections the conversion lookups query: the old organisation and the old year database
+// of the reinstaller's data module, which sets them at creation.
+struct TLookupConnections {
+    TAdsConnection* ConIcoOld = nullptr;
+    TAdsConnection* ConRokOld = nullptr;
+};
+extern TLookupConnections LookupConnections;
+bool fReinTable(const std::string& DirDef, const std::string& DirNew, TAdsConnection& ConOld,
+                TAdsTable& TabOld, const std::string& SubO, TAdsConnection& ConNew, TAdsTable& TabNew,
+                const std::string& SubN, const std::string& Ext, int& SrcRec, int& DesRec, std::string& Msg);
+bool fRozOsnExists(TAdsConnection& ConRokOld, const std::string& Id);
+std::string fFirIban(TAdsConnection& ConIcoOld, const std::string& Ico);
+std::string fFakVyk1(TAdsConnection& Con, const std::string& Fak, const std::string& Dok, double Dph, int dSad);
+std::string fVyk1Code(const std::string& Fak, int dSad, double Dph, bool Domestic, bool HasDic, bool LongIcd);
+
+// ---- settings files migration (uFunkcie_Ini.cpp) ----
+bool fUcIcoIni(const std::string& OldPath, const std::string& NewPath, std::string& Msg);
+bool fUcIcoRokIni(const std::string& OldPath, const std::string& NewPath, std::string& Msg);
+
+// ---- year maintenance (uFunkcie_Udrzba.cpp) ----
+bool fCheckDenRok(TAdsConnection& Con, const std::string& aRok, int& Found, std::string& Msg, int& Repaired);
+int fDenDokCount(TAdsConnection& Con, const std::string& Rok, const std::string& Den, const std::string& Dok,
+                 int Dok2, std::string& Msg);
+bool fFixDenRok(TAdsConnection& Con, const std::string& nRok, const std::string& oRok, const std::string& Den,
+                const std::string& Dok, int oDok2, int nDok2, std::string& Msg);

@@ -1,0 +1,1 @@
+namespace reixgui { int placeholder() { return 0; } }

@@ -1,0 +1,8 @@
+#include "core/uRunParams.h"
+
+std::string xDatDef, xDat, xDatOld, xDatNew;
+TProtocolList* xListBox = nullptr;
+int xFirCount = 0;
+std::vector<std::string> xFirList;
+int xNeuspesne = 0;
+bool xSpustene = false;

@@ -1,0 +1,1 @@
+namespace reingui { int placeholder() { return 0; } }
