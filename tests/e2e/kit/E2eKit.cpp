@@ -1,0 +1,157 @@
+#include "kit/E2eKit.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/CodePage.h"
+
+extern char** environ;
+
+namespace e2e {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readAll(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+// FNV-1a, enough to tell two trees apart.
+std::uint64_t fnv(const std::string& bytes, std::uint64_t h) {
+    for (unsigned char c : bytes) {
+        h ^= c;
+        h *= 1099511628211ULL;
+    }
+    return h;
+}
+
+}  // namespace
+
+RunResult runProcess(const std::vector<std::string>& argv, const fs::path& cwd,
+                     const std::vector<std::string>& extraEnv) {
+    RunResult result;
+    char errTemplate[] = "/tmp/ucto-e2e-stderr-XXXXXX";
+    int errFd = mkstemp(errTemplate);
+    if (errFd < 0) throw std::runtime_error("mkstemp failed");
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(cwd.c_str()) != 0) _exit(126);
+        dup2(errFd, 2);
+        int devnull = open("/dev/null", O_RDWR);
+        if (devnull >= 0) {
+            dup2(devnull, 0);
+            dup2(devnull, 1);
+        }
+        for (const std::string& kv : extraEnv) putenv(const_cast<char*>(kv.c_str()));
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(errFd);
+    result.stderrText = readAll(errTemplate);
+    unlink(errTemplate);
+    result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+SampleInstallation::SampleInstallation(const std::vector<std::string>& sampleArgs) {
+    std::string tmpl = (fs::temp_directory_path() / "ucto-e2e-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+    root_ = tmpl;
+    std::vector<std::string> argv{UCTO_DB_EXE, "sample", root_.string()};
+    argv.insert(argv.end(), sampleArgs.begin(), sampleArgs.end());
+    RunResult r = runProcess(argv, root_, {});
+    if (r.exitStatus != 0) throw std::runtime_error("ucto-db sample failed: " + r.stderrText);
+    fs::copy_file(REINSTALLER_EXE, installation() / "reinstaller", fs::copy_options::overwrite_existing);
+    fs::copy_file(REINDEXER_EXE, installation() / "reindexer", fs::copy_options::overwrite_existing);
+}
+
+SampleInstallation::~SampleInstallation() {
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root_, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (!it->is_symlink())
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    }
+    if (!std::getenv("UCTO_E2E_KEEP")) fs::remove_all(root_, ec);
+}
+
+fs::path SampleInstallation::dataDirectory() const {
+    std::istringstream ini(readAll(installation() / "ucto.ini"));
+    std::string line;
+    while (std::getline(ini, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind("PathDat=", 0) == 0) {
+            std::string value = line.substr(8);
+            // "C:\UCTO" -> <root>/UCTO
+            if (value.size() >= 2 && value[1] == ':') value = value.substr(2);
+            std::replace(value.begin(), value.end(), '\\', '/');
+            while (!value.empty() && value.front() == '/') value.erase(0, 1);
+            while (!value.empty() && value.back() == '/') value.pop_back();
+            return root_ / value;
+        }
+    }
+    throw std::runtime_error("ucto.ini has no PathDat");
+}
+
+RunResult SampleInstallation::run(const std::string& program, const std::string& dialogAnswers,
+                                  const std::vector<std::string>& extraEnv) const {
+    std::vector<std::string> env{"QT_QPA_PLATFORM=offscreen",
+                                 "UCTO_DIALOGS=" + (dialogAnswers.empty() ? std::string("OK") : dialogAnswers)};
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    // The programs map their drive from their own place, not from a test's drive table.
+    unsetenv("UCTO_DRIVES");
+    return runProcess({(installation() / program).string(), "auto"}, installation(), env);
+}
+
+std::string SampleInstallation::rawLog(const std::string& program) const {
+    return readAll(installation() / (program + ".log"));
+}
+
+std::vector<std::string> SampleInstallation::logLines(const std::string& program) const {
+    std::string text = plat::cp1250ToUtf8(rawLog(program));
+    std::vector<std::string> lines;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find("\r\n", pos);
+        if (end == std::string::npos) {
+            lines.push_back(text.substr(pos));
+            break;
+        }
+        lines.push_back(text.substr(pos, end - pos));
+        pos = end + 2;
+    }
+    return lines;
+}
+
+std::string treeDigest(const fs::path& dir) {
+    std::vector<fs::path> files;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        if (e.is_regular_file()) files.push_back(e.path());
+    }
+    std::sort(files.begin(), files.end());
+    std::uint64_t h = 1469598103934665603ULL;
+    for (const fs::path& f : files) {
+        h = fnv(fs::relative(f, dir).string(), h);
+        h = fnv(readAll(f), h);
+    }
+    std::ostringstream out;
+    out << files.size() << ":" << std::hex << h;
+    return out.str();
+}
+
+}  // namespace e2e
