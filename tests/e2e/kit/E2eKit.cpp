@@ -52,7 +52,10 @@ RunResult runProcess(const std::vector<std::string>& argv, const fs::path& cwd,
             dup2(devnull, 0);
             dup2(devnull, 1);
         }
-        for (const std::string& kv : extraEnv) putenv(const_cast<char*>(kv.c_str()));
+        for (const std::string& kv : extraEnv) {
+            if (!kv.empty() && kv[0] == '-') unsetenv(kv.c_str() + 1); // "-NAME" removes a variable
+            else putenv(const_cast<char*>(kv.c_str()));
+        }
         std::vector<char*> args;
         for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
@@ -112,9 +115,9 @@ RunResult SampleInstallation::run(const std::string& program, const std::string&
                                   const std::vector<std::string>& extraEnv) const {
     std::vector<std::string> env{"QT_QPA_PLATFORM=offscreen",
                                  "UCTO_DIALOGS=" + (dialogAnswers.empty() ? std::string("OK") : dialogAnswers)};
-    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     // The programs map their drive from their own place, not from a test's drive table.
-    unsetenv("UCTO_DRIVES");
+    env.push_back("-UCTO_DRIVES");
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     return runProcess({(installation() / program).string(), "auto"}, installation(), env);
 }
 

@@ -41,6 +41,7 @@ private:
 };
 
 // Runs a command line (argv) and waits; returns its exit status and standard error.
+// extraEnv holds "NAME=value" to set and "-NAME" to remove a variable in the child.
 RunResult runProcess(const std::vector<std::string>& argv, const std::filesystem::path& cwd,
                      const std::vector<std::string>& extraEnv);
 
