@@ -1,24 +1,35 @@
 #pragma once
-// The worker of a reindex run. Runs on its own thread; window changes go through the view,
-// carried to the GUI thread and waited for.
+// The worker of a reindex run. Execute and pReindex run on the worker's own thread; every
+// change to a window (labels, progress bar, protocol lines, dialogs, the close flag) goes
+// through the view or the shared unit, carried to the GUI thread and waited for.
+#include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "ProtocolList.h"
 
+// What the worker shows. Called on the GUI thread only.
 class TVlaknoView {
 public:
     virtual ~TVlaknoView() = default;
-    virtual void ShowLabel(const std::string& caption, int errors) = 0;
+    virtual void ShowLabel(const std::string& caption, int errors) = 0; // LabProcess, LabErrors
     virtual void SetGaugeMax(int maximum) = 0;
     virtual void ShowGauge(int progress) = 0;
-    virtual void CloseWindow() = 0;
+    virtual void CloseWindow() = 0; // empties EditUkoncit2
 };
 
 class TVlakno {
 public:
-    explicit TVlakno(TVlaknoView* view);
-    void Execute();
+    explicit TVlakno(TVlaknoView* view); // view may be null (tests): nothing is shown
+    void Execute();                      // the whole run; reads the run values of uRunParams
 
+    // Starts Execute on a thread of its own; the object deletes itself when Execute has ended.
+    // Throws std::system_error when no thread can be made (the object is then still owned by
+    // the caller). Called on the GUI thread.
+    void Start();
+
+    // Hand-over to the GUI thread.
     void DoLabel();
     void DoGauge();
     void DoGaugeMax();
@@ -31,7 +42,20 @@ public:
     int vGaugeProgress = 0;
     int vGaugeMax = 0;
     TProtocolList* vListBox = nullptr;
+    // Where pReindex restores a missing index or memo file from: the template subdirectory of
+    // the kind of database being reindexed (set by Execute before each database's tables).
+    std::string vDirDefa;
 
 private:
+    void Label(const std::string& caption);
+    void Advance();
+    void ShowError(const std::string& text);
+    // One database of the plan: existence check, connection, its tables, disconnection, then
+    // Inner (the years of an organisation), all under the database's guard.
+    void pDatabase(const std::string& LineName, const std::string& StepName, const std::string& DictPath,
+                   const std::string& SubDefa, const std::vector<std::string_view>& Tables,
+                   const std::function<void()>& Inner);
+    void pYears(const std::string& Ico);
+    void pFinish();
     TVlaknoView* view_;
 };
