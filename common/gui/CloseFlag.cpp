@@ -1,0 +1,10 @@
+#include "gui/CloseFlag.h"
+
+namespace gui {
+
+TCloseFlag::TCloseFlag(QWidget* parent) : QLineEdit(QStringLiteral("x"), parent) {
+    setVisible(false);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+}  // namespace gui

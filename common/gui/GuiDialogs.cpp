@@ -1,0 +1,95 @@
+#include "gui/GuiDialogs.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QPushButton>
+#include <map>
+
+#include "gui/GuiFonts.h"
+#include "platform/HandOver.h"
+
+namespace gui {
+namespace {
+
+// The order in which a dialog shows its buttons.
+constexpr plat::DialogButton kButtonOrder[] = {plat::btnOk,    plat::btnYes,   plat::btnNo,
+                                               plat::btnAbort, plat::btnRetry, plat::btnCancel};
+
+QMessageBox::Icon iconOf(plat::DialogKind kind) {
+    switch (kind) {
+        case plat::DialogKind::Warning: return QMessageBox::Warning;
+        case plat::DialogKind::Error: return QMessageBox::Critical;
+        case plat::DialogKind::Information: return QMessageBox::Information;
+        case plat::DialogKind::Confirmation: return QMessageBox::Question;
+        case plat::DialogKind::Plain: return QMessageBox::NoIcon;
+    }
+    return QMessageBox::NoIcon;
+}
+
+// The button that Esc and the window's close request choose: the one that declines.
+plat::DialogButton escapeButtonOf(unsigned buttons) {
+    for (plat::DialogButton b : {plat::btnCancel, plat::btnNo, plat::btnAbort, plat::btnOk}) {
+        if (buttons & b) return b;
+    }
+    return plat::btnNone;
+}
+
+}  // namespace
+
+QString buttonCaption(plat::DialogButton button) {
+    switch (button) {
+        case plat::btnOk: return QStringLiteral("OK");
+        case plat::btnYes: return QStringLiteral("&Áno");
+        case plat::btnNo: return QStringLiteral("&Nie");
+        case plat::btnAbort: return QStringLiteral("&Prerušiť");
+        case plat::btnRetry: return QStringLiteral("&Opakovať");
+        case plat::btnCancel: return QStringLiteral("&Zrušiť");
+        case plat::btnNone: break;
+    }
+    return QString();
+}
+
+QString displayText(const std::string& text) {
+    QString s = QString::fromStdString(text);
+    s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return s;
+}
+
+plat::DialogButton execMessageBox(const plat::DialogRequest& request) {
+    unsigned buttons = request.buttons ? request.buttons : unsigned(plat::btnOk);
+    QMessageBox box;
+    box.setProperty(kMessageBoxProperty, true);
+    box.setFont(windowFont());
+    box.setIcon(iconOf(request.kind));
+    const std::string title = request.kind == plat::DialogKind::Plain && !request.title.empty()
+                                  ? request.title
+                                  : plat::dialogTitle(request.kind);
+    box.setWindowTitle(QString::fromStdString(title));
+    box.setText(displayText(request.text));
+    box.setTextFormat(Qt::PlainText);
+
+    std::map<QAbstractButton*, plat::DialogButton> answers;
+    const plat::DialogButton defaultAnswer = plat::defaultButton(buttons);
+    const plat::DialogButton escapeAnswer = escapeButtonOf(buttons);
+    for (plat::DialogButton b : kButtonOrder) {
+        if (!(buttons & b)) continue;
+        QPushButton* pb = box.addButton(buttonCaption(b), QMessageBox::ActionRole);
+        answers[pb] = b;
+        if (b == defaultAnswer) box.setDefaultButton(pb);
+        if (b == escapeAnswer) box.setEscapeButton(pb);
+    }
+    box.exec();
+    auto it = answers.find(box.clickedButton());
+    return it != answers.end() ? it->second : escapeAnswer;
+}
+
+void installDialogs() {
+    plat::setDialogHandler([](const plat::DialogRequest& request) {
+        if (plat::unattendedDialogs()) return plat::unattendedAnswer(request);
+        plat::DialogButton answer = plat::btnNone;
+        plat::runOnGuiThread([&] { answer = execMessageBox(request); });
+        return answer;
+    });
+}
+
+}  // namespace gui

@@ -1,0 +1,26 @@
+#pragma once
+// The Qt message dialogs behind the dialog service of the platform layer.
+// installDialogs may be called on the GUI thread only; the installed service may be called from
+// any thread: a worker's dialog is shown on the GUI thread while the worker waits.
+#include <QString>
+
+#include "platform/Dialogs.h"
+
+namespace gui {
+
+// Installs the Qt dialog service. With UCTO_DIALOGS set, the service shows nothing and answers
+// through the unattended service of the platform layer.
+void installDialogs();
+
+// The caption of a button, with its accelerator ("&Áno").
+QString buttonCaption(plat::DialogButton button);
+// The text as shown: every "\r" becomes a line break.
+QString displayText(const std::string& text);
+// Shows the dialog modally and returns the button chosen (GUI thread only).
+plat::DialogButton execMessageBox(const plat::DialogRequest& request);
+
+// The property that marks the message boxes of this service, so that a window can tell a
+// return from one of them from a real change of the active window.
+inline constexpr const char* kMessageBoxProperty = "uctoMessageBox";
+
+}  // namespace gui
