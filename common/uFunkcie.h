@@ -3,6 +3,7 @@
 // (see platform/WinPath.h); texts are UTF-8. Implementations are split by topic into the
 // *.cpp files of this folder.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,12 @@ std::string fDcoConnection(const std::string& DcoTen, const std::string& DcoHos,
 std::string fDcoAccount(const std::string& PE, const std::string& DcoUse, const std::string& DcoPas);
 std::string fDcoUserName(const std::string& Ico);
 std::string fDcoDefaultHost(); // UCTO_DCO_HOST, with our documented default
+// The municipality table behind fDcoUserName, ascending by organisation id.
+struct TDcoMunicipality {
+    std::int64_t Id;
+    const char* Name;
+};
+std::span<const TDcoMunicipality> fDcoMunicipalities();
 
 // ---- record conversion (uFunkcie_Rein.cpp, uFunkcie_Rules.cpp) ----
 // The connections the conversion lookups query: the old organisation and the old year database
