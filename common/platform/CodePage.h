@@ -28,3 +28,13 @@ std::string trimRightBlanks(const std::string& s);
 std::string trimControls(const std::string& s);
 
 }  // namespace plat
+
+namespace plat {
+
+// Letter case folded for comparing file names: ASCII, Latin-1 and Latin Extended-A letters
+// (every Slovak and Czech letter) become small; anything else stays as it is.
+std::string foldCaseForNames(const std::string& utf8);
+// True when the text is well-formed UTF-8 (no overlong forms, surrogates or stray bytes).
+bool isValidUtf8(const std::string& s);
+
+}  // namespace plat

@@ -13,6 +13,7 @@
 //  - a relative path is relative to the current directory.
 // Thread-safe: keeps no state except the cached executable path.
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -40,5 +41,14 @@ std::string winFileName(const std::string& winPath);
 // True when the text can be a single Windows path component: not empty, no "\ / : * ? " < > |",
 // no control characters, not "." or "..".
 bool isValidWindowsName(const std::string& name);
+
+// The drive table: upper-case letters to host roots. drivesVariable is the text of UCTO_DRIVES
+// (nullopt when the variable is unset), executable the host path of the running program.
+// Malformed entries and roots that are not absolute are left out.
+std::map<char, std::filesystem::path> driveTable(const std::optional<std::string>& drivesVariable,
+                                                 const std::filesystem::path& executable);
+
+// The host path of the running program (from /proc/self/exe), read once.
+const std::filesystem::path& executableHostPath();
 
 }  // namespace plat

@@ -1,0 +1,254 @@
+#include "platform/WinPath.h"
+
+#include "platform/CodePage.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace plat {
+
+namespace {
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool hasDriveLetter(const std::string& s) {
+    return s.size() >= 2 && s[1] == ':' && std::isalpha(static_cast<unsigned char>(s[0]));
+}
+
+std::vector<std::string> splitComponents(const std::string& s) {
+    std::vector<std::string> out;
+    std::string cur;
+    for (char c : s) {
+        if (isSeparator(c)) {
+            if (!cur.empty()) out.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty()) out.push_back(cur);
+    return out;
+}
+
+// "/a/b/" and "/a/./b" -> "/a/b"; "/" stays.
+fs::path normalHostPath(const fs::path& p) {
+    fs::path n = p.lexically_normal();
+    if (n.has_relative_path() && n.filename().empty()) n = n.parent_path();
+    return n;
+}
+
+std::string trimmed(const std::string& s) {
+    const auto b = s.find_first_not_of(" \t");
+    if (b == std::string::npos) return "";
+    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
+}
+
+std::map<char, fs::path> currentDriveTable() {
+    const char* v = std::getenv("UCTO_DRIVES");
+    return driveTable(v ? std::optional<std::string>(v) : std::nullopt, executableHostPath());
+}
+
+bool existsNoFollow(const fs::path& p) {
+    struct stat st;
+    return ::lstat(p.c_str(), &st) == 0;
+}
+
+// The entry of dir that names comp: the exact name when it exists, else the first (in byte
+// order) whose letter case differs only; empty when there is none.
+std::string findComponent(const fs::path& dir, const std::string& comp) {
+    if (existsNoFollow(dir / comp)) return comp;
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return "";
+    const std::string wanted = foldCaseForNames(comp);
+    std::string best;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (!isValidWindowsName(name)) continue;
+        if (foldCaseForNames(name) != wanted) continue;
+        if (best.empty() || name < best) best = name;
+    }
+    ::closedir(d);
+    return best;
+}
+
+// Number of leading components of p that equal root's; -1 when root is not a prefix of p.
+int prefixLength(const fs::path& p, const fs::path& root) {
+    auto pi = p.begin();
+    int n = 0;
+    for (auto ri = root.begin(); ri != root.end(); ++ri, ++pi, ++n) {
+        if (pi == p.end() || *pi != *ri) return -1;
+    }
+    return n;
+}
+
+}  // namespace
+
+const fs::path& executableHostPath() {
+    static const fs::path exe = [] {
+        std::error_code ec;
+        fs::path p = fs::read_symlink("/proc/self/exe", ec);
+        return ec ? fs::path() : p;
+    }();
+    return exe;
+}
+
+std::map<char, fs::path> driveTable(const std::optional<std::string>& drivesVariable,
+                                    const fs::path& executable) {
+    std::map<char, fs::path> table;
+    if (drivesVariable) {
+        std::size_t start = 0;
+        while (start <= drivesVariable->size()) {
+            std::size_t end = drivesVariable->find(';', start);
+            if (end == std::string::npos) end = drivesVariable->size();
+            const std::string entry = drivesVariable->substr(start, end - start);
+            start = end + 1;
+            const auto eq = entry.find('=');
+            if (eq == std::string::npos) continue;
+            std::string key = trimmed(entry.substr(0, eq));
+            if (key.size() == 2 && key[1] == ':') key.resize(1);
+            const fs::path root = trimmed(entry.substr(eq + 1));
+            if (key.size() != 1 || !std::isalpha(static_cast<unsigned char>(key[0]))) continue;
+            if (!root.is_absolute()) continue;
+            table[static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])))] = normalHostPath(root);
+        }
+    } else if (!executable.empty()) {
+        // An installed program lies in <C:>/QUARN/MIRTEK: that installation is drive C.
+        const fs::path dir = executable.parent_path();
+        const fs::path quarn = dir.parent_path();
+        if (equalsNoCase(dir.filename().string(), "MIRTEK") && equalsNoCase(quarn.filename().string(), "QUARN")) {
+            table['C'] = normalHostPath(quarn.parent_path());
+        }
+    }
+    table.emplace('Z', fs::path("/"));
+    return table;
+}
+
+std::optional<fs::path> toHost(const std::string& winPath) {
+    if (winPath.empty()) return std::nullopt;
+    if (winPath.size() >= 2 && isSeparator(winPath[0]) && isSeparator(winPath[1])) return std::nullopt;  // UNC
+
+    char drive;
+    std::string rest;
+    if (hasDriveLetter(winPath)) {
+        drive = static_cast<char>(std::toupper(static_cast<unsigned char>(winPath[0])));
+        rest = winPath.substr(2);
+    } else {
+        // Relative to the current directory, or rooted on its drive.
+        std::error_code ec;
+        const std::string cwd = toWindows(fs::current_path(ec));
+        if (ec || cwd.empty()) return std::nullopt;
+        drive = cwd[0];
+        rest = isSeparator(winPath[0]) ? winPath : cwd.substr(2) + "\\" + winPath;
+    }
+    const auto table = currentDriveTable();
+    const auto it = table.find(drive);
+    if (it == table.end()) return std::nullopt;
+
+    std::vector<std::string> comps;
+    for (const std::string& c : splitComponents(rest)) {
+        if (c == ".") continue;
+        if (c == "..") {
+            if (!comps.empty()) comps.pop_back();  // ".." of a drive's root is the root
+            continue;
+        }
+        if (!isValidWindowsName(c)) return std::nullopt;
+        comps.push_back(c);
+    }
+
+    fs::path host = it->second;
+    bool lookUp = true;  // false once a component is missing: the rest is used as written
+    for (const std::string& c : comps) {
+        if (lookUp) {
+            const std::string found = findComponent(host, c);
+            if (found.empty()) {
+                lookUp = false;
+                host /= c;
+            } else {
+                host /= found;
+            }
+        } else {
+            host /= c;
+        }
+    }
+    return host;
+}
+
+std::string toWindows(const fs::path& hostPath) {
+    if (hostPath.empty()) return "";
+    std::error_code ec;
+    fs::path abs = hostPath.is_absolute() ? hostPath : fs::current_path(ec) / hostPath;
+    if (ec) return "";
+    abs = normalHostPath(abs);
+    std::vector<fs::path> candidates{abs};
+    fs::path canon = fs::weakly_canonical(abs, ec);
+    if (!ec && canon != abs) candidates.push_back(normalHostPath(canon));
+
+    int bestLen = -1;
+    char bestDrive = 0;
+    fs::path bestRest;
+    for (const auto& [letter, root] : currentDriveTable()) {
+        std::vector<fs::path> roots{root};
+        fs::path canonRoot = fs::canonical(root, ec);
+        if (!ec && canonRoot != root) roots.push_back(canonRoot);
+        for (const auto& r : roots) {
+            for (const auto& c : candidates) {
+                const int n = prefixLength(c, r);
+                if (n > bestLen) {
+                    bestLen = n;
+                    bestDrive = letter;
+                    bestRest = c.lexically_relative(r);
+                }
+            }
+        }
+    }
+    if (bestLen < 0) return "";
+    std::string out{bestDrive, ':', '\\'};
+    bool first = true;
+    for (const auto& part : bestRest) {
+        if (part == ".") continue;
+        if (!first) out += '\\';
+        out += part.string();
+        first = false;
+    }
+    return out;
+}
+
+std::string ownExecutablePath() {
+    return executableHostPath().empty() ? std::string() : toWindows(executableHostPath());
+}
+
+std::string winDirName(const std::string& winPath) {
+    const auto p = winPath.find_last_of("\\/");
+    if (p == std::string::npos) return hasDriveLetter(winPath) ? winPath.substr(0, 2) : "";
+    return winPath.substr(0, p);
+}
+
+std::string winFileName(const std::string& winPath) {
+    const auto p = winPath.find_last_of("\\/");
+    if (p == std::string::npos) return hasDriveLetter(winPath) ? winPath.substr(2) : winPath;
+    return winPath.substr(p + 1);
+}
+
+bool isValidWindowsName(const std::string& name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    for (char c : name) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F) return false;
+        switch (c) {
+            case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
+                return false;
+            default:
+                break;
+        }
+    }
+    // Windows names are Unicode: a byte sequence that is no text cannot be one.
+    return isValidUtf8(name);
+}
+
+}  // namespace plat

@@ -1,0 +1,265 @@
+#include "platform/FileSystem.h"
+
+#include "testkit/TestDir.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void makeReadOnly(const fs::path& p) {
+    fs::permissions(p, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+}
+
+std::vector<std::string> namesIn(const fs::path& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+class FileSystem : public ::testing::Test {
+protected:
+    testkit::TestDir dir;
+};
+
+TEST_F(FileSystem, ExistenceAndSize) {
+    dir.writeFile("Dir/file.bin", "12345");
+    fs::create_symlink(dir.host("Dir"), dir.host("dirlink"));
+    EXPECT_TRUE(plat::fileExists("C:\\dir\\FILE.bin"));
+    EXPECT_FALSE(plat::fileExists("C:\\Dir"));
+    EXPECT_FALSE(plat::fileExists("C:\\Dir\\missing"));
+    EXPECT_TRUE(plat::directoryExists("c:\\DIR"));
+    EXPECT_TRUE(plat::directoryExists("C:\\dirlink"));
+    EXPECT_FALSE(plat::directoryExists("C:\\Dir\\file.bin"));
+    EXPECT_FALSE(plat::directoryExists("\\\\server\\share"));
+    EXPECT_EQ(plat::fileSize("C:\\Dir\\file.bin"), 5);
+    EXPECT_EQ(plat::fileSize("C:\\Dir"), -1);
+    EXPECT_EQ(plat::fileSize("C:\\nothing"), -1);
+}
+
+TEST_F(FileSystem, CreatesDirectoriesReusingExistingOnesInAnyCase) {
+    dir.writeFile("Data/x", "");
+    EXPECT_TRUE(plat::createDirectories("C:\\DATA\\New\\Deeper"));
+    EXPECT_TRUE(fs::is_directory(dir.host("Data/New/Deeper")));
+    EXPECT_FALSE(fs::exists(dir.host("DATA")));
+    EXPECT_TRUE(plat::createDirectories("C:\\Data\\New"));  // already there
+    EXPECT_FALSE(plat::createDirectories("C:\\Data\\x\\below-a-file"));
+    EXPECT_FALSE(plat::createDirectories("\\\\server\\share\\x"));
+}
+
+TEST_F(FileSystem, CopyOverwritesOnlyWhenAsked) {
+    dir.writeFile("a.txt", "new");
+    dir.writeFile("b.txt", "old");
+    EXPECT_FALSE(plat::copyFile("C:\\a.txt", "C:\\b.txt", false));
+    EXPECT_EQ(dir.readFile("b.txt"), "old");
+    EXPECT_TRUE(plat::copyFile("C:\\a.txt", "C:\\B.TXT", true));
+    EXPECT_EQ(dir.readFile("b.txt"), "new");
+    EXPECT_TRUE(plat::copyFile("C:\\A.txt", "C:\\c.txt", false));
+    EXPECT_EQ(dir.readFile("c.txt"), "new");
+    EXPECT_EQ(namesIn(dir.host()), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
+}
+
+TEST_F(FileSystem, CopyKeepsContentTimeAndReadOnly) {
+    std::string big(300000, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7);
+    dir.writeFile("src.bin", big);
+    makeReadOnly(dir.host("src.bin"));
+    const auto when = fs::last_write_time(dir.host("src.bin")) - std::chrono::hours(30);
+    fs::last_write_time(dir.host("src.bin"), when);
+    ASSERT_TRUE(plat::copyFile("C:\\src.bin", "C:\\dst.bin", false));
+    EXPECT_EQ(dir.readFile("dst.bin"), big);
+    EXPECT_EQ(fs::last_write_time(dir.host("dst.bin")), when);
+    EXPECT_EQ(fs::status(dir.host("dst.bin")).permissions() & fs::perms::owner_write, fs::perms::none);
+}
+
+TEST_F(FileSystem, FailedCopiesLeaveNoFile) {
+    dir.writeFile("src", "data");
+    dir.writeFile("ro/target", "keep");
+    dir.writeFile("rodir/.keep", "");
+    makeReadOnly(dir.host("ro/target"));
+    makeReadOnly(dir.host("rodir"));
+    fs::create_directory(dir.host("adir"));
+    struct Case {
+        const char* from;
+        const char* to;
+    };
+    const Case cases[] = {
+        {"C:\\missing", "C:\\out1"},      // no source
+        {"C:\\adir", "C:\\out2"},         // a directory is no file
+        {"C:\\src", "C:\\adir"},          // onto a directory
+        {"C:\\src", "C:\\ro\\target"},    // onto a read-only file
+        {"C:\\src", "C:\\rodir\\new"},    // into a directory we may not write
+        {"C:\\src", "C:\\nodir\\new"},    // into a missing directory
+        {"C:\\src", "C:\\src"},           // onto itself
+        {"C:\\src", "\\\\srv\\x\\new"},   // UNC
+    };
+    for (const auto& c : cases) {
+        // A privileged user writes into any directory; only the other cases apply then.
+        if (::geteuid() == 0 && std::string(c.to) == "C:\\rodir\\new") continue;
+        EXPECT_FALSE(plat::copyFile(c.from, c.to, true)) << c.from << " -> " << c.to;
+    }
+    EXPECT_EQ(namesIn(dir.host()), (std::vector<std::string>{"adir", "ro", "rodir", "src"}));
+    EXPECT_EQ(namesIn(dir.host("ro")), std::vector<std::string>{"target"});
+    EXPECT_EQ(namesIn(dir.host("rodir")), std::vector<std::string>{".keep"});
+    EXPECT_TRUE(fs::is_empty(dir.host("adir")));
+    EXPECT_EQ(dir.readFile("ro/target"), "keep");
+    EXPECT_EQ(dir.readFile("src"), "data");
+}
+
+TEST_F(FileSystem, ListingIsSortedWithAttributesAndOnlyWindowsNames) {
+    dir.writeFile("outside/secret", "s");
+    dir.writeFile("list/b.txt", "123");
+    dir.writeFile("list/B.txt", "1");
+    dir.writeFile("list/.hidden", "");
+    dir.writeFile("list/ro.txt", "12");
+    dir.writeFile("list/Sub/inner", "zzzz");
+    makeReadOnly(dir.host("list/ro.txt"));
+    fs::create_directory_symlink(dir.host("outside"), dir.host("list/link"));
+    // Host names that cannot be Windows names never show up.
+    for (const char* odd : {"a:b", "back\\slash", "ask?", "ctl\x01", "bad\xFF", "pipe|x"}) {
+        dir.writeFile(std::string("list/") + odd, "x");
+    }
+    bool ok = false;
+    const auto entries = plat::listDirectory("C:\\LIST", &ok);
+    ASSERT_TRUE(ok);
+    struct Expect {
+        std::string name;
+        bool dir, ro, hidden, link;
+        std::uint64_t size;
+    };
+    const Expect expected[] = {
+        {".hidden", false, false, true, false, 0}, {"B.txt", false, false, false, false, 1},
+        {"Sub", true, false, false, false, 0},     {"b.txt", false, false, false, false, 3},
+        {"link", false, false, false, true, 0},    {"ro.txt", false, true, false, false, 2},
+    };
+    ASSERT_EQ(entries.size(), std::size(expected));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(entries[i].name, expected[i].name);
+        EXPECT_EQ(entries[i].isDirectory, expected[i].dir) << entries[i].name;
+        EXPECT_EQ(entries[i].isReadOnly, expected[i].ro) << entries[i].name;
+        EXPECT_EQ(entries[i].isHidden, expected[i].hidden) << entries[i].name;
+        EXPECT_EQ(entries[i].isLink, expected[i].link) << entries[i].name;
+        EXPECT_EQ(entries[i].size, expected[i].size) << entries[i].name;
+    }
+}
+
+TEST_F(FileSystem, ListingOfWhatIsNoDirectoryFails) {
+    dir.writeFile("file", "");
+    for (const char* p : {"C:\\missing", "C:\\file", "\\\\srv\\share"}) {
+        bool ok = true;
+        EXPECT_TRUE(plat::listDirectory(p, &ok).empty()) << p;
+        EXPECT_FALSE(ok) << p;
+    }
+}
+
+TEST_F(FileSystem, DeleteRemovesFilesAndLinksButNeverTheirTargets) {
+    dir.writeFile("target/keep", "k");
+    dir.writeFile("plain", "");
+    dir.writeFile("ro", "");
+    makeReadOnly(dir.host("ro"));
+    fs::create_directory_symlink(dir.host("target"), dir.host("dirlink"));
+    fs::create_symlink(dir.host("target/keep"), dir.host("filelink"));
+    EXPECT_TRUE(plat::deleteFile("C:\\PLAIN"));
+    EXPECT_FALSE(plat::deleteFile("C:\\ro"));  // read-only files are refused, as on Windows
+    EXPECT_FALSE(plat::deleteFile("C:\\target"));
+    EXPECT_FALSE(plat::deleteFile("C:\\plain"));
+    EXPECT_TRUE(plat::deleteFile("C:\\dirlink"));
+    EXPECT_TRUE(plat::deleteFile("C:\\filelink"));
+    EXPECT_EQ(namesIn(dir.host()), (std::vector<std::string>{"ro", "target"}));
+    EXPECT_EQ(dir.readFile("target/keep"), "k");
+    EXPECT_TRUE(plat::clearReadOnly("C:\\ro"));
+    EXPECT_TRUE(plat::deleteFile("C:\\ro"));
+}
+
+TEST_F(FileSystem, ClearReadOnlyNeverTouchesALinkTarget) {
+    dir.writeFile("target", "");
+    makeReadOnly(dir.host("target"));
+    fs::create_symlink(dir.host("target"), dir.host("link"));
+    EXPECT_TRUE(plat::clearReadOnly("C:\\link"));
+    EXPECT_EQ(fs::status(dir.host("target")).permissions() & fs::perms::owner_write, fs::perms::none);
+    EXPECT_FALSE(plat::clearReadOnly("C:\\missing"));
+}
+
+TEST_F(FileSystem, RemovesOnlyEmptyDirectories) {
+    dir.writeFile("full/x", "");
+    fs::create_directory(dir.host("Empty"));
+    fs::create_directory_symlink(dir.host("full"), dir.host("link"));
+    EXPECT_FALSE(plat::removeEmptyDirectory("C:\\full"));
+    EXPECT_FALSE(plat::removeEmptyDirectory("C:\\link"));
+    EXPECT_TRUE(plat::removeEmptyDirectory("C:\\empty"));
+    EXPECT_EQ(namesIn(dir.host()), (std::vector<std::string>{"full", "link"}));
+}
+
+TEST_F(FileSystem, WholeFileReadAndWrite) {
+    const std::string bytes("a\0b\r\n\xFF", 6);
+    EXPECT_TRUE(plat::writeFileBytes("C:\\f.bin", bytes));
+    std::string back;
+    EXPECT_TRUE(plat::readFileBytes("C:\\F.BIN", back));
+    EXPECT_EQ(back, bytes);
+    EXPECT_TRUE(plat::writeFileBytes("C:\\f.bin", "short"));
+    EXPECT_EQ(dir.readFile("f.bin"), "short");
+    makeReadOnly(dir.host("f.bin"));
+    EXPECT_FALSE(plat::writeFileBytes("C:\\f.bin", "changed"));
+    EXPECT_EQ(dir.readFile("f.bin"), "short");
+    EXPECT_FALSE(plat::writeFileBytes("C:\\nodir\\f.bin", "x"));
+    EXPECT_FALSE(plat::readFileBytes("C:\\missing", back));
+    EXPECT_TRUE(back.empty());
+    EXPECT_FALSE(plat::readFileBytes("C:\\nodir", back));
+    EXPECT_EQ(namesIn(dir.host()), std::vector<std::string>{"f.bin"});
+}
+
+TEST_F(FileSystem, FileInUse) {
+    dir.writeFile("free", "x");
+    dir.writeFile("ro", "x");
+    makeReadOnly(dir.host("ro"));
+    fs::create_directory(dir.host("folder"));
+    EXPECT_FALSE(plat::isFileInUse("C:\\free"));
+    EXPECT_FALSE(plat::isFileInUse("C:\\missing"));
+    EXPECT_FALSE(plat::isFileInUse("C:\\folder"));
+    EXPECT_TRUE(plat::isFileInUse("C:\\ro"));
+    // A lock on another open description of the same process counts too (the engine's own files).
+    const int fd = ::open(dir.host("free").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_SH), 0);
+    EXPECT_TRUE(plat::isFileInUse("C:\\FREE"));
+    ::close(fd);
+    EXPECT_FALSE(plat::isFileInUse("C:\\free"));
+}
+
+TEST_F(FileSystem, FileInUseByAnotherProcess) {
+    dir.writeFile("held.adt", "x");
+    const std::string host = dir.host("held.adt").string();
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int fd = ::open(host.c_str(), O_RDONLY);
+        const char c = (fd >= 0 && ::flock(fd, LOCK_SH) == 0) ? 'y' : 'n';
+        (void)!::write(ready[1], &c, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ::close(ready[0]);
+    EXPECT_EQ(c, 'y');
+    EXPECT_TRUE(plat::isFileInUse("C:\\held.adt"));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_FALSE(plat::isFileInUse("C:\\held.adt"));
+}
+
+}  // namespace

@@ -1,0 +1,175 @@
+#include "platform/WinPath.h"
+
+#include "testkit/TestDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Sets (or unsets) an environment variable for the length of a scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value) setenv(name, value->c_str(), 1);
+        else unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_) setenv(name_, old_->c_str(), 1);
+        else unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+struct DriveTableCase {
+    const char* label;
+    std::optional<std::string> variable;
+    std::string executable;
+    std::map<char, fs::path> expected;
+};
+
+class DriveTable : public ::testing::TestWithParam<DriveTableCase> {};
+
+TEST_P(DriveTable, IsReadFromTheVariableOrTheInstallation) {
+    EXPECT_EQ(plat::driveTable(GetParam().variable, GetParam().executable), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DriveTable,
+    ::testing::Values(
+        DriveTableCase{"Listed", "C=/srv/ucto/c;D=/mnt/data", "/usr/bin/x",
+                       {{'C', "/srv/ucto/c"}, {'D', "/mnt/data"}, {'Z', "/"}}},
+        DriveTableCase{"LetterCaseColonBlanksTrailingSlash", " c:= /srv/c/ ;;d=/mnt/./d", "/usr/bin/x",
+                       {{'C', "/srv/c"}, {'D', "/mnt/d"}, {'Z', "/"}}},
+        DriveTableCase{"ZOverridden", "Z=/home", "/usr/bin/x", {{'Z', "/home"}}},
+        DriveTableCase{"MalformedLeftOut", "CC=/a;=/b;E;F=relative;G=/g;1=/x", "/usr/bin/x",
+                       {{'G', "/g"}, {'Z', "/"}}},
+        DriveTableCase{"InstalledProgram", std::nullopt, "/opt/firm/Quarn/mirtek/reinstaller",
+                       {{'C', "/opt/firm"}, {'Z', "/"}}},
+        DriveTableCase{"InstalledAtRoot", std::nullopt, "/QUARN/MIRTEK/reindexer", {{'C', "/"}, {'Z', "/"}}},
+        DriveTableCase{"NotAnInstallation", std::nullopt, "/opt/QUARN/other/reindexer", {{'Z', "/"}}},
+        // A set variable wins over the installation, even when empty.
+        DriveTableCase{"VariableWins", "", "/opt/QUARN/MIRTEK/reindexer", {{'Z', "/"}}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// A small tree inside the test directory, with names in several letter cases.
+class WinPathTree : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir.writeFile("Data/Sub/File.TXT", "x");
+        dir.writeFile("ABC/upper", "");
+        dir.writeFile("abc/lower", "");
+        dir.writeFile("Účty/a", "");
+        dir.writeFile("odd/a:b/inside", "secret");
+    }
+    testkit::TestDir dir;
+};
+
+TEST_F(WinPathTree, MapsWindowsFormToHostPaths) {
+    struct Case {
+        std::string win;
+        std::optional<std::string> rel;  // inside the test directory; nullopt: maps to nothing
+    };
+    const Case cases[] = {
+        {"C:\\Data\\Sub\\File.TXT", "Data/Sub/File.TXT"},
+        {"c:\\data\\SUB\\file.txt", "Data/Sub/File.TXT"},
+        {"C:/Data/Sub\\File.TXT", "Data/Sub/File.TXT"},
+        {"C:\\Data\\\\Sub\\", "Data/Sub"},
+        {"C:\\DATA\\sub\\new\\More.txt", "Data/Sub/new/More.txt"},  // missing parts as written
+        {"C:\\Data\\.\\..\\Data\\Sub", "Data/Sub"},
+        {"C:\\..\\..\\Data", "Data"},  // ".." of the root is the root
+        {"C:", ""},
+        {"C:\\", ""},
+        {"C:Data", "Data"},
+        // Exact match first; otherwise the first of several in byte order.
+        {"C:\\ABC", "ABC"},
+        {"C:\\abc", "abc"},
+        {"C:\\aBc", "ABC"},
+        {"C:\\ÚČTY\\A", "Účty/a"},
+        // Relative to the current directory (the test directory), and rooted on its drive.
+        {"data\\sub", "Data/Sub"},
+        {".\\Data\\..\\abc", "abc"},
+        {"\\Data", "Data"},
+        // Nothing: UNC, unknown drive, empty, names that cannot be Windows names.
+        {"\\\\server\\share\\Data", std::nullopt},
+        {"//server/share", std::nullopt},
+        {"Q:\\Data", std::nullopt},
+        {"", std::nullopt},
+        {"C:\\odd\\a:b\\inside", std::nullopt},
+        {"C:\\Data\\*", std::nullopt},
+        {"C:\\Data\\a\x01", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto host = plat::toHost(c.win);
+        if (!c.rel) {
+            EXPECT_FALSE(host.has_value()) << c.win << " -> " << host.value_or("");
+        } else {
+            ASSERT_TRUE(host.has_value()) << c.win;
+            const fs::path expected = c.rel->empty() ? dir.host() : dir.host(*c.rel);
+            EXPECT_EQ(*host, expected) << c.win;
+        }
+    }
+}
+
+TEST_F(WinPathTree, ZIsTheHostRootUnlessListed) {
+    EXPECT_EQ(plat::toHost("Z:\\tmp"), fs::path("/tmp"));
+    ScopedEnv drives("UCTO_DRIVES", "C=" + dir.host().string() + ";Z=" + dir.host("Data").string());
+    EXPECT_EQ(plat::toHost("z:\\sub"), dir.host("Data/Sub"));
+}
+
+TEST_F(WinPathTree, HostPathsGoBackThroughTheLongestDriveRoot) {
+    ScopedEnv drives("UCTO_DRIVES", "C=" + dir.host().string() + ";D=" + dir.host("Data").string() + "/");
+    EXPECT_EQ(plat::toWindows(dir.host("Data/Sub/File.TXT")), "D:\\Sub\\File.TXT");
+    EXPECT_EQ(plat::toWindows(dir.host("Data")), "D:\\");
+    EXPECT_EQ(plat::toWindows(dir.host("abc/lower")), "C:\\abc\\lower");
+    EXPECT_EQ(plat::toWindows(dir.host("abc/../Data/./Sub")), "D:\\Sub");
+    EXPECT_EQ(plat::toWindows("abc"), "C:\\abc");  // relative to the current directory
+    EXPECT_EQ(plat::toWindows("/usr/lib"), "Z:\\usr\\lib");
+    ScopedEnv onlyC("UCTO_DRIVES", "Z=" + dir.host("abc").string());
+    EXPECT_EQ(plat::toWindows("/usr/lib"), "");  // no drive covers it
+}
+
+TEST_F(WinPathTree, OwnExecutableComesBackInWindowsForm) {
+    const fs::path exe = plat::executableHostPath();
+    ASSERT_FALSE(exe.empty());
+    ScopedEnv drives("UCTO_DRIVES", "E=" + exe.parent_path().string());
+    EXPECT_EQ(plat::ownExecutablePath(), "E:\\" + exe.filename().string());
+    // The round trip finds the program itself.
+    EXPECT_TRUE(fs::equivalent(*plat::toHost(plat::ownExecutablePath()), exe));
+}
+
+TEST(WinPathText, DirectoryAndFileNameParts) {
+    struct Case {
+        std::string path, dir, file;
+    };
+    const Case cases[] = {
+        {"C:\\A\\b.txt", "C:\\A", "b.txt"}, {"C:\\b.txt", "C:", "b.txt"}, {"C:/A/B/", "C:/A/B", ""},
+        {"b.txt", "", "b.txt"},          {"C:b.txt", "C:", "b.txt"},   {"", "", ""},
+        {"\\\\srv\\share\\x", "\\\\srv\\share", "x"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(plat::winDirName(c.path), c.dir) << c.path;
+        EXPECT_EQ(plat::winFileName(c.path), c.file) << c.path;
+    }
+}
+
+TEST(WinPathText, ValidWindowsNames) {
+    for (const char* ok : {"a", "ROK-2013", ".hidden", "a b.c", "Účty", "x..y"}) {
+        EXPECT_TRUE(plat::isValidWindowsName(ok)) << ok;
+    }
+    for (const char* bad : {"", ".", "..", "a\\b", "a/b", "c:", "*", "a?", "\"q\"", "<", ">", "a|b", "tab\there",
+                            "\x7F", "bad\xFF"}) {
+        EXPECT_FALSE(plat::isValidWindowsName(bad)) << bad;
+    }
+}
+
+}  // namespace
