@@ -1,0 +1,178 @@
+// Year maintenance of the journals den_uct and den_roz: every entry group whose year is empty or
+// names another year is moved to the database's own year, with the next free Dok2 where its key
+// is already taken in that year. Each group is moved by one transaction over both journals.
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "uFunkcie.h"
+
+namespace {
+
+// The wrong-year groups of both journals (read through the view wDen_UR), each with its row
+// counts in den_uct and den_roz and the counts of the same key already under the right year.
+// An empty year comes back as the empty text.
+const std::vector<std::string> cCheckDenRokSql = {
+    " SELECT  ",
+    "   Rok,Den,Dok,Dok2, ",
+    "   (SELECT Count(*) FROM den_uct U WHERE U.Rok=X.Rok AND U.Den=X.Den AND U.Dok=X.Dok AND U.Dok2=X.Dok2) AS \"UctPoc\", ",
+    "   (SELECT Count(*) FROM den_roz R WHERE R.Rok=X.Rok AND R.Den=X.Den AND R.Dok=X.Dok AND R.Dok2=X.Dok2) AS \"RozPoc\", ",
+    "   (SELECT Count(*) FROM den_uct U WHERE U.Rok=:ARok AND U.Den=X.Den AND U.Dok=X.Dok AND U.Dok2=X.Dok2) AS \"UctPocNex\", ",
+    "   (SELECT Count(*) FROM den_roz R WHERE R.Rok=:ARok AND R.Den=X.Den AND R.Dok=X.Dok AND R.Dok2=X.Dok2) AS \"RozPocNex\"  ",
+    " FROM  ",
+    " (  ",
+    "   SELECT  ",
+    "     IIF(Rok IS NULL, '', Rok) AS \"Rok\",Den,Dok,Dok2  ",
+    "   FROM wDen_UR  ",
+    "   WHERE Rok IS NULL OR Rok<>:ARok  ",
+    "   GROUP BY Rok,Den,Dok,Dok2    ",
+    " ) X  ",
+    " ORDER BY Rok,Den,Dok,Dok2  ",
+};
+
+// The entries of one key in both journals.
+const std::vector<std::string> cDenDokCountSql = {
+    " SELECT Count(*) AS \"RecCount\" FROM wDen_UR WHERE Rok=:Rok AND Den=:Den AND Dok=:Dok AND Dok2=:Dok2",
+};
+
+// Moves one group in both journals, or in neither.
+const std::vector<std::string> cFixDenRokSql = {
+    "BEGIN TRANSACTION;",
+    "TRY",
+    "  UPDATE den_uct SET ",
+    "    Rok  = :nRok,   ",
+    "    Dok2 = :nDok2   ",
+    "  WHERE Rok=:oRok AND Den=:Den AND Dok=:Dok AND Dok2=:oDok2;",
+    "  UPDATE den_roz SET ",
+    "    Rok  = :nRok,   ",
+    "    Dok2 = :nDok2   ",
+    "  WHERE Rok=:oRok AND Den=:Den AND Dok=:Dok AND Dok2=:oDok2;",
+    "  COMMIT WORK;",
+    "CATCH ALL",
+    "  ROLLBACK WORK;",
+    "  RAISE;",
+    "END;",
+};
+
+// The highest Dok2 a replacement is searched up to.
+constexpr int cMaxDok2 = 99999;
+
+// The three beginnings of a message, by cause, for one function.
+struct TUdrzbaTexts {
+    const char* IndexError; // the statement failed on an index of another collation
+    const char* DbError;    // follows "Chyba č." and the error code
+    const char* Internal;   // anything that is not a database error
+};
+
+constexpr TUdrzbaTexts cCheckTexts = {"Chyba indexov pri kontrole položky Rok!!! ",
+                                      " pri kontrole položky Rok!!! ",
+                                      "Interná chyba pri kontrole položky Rok!!! "};
+constexpr TUdrzbaTexts cCountTexts = {"Chyba indexov pri kontrole duplikácie! ", " pri kontrole duplikácie! ",
+                                      "Interná chyba pri kontrole duplikácie! "};
+constexpr TUdrzbaTexts cFixTexts = {"Chyba indexov pri oprave položiek v denníkoch! ",
+                                    " pri oprave položiek v denníkoch! ",
+                                    "Interná chyba pri oprave položiek v denníkoch! "};
+
+std::string fDatabaseErrorMsg(const TUdrzbaTexts& Texts, const EADSDatabaseError& e) {
+    if (e.SQLErrorCode == adscode::CollationMismatch) return Texts.IndexError + std::string(e.what());
+    // A failure outside a statement carries no statement code; the engine's code tells more than 0.
+    const int Code = e.SQLErrorCode != 0 ? e.SQLErrorCode : e.ACEErrorCode;
+    return "Chyba č." + std::to_string(Code) + Texts.DbError + e.what();
+}
+
+std::string fInternalErrorMsg(const TUdrzbaTexts& Texts, const std::exception& e) {
+    return Texts.Internal + std::string(e.what());
+}
+
+}  // namespace
+
+int fDenDokCount(TAdsConnection& Con, const std::string& Rok, const std::string& Den, const std::string& Dok,
+                 int Dok2, std::string& Msg) {
+    Msg.clear();
+    try {
+        TAdsQuery Query(Con);
+        Query.SQL = cDenDokCountSql;
+        Query.ParamByName("Rok").SetAsString(Rok);
+        Query.ParamByName("Den").SetAsString(Den);
+        Query.ParamByName("Dok").SetAsString(Dok);
+        Query.ParamByName("Dok2").SetAsInteger(Dok2);
+        Query.Open();
+        const int Count = static_cast<int>(Query.FieldByName("RecCount").AsInteger());
+        Query.Close();
+        return Count;
+    } catch (const EADSDatabaseError& e) {
+        Msg = fDatabaseErrorMsg(cCountTexts, e);
+    } catch (const std::exception& e) {
+        Msg = fInternalErrorMsg(cCountTexts, e);
+    }
+    return -1;
+}
+
+bool fFixDenRok(TAdsConnection& Con, const std::string& nRok, const std::string& oRok, const std::string& Den,
+                const std::string& Dok, int oDok2, int nDok2, std::string& Msg) {
+    Msg.clear();
+    try {
+        TAdsQuery Query(Con);
+        Query.SQL = cFixDenRokSql;
+        Query.ParamByName("nRok").SetAsString(nRok);
+        Query.ParamByName("nDok2").SetAsInteger(nDok2);
+        Query.ParamByName("oRok").SetAsString(oRok);
+        Query.ParamByName("Den").SetAsString(Den);
+        Query.ParamByName("Dok").SetAsString(Dok);
+        Query.ParamByName("oDok2").SetAsInteger(oDok2);
+        Query.ExecSQL();
+        Query.Close();
+        return true;
+    } catch (const EADSDatabaseError& e) {
+        Msg = fDatabaseErrorMsg(cFixTexts, e);
+    } catch (const std::exception& e) {
+        Msg = fInternalErrorMsg(cFixTexts, e);
+    }
+    return false;
+}
+
+bool fCheckDenRok(TAdsConnection& Con, const std::string& aRok, int& Found, std::string& Msg, int& Repaired) {
+    Found = 0;
+    Repaired = 0;
+    Msg.clear();
+    try {
+        TAdsQuery Query(Con);
+        Query.SQL = cCheckDenRokSql;
+        Query.ParamByName("ARok").SetAsString(aRok);
+        Query.Open();
+        for (Query.First(); !Query.Eof(); Query.Next()) {
+            const std::string Rok = Query.FieldByName("Rok").AsString();
+            const std::string Den = Query.FieldByName("Den").AsString();
+            const std::string Dok = Query.FieldByName("Dok").AsString();
+            const int oDok2 = static_cast<int>(Query.FieldByName("Dok2").AsInteger());
+            const int UctPoc = static_cast<int>(Query.FieldByName("UctPoc").AsInteger());
+            const int UctPocNex = static_cast<int>(Query.FieldByName("UctPocNex").AsInteger());
+            const int RozPoc = static_cast<int>(Query.FieldByName("RozPoc").AsInteger());
+            const int RozPocNex = static_cast<int>(Query.FieldByName("RozPocNex").AsInteger());
+            Found += UctPoc + RozPoc;
+
+            // The key is taken in this year: the first Dok2 from the old one on that is free
+            // (100000 when all up to 99999 are taken; a Dok2 above 99999 is kept as it is).
+            int nDok2 = oDok2;
+            if (UctPocNex > 0 || RozPocNex > 0) {
+                int Taken = 1;
+                while (nDok2 <= cMaxDok2) {
+                    Taken = fDenDokCount(Con, aRok, Den, Dok, nDok2, Msg);
+                    if (Taken <= 0) break;
+                    ++nDok2;
+                }
+                if (Taken < 0) break;
+            }
+            // The old year as read: the empty text for an empty year, which is how the engine
+            // stores it, so the repair matches exactly the rows counted above.
+            if (!fFixDenRok(Con, aRok, Rok, Den, Dok, oDok2, nDok2, Msg)) break;
+            Repaired += UctPoc + RozPoc;
+        }
+        Query.Close();
+    } catch (const EADSDatabaseError& e) {
+        Msg = fDatabaseErrorMsg(cCheckTexts, e);
+    } catch (const std::exception& e) {
+        Msg = fInternalErrorMsg(cCheckTexts, e);
+    }
+    return Msg.empty();
+}
