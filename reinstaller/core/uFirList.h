@@ -1,0 +1,15 @@
+#pragma once
+// The organisation list of a reinstallation: every organisation directory of the old data
+// version, in ascending order of its name, as INI lines
+//   [Fir1] Ico=<directory name> Naz=<name>  ...  [FirN]
+// An organisation directory is a directory directly inside the old data directory whose name
+// is exactly 8 characters long and lies, in plain character-code order, between "00000000" and
+// "99999999" (so 1234567A qualifies, A1234567 does not). Naz is the key Naz of section OPTIONS
+// of the organisation's ucico.ini, empty when the file or the key is missing.
+// Any thread; reads files only.
+#include <string>
+#include <vector>
+
+bool fIsIcoDirName(const std::string& Name);
+// The INI lines of the organisation list of DatOld; Count receives N.
+std::vector<std::string> fFirList(const std::string& DatOld, int& Count);

@@ -1,0 +1,97 @@
+#include "core/uVlakno.h"
+
+#include <algorithm>
+#include <cctype>
+#include <exception>
+
+#include "core/uRunParams.h"
+#include "platform/HandOver.h"
+#include "platform/System.h"
+#include "uFunkcie.h"
+
+namespace {
+
+constexpr int kFirstYear = 2013;
+constexpr int kYearIfUnknown = 2016;
+constexpr int kLastYearAtLeast = 2017;
+
+// Completes the last protocol line with the status of an error that escaped the plan. The log
+// file may be the very thing that failed: the end steps of the run must follow all the same.
+void protocolEscapedError(TProtocolList* list, const std::string& what) {
+    try {
+        pProtokol(list, "Inicializácia", "", "Chyba " + std::string("Neznáma chyba na začiatku reinštalácie !") + " " + what,
+                  false);
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+TVlakno::TVlakno(TVlaknoView* view) : vListBox(xListBox), view_(view) {}
+
+void TVlakno::DoLabel() {
+    if (!view_) return;
+    plat::runOnGuiThread([this] { view_->ShowLabel(vLabProcessCaption, xNeuspesne); });
+}
+
+void TVlakno::DoGauge() {
+    if (!view_) return;
+    plat::runOnGuiThread([this] { view_->ShowGauge(vGaugeProgress); });
+}
+
+void TVlakno::DoGaugeMax() {
+    if (!view_) return;
+    plat::runOnGuiThread([this] { view_->SetGaugeMax(vGaugeMax); });
+}
+
+void TVlakno::DoEditUkoncit2() {
+    if (!view_) return;
+    plat::runOnGuiThread([this] { view_->CloseWindow(); });
+}
+
+void TVlakno::Label(const std::string& caption) {
+    vLabProcessCaption = caption;
+    DoLabel();
+}
+
+void TVlakno::Advance(int steps) {
+    vGaugeProgress += steps;
+    DoGauge();
+}
+
+int TVlakno::LastYear(const std::string& currentYearText) {
+    int year = kYearIfUnknown;
+    const bool numeric = !currentYearText.empty() && currentYearText.size() <= 6 &&
+                         std::all_of(currentYearText.begin(), currentYearText.end(),
+                                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+    if (numeric) year = std::stoi(currentYearText);
+    return std::max(year + 1, kLastYearAtLeast);
+}
+
+void TVlakno::Execute() {
+    Label("Inicializácia ...");
+    try {
+        vLastYear = LastYear(plat::currentYearText());
+        vYears = vLastYear - (kFirstYear - 1);
+        vGaugeMax = xFirCount * 14 + xFirCount * vYears * 22 + 11;
+        DoGaugeMax();  // before the first progress report
+        vGaugeProgress = 0;
+        DoGauge();
+        pMigrationPlan();
+        pFinish();
+    } catch (const std::exception& e) {
+        ++xNeuspesne;
+        protocolEscapedError(vListBox, e.what());
+    } catch (...) {
+        ++xNeuspesne;
+        protocolEscapedError(vListBox, "");
+    }
+    xSpustene = false;
+    // The close of the process window is the last call into it; the window must close even
+    // when showing the last label fails.
+    try {
+        Label("Koniec");
+    } catch (...) {
+    }
+    DoEditUkoncit2();
+}

@@ -1,1 +1,0 @@
-namespace reingui { int placeholder() { return 0; } }
