@@ -1,1 +1,0 @@
-namespace reixgui { int placeholder() { return 0; } }
