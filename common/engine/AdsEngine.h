@@ -32,6 +32,7 @@ constexpr int SqlExecution = 5014;      // SQLite refused the statement
 constexpr int WriteFailed = 5015;       // disk write or commit failed
 constexpr int ParamNotFound = 5016;
 constexpr int UserRaised = 5017;        // RAISE inside a script
+constexpr int NotAppending = 5018;      // a field was set while no record is being appended
 }  // namespace adscode
 
 class EADSDatabaseError : public std::runtime_error {

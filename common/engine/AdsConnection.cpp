@@ -1,0 +1,277 @@
+#include <algorithm>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "engine/Collation.h"
+#include "engine/ConnectionImpl.h"
+#include "engine/Sqlite.h"
+#include "engine/TableImpl.h"
+#include "platform/WinPath.h"
+
+using namespace adsimpl;
+
+namespace {
+
+constexpr int kCommitEveryWrites = 200000;                // bounded loss on a crash ...
+constexpr auto kCommitEveryTime = std::chrono::seconds(2); // ... by count and by time
+
+bool isAbsoluteWin(const std::string& p) {
+    return (p.size() >= 2 && p[1] == ':') || (!p.empty() && (p[0] == '\\' || p[0] == '/'));
+}
+
+}  // namespace
+
+TAdsConnectionImpl::~TAdsConnectionImpl() {
+    try {
+        disconnect();
+    } catch (...) {
+        // A destructor must not throw; a failed final commit was already reported by Close.
+    }
+}
+
+void TAdsConnectionImpl::requireConnected(const std::string& what) const {
+    if (!db_) raise(adscode::NotConnected, what + ": the connection " + owner_.ConnectPath + " is not connected");
+}
+
+void TAdsConnectionImpl::connect() {
+    if (db_) return;
+    const std::string path = owner_.ConnectPath;
+    if (path.empty()) raise(adscode::FileNotFound, "No dictionary path is set for the connection");
+    auto host = plat::toHost(path);
+    std::error_code ec;
+    if (!host || !std::filesystem::is_regular_file(*host, ec))
+        raise(adscode::FileNotFound, "Dictionary " + path + " does not exist");
+
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(host->c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
+        sqlite3_close(db);
+        raise(adscode::FileDamaged, "Dictionary " + path + " cannot be opened: " + msg);
+    }
+    registerCollation(db);
+    sqlite3_busy_timeout(db, 5000);
+    try {
+        catalogue_ = checkDictionary(db, path, owner_.Username, owner_.Password);
+        // The rollback journal (never WAL) and a syncing mode give atomic commits across the
+        // attached files, with this real main file holding the master journal.
+        exec(db, "PRAGMA main.journal_mode=DELETE; PRAGMA synchronous=FULL", adscode::FileDamaged,
+             "Dictionary " + path + " cannot be used");
+        if (!dictionaryLock_.acquire(host->string()))
+            raise(adscode::TableLocked, "Dictionary " + path + " is opened exclusively by another program");
+    } catch (...) {
+        sqlite3_close_v2(db);
+        dictionaryLock_.release();
+        throw;
+    }
+    db_ = db;
+    connectedPath_ = path;
+}
+
+void TAdsConnectionImpl::disconnect() {
+    if (!db_) return;
+    std::vector<TAdsTableImpl*> open(tables_.begin(), tables_.end());
+    for (auto* t : open) t->closeQuietly();
+    if (writesPending_) {
+        sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        writesPending_ = false;
+    }
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    for (auto& a : attachments_) unlockTableShared(a->lockKey);
+    attachments_.clear();
+    dictionaryLock_.release();
+    connectedPath_.clear();
+    catalogue_ = {};
+}
+
+std::string TAdsConnectionImpl::directoryWin() const {
+    return plat::winDirName(connectedPath_.empty() ? owner_.ConnectPath : connectedPath_);
+}
+
+std::string TAdsConnectionImpl::dictionaryDirectoryWin(const std::string& linkName) const {
+    auto it = catalogue_.links.find(lowerAscii(linkName));
+    if (it == catalogue_.links.end())
+        raise(adscode::SqlSyntax, "The dictionary " + connectedPath_ + " has no link " + linkName, adscode::SqlSyntax);
+    const std::string& target = it->second;
+    return plat::winDirName(isAbsoluteWin(target) ? target : directoryWin() + "\\" + target);
+}
+
+Attachment* TAdsConnectionImpl::findAttachment(const std::string& schema) {
+    for (auto& a : attachments_)
+        if (a->schema == schema) return a.get();
+    return nullptr;
+}
+
+void TAdsConnectionImpl::makeRoomForAttachment() {
+    const size_t limit = size_t(sqlite3_limit(db_, SQLITE_LIMIT_ATTACHED, -1));
+    while (attachments_.size() >= limit) {
+        Attachment* victim = nullptr;
+        for (auto& a : attachments_)
+            if (a->users == 0 && (!victim || a->lastUse < victim->lastUse)) victim = a.get();
+        if (!victim) raise(adscode::SqlExecution, "Too many tables in use at once on " + connectedPath_, adscode::SqlExecution);
+        detach(*victim);
+    }
+}
+
+void TAdsConnectionImpl::detach(Attachment& a) {
+    const std::string sql = "DETACH DATABASE " + a.schema;
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return; // still in use: stays
+    unlockTableShared(a.lockKey);
+    attachments_.erase(std::remove_if(attachments_.begin(), attachments_.end(),
+                                      [&](const std::unique_ptr<Attachment>& p) { return p.get() == &a; }),
+                       attachments_.end());
+}
+
+static Attachment& newAttachment(sqlite3* db, std::vector<std::unique_ptr<Attachment>>& list, int& next,
+                                 const std::string& host, const std::string& display) {
+    auto a = std::make_unique<Attachment>();
+    a->schema = "t" + std::to_string(next++);
+    a->hostPath = host;
+    a->displayPath = display;
+    if (!lockTableShared(host, a->lockKey))
+        raise(adscode::TableLocked, "File " + display + " is opened exclusively by another program");
+    Stmt st(db, "ATTACH DATABASE ?1 AS " + a->schema);
+    st.bindText(1, host);
+    try {
+        st.step(adscode::FileDamaged, "File " + display + " cannot be opened");
+    } catch (...) {
+        unlockTableShared(a->lockKey);
+        throw;
+    }
+    list.push_back(std::move(a));
+    return *list.back();
+}
+
+Attachment& TAdsConnectionImpl::attachTable(const std::string& dirWin, const std::string& baseName) {
+    requireConnected("Table " + baseName);
+    const std::string display = dirWin + "\\" + baseName + ".adt";
+    auto host = plat::toHost(display);
+    std::error_code ec;
+    if (!host || !std::filesystem::is_regular_file(*host, ec)) raise(adscode::FileNotFound, "Table " + display + " does not exist");
+    const std::string canon = std::filesystem::weakly_canonical(*host, ec).string();
+    for (auto& a : attachments_)
+        if (a->hostPath == canon) {
+            refreshIndexState(*a);
+            ++a->users;
+            a->lastUse = ++useClock_;
+            return *a;
+        }
+    commitTableWrites(); // attaching is not allowed inside a transaction
+    makeRoomForAttachment();
+    Attachment& a = newAttachment(db_, attachments_, nextSchema_, canon, display);
+    a.isTable = true;
+    try {
+        a.table = readTableSchema(db_, a.schema, display);
+        exec(db_, "PRAGMA " + a.schema + ".journal_mode=DELETE", adscode::FileDamaged, "File " + display + " cannot be used");
+        refreshIndexState(a);
+    } catch (...) {
+        detach(a);
+        throw;
+    }
+    a.users = 1;
+    a.lastUse = ++useClock_;
+    return a;
+}
+
+void TAdsConnectionImpl::refreshIndexState(Attachment& a) {
+    if (!a.table.hasIndexFile) return;
+    const std::string adiWin = replaceWinExtension(a.displayPath, ".adi");
+    auto adi = plat::toHost(adiWin);
+    struct stat st {};
+    std::string stamp = "missing";
+    if (adi && stat(adi->c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        stamp = std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) +
+                ":" + std::to_string(st.st_ino);
+    if (stamp == a.adiStamp) return;
+    a.adiStamp = stamp;
+    a.indexFile = {};
+    a.collationMismatch = false;
+    a.indexProblemCode = 0;
+    a.indexProblem.clear();
+    if (stamp == "missing") {
+        a.indexProblemCode = adscode::FileNotFound;
+        a.indexProblem = "Index file " + adiWin + " does not exist";
+        return;
+    }
+    try {
+        a.indexFile = readIndexFile(adi->string(), adiWin);
+        const std::string current = collationIdentity();
+        a.collationMismatch = a.indexFile.collation != current || a.table.indexCollation != current ||
+                              !physicalIndexesMatch(db_, a.schema, a.table.sqlName, a.indexFile.indexes);
+    } catch (const EADSDatabaseError& e) {
+        a.indexProblemCode = e.ACEErrorCode;
+        a.indexProblem = e.what();
+        a.adiStamp.clear(); // read again next time
+    }
+}
+
+Attachment& TAdsConnectionImpl::attachMemo(const std::string& hostPath, const std::string& displayPath) {
+    std::error_code ec;
+    const std::string canon = std::filesystem::weakly_canonical(hostPath, ec).string();
+    for (auto& a : attachments_)
+        if (a->hostPath == canon) {
+            ++a->users;
+            a->lastUse = ++useClock_;
+            return *a;
+        }
+    commitTableWrites();
+    makeRoomForAttachment();
+    Attachment& a = newAttachment(db_, attachments_, nextSchema_, canon, displayPath);
+    try {
+        checkMemoFile(db_, a.schema, displayPath);
+        exec(db_, "PRAGMA " + a.schema + ".journal_mode=DELETE", adscode::FileDamaged, "File " + displayPath + " cannot be used");
+    } catch (...) {
+        detach(a);
+        throw;
+    }
+    a.users = 1;
+    a.lastUse = ++useClock_;
+    return a;
+}
+
+void TAdsConnectionImpl::releaseAttachment(const std::string& schema, bool detachNow) {
+    Attachment* a = findAttachment(schema);
+    if (!a) return;
+    if (a->users > 0) --a->users;
+    if (a->users == 0 && detachNow) {
+        commitTableWrites();
+        detach(*a);
+    }
+}
+
+void TAdsConnectionImpl::beginTableWrites() {
+    if (writesPending_ || !sqlite3_get_autocommit(db_)) return;
+    exec(db_, "BEGIN", adscode::WriteFailed, "Cannot start writing on " + connectedPath_);
+    writesPending_ = true;
+    writesSinceCommit_ = 0;
+    writesBegan_ = std::chrono::steady_clock::now();
+}
+
+void TAdsConnectionImpl::noteTableWrite() {
+    if (!writesPending_) return;
+    if ((++writesSinceCommit_ & 1023) != 0) return;
+    if (writesSinceCommit_ >= kCommitEveryWrites || std::chrono::steady_clock::now() - writesBegan_ >= kCommitEveryTime)
+        commitTableWrites();
+}
+
+void TAdsConnectionImpl::commitTableWrites() {
+    if (!writesPending_) return;
+    writesPending_ = false;
+    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        std::string msg = sqlite3_errmsg(db_);
+        if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        raise(adscode::WriteFailed, "Changes to tables of " + connectedPath_ + " could not be saved: " + msg);
+    }
+}
+
+// ---- TAdsConnection ----------------------------------------------------------------------------
+
+TAdsConnection::TAdsConnection() : impl_(std::make_unique<TAdsConnectionImpl>(*this)) {}
+TAdsConnection::~TAdsConnection() = default;
+void TAdsConnection::Connect() { impl_->connect(); }
+void TAdsConnection::Disconnect() { impl_->disconnect(); }
+bool TAdsConnection::IsConnected() const { return impl_->connected(); }
+std::string TAdsConnection::DatabaseDirectory() const { return plat::winDirName(ConnectPath); }

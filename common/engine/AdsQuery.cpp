@@ -1,0 +1,360 @@
+#include <cstring>
+#include <map>
+
+#include "engine/ConnectionImpl.h"
+#include "engine/FieldValue.h"
+#include "engine/SqlDialect.h"
+#include "engine/Sqlite.h"
+
+using namespace adsimpl;
+
+namespace {
+
+class QueryParam final : public TAdsParam {
+public:
+    void SetAsString(const std::string& v) override { value = v; }
+    void SetAsInteger(std::int64_t v) override { value = v; }
+    TAdsValue value;
+};
+
+// The declared type of a result column, when it comes straight from a table field.
+TAdsFieldDef defFromDeclaredType(const char* name, const char* decl, int valueType) {
+    TAdsFieldDef def;
+    def.name = name ? name : "";
+    std::string d = decl ? decl : "";
+    int width = 0, decimals = 0;
+    if (std::sscanf(d.c_str(), "CHAR(%d)", &width) == 1) {
+        def.type = TFieldType::ftString;
+        def.width = width;
+    } else if (d == "MEMO") def.type = TFieldType::ftMemo;
+    else if (d == "INTEGER") def.type = TFieldType::ftInteger;
+    else if (d == "SHORTINT") def.type = TFieldType::ftSmallint;
+    else if (d == "AUTOINC") def.type = TFieldType::ftAutoInc;
+    else if (d == "DOUBLE") def.type = TFieldType::ftFloat;
+    else if (std::sscanf(d.c_str(), "NUMERIC(%d,%d)", &width, &decimals) == 2) {
+        def.type = TFieldType::ftBCD;
+        def.width = width;
+        def.decimals = decimals;
+    } else if (d == "DATE") def.type = TFieldType::ftDate;
+    else if (d == "LOGICAL") def.type = TFieldType::ftBoolean;
+    else if (d == "TIMESTAMP") def.type = TFieldType::ftDateTime;
+    else if (valueType == SQLITE_INTEGER) def.type = TFieldType::ftInteger;
+    else if (valueType == SQLITE_FLOAT) def.type = TFieldType::ftFloat;
+    else def.type = TFieldType::ftString; // computed text: read as it is, no width
+    return def;
+}
+
+}  // namespace
+
+class TAdsQueryImpl;
+
+namespace {
+
+class QueryField final : public TField {
+public:
+    QueryField(TAdsQueryImpl& q, int col, TAdsFieldDef def, const std::string& owner)
+        : q_(q), col_(col), def_(std::move(def)), owner_(owner) {}
+    const std::string& FieldName() const override { return def_.name; }
+    TFieldType DataType() const override { return def_.type; }
+    int Size() const override { return def_.width; }
+    bool IsNull() const override { return valueIsNull(def_, view()); }
+    std::string AsString() const override { return valueAsString(def_, view()); }
+    std::int64_t AsInteger() const override { return valueAsInteger({&def_, &owner_}, view()); }
+    double AsFloat() const override { return valueAsFloat({&def_, &owner_}, view()); }
+    TAdsValue AsVariant() const override { return valueAsVariant(def_, view()); }
+    void SetAsString(const std::string&) override { readOnly(); }
+    void SetAsInteger(std::int64_t) override { readOnly(); }
+    void SetAsFloat(double) override { readOnly(); }
+    void SetAsVariant(const TAdsValue&) override { readOnly(); }
+    void Clear() override { readOnly(); }
+
+private:
+    [[noreturn]] void readOnly() const {
+        raise(adscode::ValueRefused, "Field " + def_.name + " of a query result cannot be set");
+    }
+    ValueView view() const;
+
+    TAdsQueryImpl& q_;
+    int col_;
+    TAdsFieldDef def_;
+    std::string owner_;
+};
+
+}  // namespace
+
+class TAdsQueryImpl {
+public:
+    TAdsQueryImpl(TAdsQuery& owner, TAdsConnection& con) : owner_(owner), con_(con) {}
+    ~TAdsQueryImpl() { close(); }
+
+    TAdsParam& param(const std::string& name) {
+        refreshParams();
+        const std::string key = lowerAscii(name);
+        bool known = false;
+        for (const auto& n : paramNames_) known = known || n == key;
+        if (!known) raise(adscode::ParamNotFound, "The statement has no parameter " + name);
+        auto& p = params_[key];
+        if (!p) p = std::make_unique<QueryParam>();
+        return *p;
+    }
+
+    void open() {
+        if (stmt_) return;
+        runGuarded([&] {
+            Translation tr = translateText();
+            if (tr.isScript || tr.body.size() != 1) raise(adscode::SqlSyntax, "Open needs one SELECT statement", adscode::SqlSyntax);
+            stmt_ = prepare(tr.body[0].sql);
+            if (sqlite3_column_count(stmt_.get()) == 0)
+                raise(adscode::SqlSyntax, "Open needs a statement that returns rows", adscode::SqlSyntax);
+            stepRow();
+            for (int i = 0; i < sqlite3_column_count(stmt_.get()); ++i) {
+                int type = onRow_ ? sqlite3_column_type(stmt_.get(), i) : SQLITE_NULL;
+                fields_.push_back(std::make_unique<QueryField>(
+                    *this, i, defFromDeclaredType(sqlite3_column_name(stmt_.get(), i), sqlite3_column_decltype(stmt_.get(), i), type),
+                    "query on " + con_.ConnectPath));
+            }
+        });
+    }
+
+    void execSql() {
+        runGuarded([&] {
+            Translation tr = translateText();
+            TAdsConnectionImpl* con = con_.impl();
+            con->commitTableWrites();
+            sqlite3* db = con->db();
+            bool began = false;
+            try {
+                for (const auto& s : tr.body) run(s, began);
+                if (began && !sqlite3_get_autocommit(db)) exec(db, "COMMIT", adscode::WriteFailed, "Commit failed");
+            } catch (const EADSDatabaseError& failure) {
+                if (!tr.hasCatch) {
+                    if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+                    throw;
+                }
+                for (const auto& s : tr.onError) {
+                    if (s.kind == ScriptStatement::Raise) {
+                        if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+                        throw;
+                    }
+                    run(s, began);
+                }
+                (void)failure;
+            }
+            if (!sqlite3_get_autocommit(db)) exec(db, "COMMIT", adscode::WriteFailed, "Commit failed");
+            releaseTables();
+        });
+    }
+
+    void close() {
+        fields_.clear();
+        stmt_ = Stmt();
+        onRow_ = false;
+        releaseTables();
+    }
+
+    bool active() const { return bool(stmt_); }
+    bool onRow() const { return onRow_; }
+    sqlite3_stmt* stmt() const { return stmt_.get(); }
+
+    void first() {
+        requireOpen("First");
+        sqlite3_reset(stmt_.get());
+        stepRow();
+    }
+    void next() {
+        requireOpen("Next");
+        if (onRow_) stepRow();
+    }
+    int fieldCount() const { return int(fields_.size()); }
+    TField& field(int i) {
+        requireOpen("Fields");
+        if (i < 0 || i >= int(fields_.size())) raise(adscode::FieldNotFound, "The query has no field number " + std::to_string(i));
+        return *fields_[size_t(i)];
+    }
+    TField& fieldByName(const std::string& name) {
+        requireOpen("FieldByName(" + name + ")");
+        for (auto& f : fields_)
+            if (equalsNoCase(f->FieldName(), name)) return *f;
+        raise(adscode::FieldNotFound, "Field " + name + " not found in the query result");
+    }
+
+private:
+    void requireOpen(const std::string& what) const {
+        if (!stmt_) raise(adscode::TableNotOpen, what + ": the query is not open");
+    }
+
+    std::string text() const {
+        std::string s;
+        for (size_t i = 0; i < owner_.SQL.size(); ++i) s += (i ? "\n" : "") + owner_.SQL[i];
+        return s;
+    }
+
+    void refreshParams() {
+        std::string t = text();
+        if (t == parsedText_ && parsed_) return;
+        paramNames_ = parameterNames(t);
+        parsedText_ = t;
+        parsed_ = true;
+    }
+
+    // Every failure of a statement carries a statement code.
+    template <class F>
+    void runGuarded(F&& body) {
+        try {
+            con_.impl()->requireConnected("Query");
+            body();
+        } catch (const EADSDatabaseError& e) {
+            close();
+            if (e.SQLErrorCode != 0) throw;
+            throw EADSDatabaseError(e.ACEErrorCode, e.ACEErrorCode, e.what());
+        }
+    }
+
+    Translation translateText() {
+        refreshParams();
+        TAdsConnectionImpl* con = con_.impl();
+        int viewDepth = 0;
+        TableResolver resolve = [&](const std::string& link, const std::string& name, bool& isView) -> std::string {
+            if (link.empty()) {
+                auto v = con->catalogue().views.find(lowerAscii(name));
+                if (v != con->catalogue().views.end()) {
+                    if (++viewDepth > 8) raise(adscode::SqlSyntax, "View " + name + " refers to itself", adscode::SqlSyntax);
+                    isView = true;
+                    std::string inner = "(" + translateSingle(v->second, resolve) + ")";
+                    --viewDepth;
+                    return inner;
+                }
+            }
+            const std::string dir = link.empty() ? con->directoryWin() : con->dictionaryDirectoryWin(link);
+            Attachment& a = con->attachTable(dir, name);
+            used_.push_back(a.schema);
+            if (a.indexProblemCode) raise(a.indexProblemCode, a.indexProblem, a.indexProblemCode);
+            if (a.collationMismatch)
+                raise(adscode::CollationMismatch, "Indexes of table " + dir + "\\" + name + " were built under another collation",
+                      adscode::CollationMismatch);
+            return a.schema + "." + quoteIdent(a.table.sqlName);
+        };
+        return translate(text(), resolve);
+    }
+
+    Stmt prepare(const std::string& sql) {
+        sqlite3* db = con_.impl()->db();
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
+            std::string msg = sqlite3_errmsg(db);
+            sqlite3_finalize(st);
+            raise(adscode::SqlExecution, "Statement refused: " + msg, adscode::SqlExecution);
+        }
+        Stmt out;
+        out = Stmt(db, st);
+        bindParams(st);
+        return out;
+    }
+
+    void bindParams(sqlite3_stmt* st) {
+        for (int i = 1; i <= sqlite3_bind_parameter_count(st); ++i) {
+            const char* n = sqlite3_bind_parameter_name(st, i);
+            if (!n || n[0] != ':') continue;
+            auto it = params_.find(n + 1);
+            if (it == params_.end() || std::holds_alternative<std::monostate>(it->second->value)) {
+                sqlite3_bind_null(st, i);
+            } else if (auto* iv = std::get_if<std::int64_t>(&it->second->value)) {
+                sqlite3_bind_int64(st, i, *iv);
+            } else if (auto* sv = std::get_if<std::string>(&it->second->value)) {
+                sqlite3_bind_text(st, i, sv->data(), int(sv->size()), SQLITE_TRANSIENT);
+            }
+        }
+    }
+
+    void run(const ScriptStatement& s, bool& began) {
+        sqlite3* db = con_.impl()->db();
+        switch (s.kind) {
+        case ScriptStatement::Begin:
+            if (sqlite3_get_autocommit(db)) exec(db, "BEGIN", adscode::SqlExecution, "BEGIN TRANSACTION failed");
+            began = true;
+            return;
+        case ScriptStatement::Commit:
+            if (!sqlite3_get_autocommit(db)) {
+                int rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+                if (rc != SQLITE_OK)
+                    raise(adscode::WriteFailed, std::string("COMMIT WORK failed: ") + sqlite3_errmsg(db), adscode::WriteFailed);
+            }
+            return;
+        case ScriptStatement::Rollback:
+            if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            return;
+        case ScriptStatement::Raise: return;
+        case ScriptStatement::Plain: break;
+        }
+        Stmt st = prepare(s.sql);
+        int rc;
+        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE)
+            raise(adscode::SqlExecution, std::string("Statement failed: ") + sqlite3_errmsg(db), adscode::SqlExecution);
+    }
+
+    void stepRow() {
+        int rc = sqlite3_step(stmt_.get());
+        onRow_ = rc == SQLITE_ROW;
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            std::string msg = sqlite3_errmsg(con_.impl()->db());
+            raise(adscode::SqlExecution, "Statement failed: " + msg, adscode::SqlExecution);
+        }
+    }
+
+    void releaseTables() {
+        TAdsConnectionImpl* con = con_.impl();
+        if (con->connected())
+            for (const auto& s : used_) con->releaseAttachment(s, false);
+        used_.clear();
+    }
+
+    TAdsQuery& owner_;
+    TAdsConnection& con_;
+    std::string parsedText_;
+    bool parsed_ = false;
+    std::vector<std::string> paramNames_;
+    std::map<std::string, std::unique_ptr<QueryParam>> params_;
+    Stmt stmt_;
+    bool onRow_ = false;
+    std::vector<std::unique_ptr<QueryField>> fields_;
+    std::vector<std::string> used_;
+};
+
+ValueView QueryField::view() const {
+    ValueView v;
+    if (!q_.onRow()) return v;
+    sqlite3_stmt* st = q_.stmt();
+    int type = sqlite3_column_type(st, col_);
+    if (type == SQLITE_NULL) return v;
+    if (def_.type == TFieldType::ftString || type == SQLITE_TEXT || type == SQLITE_BLOB) {
+        v.kind = Slot::Text;
+        v.s = reinterpret_cast<const char*>(sqlite3_column_text(st, col_));
+        v.n = sqlite3_column_bytes(st, col_);
+        if (!v.s) v.s = "";
+    } else if (type == SQLITE_INTEGER) {
+        v.kind = Slot::Int;
+        v.i = sqlite3_column_int64(st, col_);
+    } else {
+        v.kind = Slot::Real;
+        v.d = sqlite3_column_double(st, col_);
+    }
+    return v;
+}
+
+// ---- TAdsQuery ----------------------------------------------------------------------------------
+
+TAdsQuery::TAdsQuery(TAdsConnection& connection) : impl_(std::make_unique<TAdsQueryImpl>(*this, connection)) {}
+TAdsQuery::~TAdsQuery() = default;
+TAdsParam& TAdsQuery::ParamByName(const std::string& name) { return impl_->param(name); }
+void TAdsQuery::Open() { impl_->open(); }
+void TAdsQuery::ExecSQL() { impl_->execSql(); }
+void TAdsQuery::Close() { impl_->close(); }
+bool TAdsQuery::Active() const { return impl_->active(); }
+void TAdsQuery::First() { impl_->first(); }
+void TAdsQuery::Next() { impl_->next(); }
+bool TAdsQuery::Eof() const { return !impl_->onRow(); }
+int TAdsQuery::FieldCount() const { return impl_->fieldCount(); }
+TField& TAdsQuery::Fields(int index) { return impl_->field(index); }
+TField& TAdsQuery::FieldByName(const std::string& name) { return impl_->fieldByName(name); }

@@ -1,0 +1,368 @@
+#include <filesystem>
+
+#include "engine/Collation.h"
+#include "engine/ConnectionImpl.h"
+#include "engine/Dictionary.h"
+#include "engine/TableImpl.h"
+#include "platform/WinPath.h"
+
+using namespace adsimpl;
+
+// ---- fields of an open table ---------------------------------------------------------------------
+
+namespace adsimpl {
+
+FieldContext TableField::context() const { return FieldContext{&def_, &table_.description()}; }
+
+ValueView TableField::view() const {
+    if (table_.appending()) return viewOf(slot_);
+    ValueView v;
+    if (!table_.onRow()) return v;
+    sqlite3_stmt* st = table_.cursor();
+    int type = sqlite3_column_type(st, index_);
+    if (type == SQLITE_NULL) return v;
+    if (def_.type == TFieldType::ftMemo) {
+        table_.readMemo(sqlite3_column_int64(st, index_), memoText_);
+        v.kind = Slot::Text;
+        v.s = memoText_.data();
+        v.n = int(memoText_.size());
+        return v;
+    }
+    if (def_.type == TFieldType::ftString || type == SQLITE_TEXT || type == SQLITE_BLOB) {
+        v.kind = Slot::Text;
+        v.s = reinterpret_cast<const char*>(sqlite3_column_text(st, index_));
+        v.n = sqlite3_column_bytes(st, index_);
+        if (!v.s) v.s = "";
+    } else if (type == SQLITE_INTEGER) {
+        v.kind = Slot::Int;
+        v.i = sqlite3_column_int64(st, index_);
+    } else {
+        v.kind = Slot::Real;
+        v.d = sqlite3_column_double(st, index_);
+    }
+    return v;
+}
+
+Slot& TableField::editSlot() {
+    table_.requireActive("Setting field " + def_.name);
+    if (!table_.appending())
+        raise(adscode::NotAppending, "Field " + def_.name + " of table " + table_.description() + " cannot be set: no record is being appended");
+    return slot_;
+}
+
+bool TableField::IsNull() const { return valueIsNull(def_, view()); }
+std::string TableField::AsString() const { return valueAsString(def_, view()); }
+std::int64_t TableField::AsInteger() const { return valueAsInteger(context(), view()); }
+double TableField::AsFloat() const { return valueAsFloat(context(), view()); }
+TAdsValue TableField::AsVariant() const { return valueAsVariant(def_, view()); }
+void TableField::SetAsString(const std::string& v) { setFromString(context(), v, editSlot()); }
+void TableField::SetAsInteger(std::int64_t v) { setFromInteger(context(), v, editSlot()); }
+void TableField::SetAsFloat(double v) { setFromFloat(context(), v, editSlot()); }
+void TableField::SetAsVariant(const TAdsValue& v) { setFromVariant(context(), v, editSlot()); }
+void TableField::Clear() { setFromVariant(context(), std::monostate{}, editSlot()); }
+
+}  // namespace adsimpl
+
+// ---- the table ----------------------------------------------------------------------------------
+
+TAdsTableImpl::~TAdsTableImpl() { closeQuietly(); }
+
+void TAdsTableImpl::requireActive(const std::string& what) const {
+    if (!con_) raise(adscode::TableNotOpen, what + ": table " + owner_.TableName + " is not open");
+}
+
+void TAdsTableImpl::open() {
+    if (con_) return;
+    if (!owner_.AdsConnection) raise(adscode::NotConnected, "Table " + owner_.TableName + " has no connection");
+    TAdsConnectionImpl* con = owner_.AdsConnection->impl();
+    con->requireConnected("Table " + owner_.TableName);
+    const std::string dir = con->directoryWin();
+    display_ = dir + "\\" + owner_.TableName;
+    const std::string adtWin = display_ + ".adt";
+    auto adt = plat::toHost(adtWin);
+    std::error_code ec;
+    if (owner_.TableName.empty() || !adt || !std::filesystem::is_regular_file(*adt, ec))
+        raise(adscode::FileNotFound, "Table " + adtWin + " does not exist");
+    if (!lockTableExclusive(adt->string(), lockKey_))
+        raise(adscode::TableLocked, "Table " + adtWin + " is opened exclusively by another user or program");
+
+    con_ = con;
+    try {
+        openChecked();
+    } catch (...) {
+        closeQuietly();
+        throw;
+    }
+}
+
+void TAdsTableImpl::openChecked() {
+    const std::string dir = con_->directoryWin();
+    Attachment& a = con_->attachTable(dir, owner_.TableName);
+    schema_ = a.schema;
+    info_ = a.table;
+    sqlite3* db = con_->db();
+
+    if (info_.hasMemo) {
+        const std::string admWin = display_ + ".adm";
+        auto adm = plat::toHost(admWin);
+        std::error_code ec;
+        if (!adm || !std::filesystem::is_regular_file(*adm, ec)) raise(adscode::FileNotFound, "Memo file " + admWin + " does not exist");
+        memoSchema_ = con_->attachMemo(adm->string(), admWin).schema;
+    }
+    if (info_.hasIndexFile) {
+        if (a.indexProblemCode) raise(a.indexProblemCode, a.indexProblem);
+        if (a.collationMismatch) {
+            if (owner_.IndexCollationMismatch == icmError)
+                raise(adscode::CollationMismatch,
+                      "Indexes of table " + display_ + " were built under another collation than the current one (" +
+                          collationIdentity() + ")");
+            reindex();
+        }
+    }
+
+    const std::string table = schema_ + "." + quoteIdent(info_.sqlName);
+    std::string cols, params;
+    for (size_t i = 0; i < info_.fields.size(); ++i) {
+        cols += (i ? "," : "") + quoteIdent(info_.fields[i].name);
+        params += (i ? ",?" : "?") + std::to_string(i + 1);
+        fields_.push_back(std::make_unique<TableField>(*this, int(i), info_.fields[i]));
+    }
+    cursor_ = Stmt(db, "SELECT " + cols + " FROM " + table + " ORDER BY rowid");
+    insert_ = Stmt(db, "INSERT INTO " + table + "(" + cols + ") VALUES(" + params + ")");
+    if (!memoSchema_.empty()) {
+        memoInsert_ = Stmt(db, "INSERT INTO " + memoSchema_ + ".memo(value) VALUES(?1)");
+        memoSelect_ = Stmt(db, "SELECT value FROM " + memoSchema_ + ".memo WHERE id=?1");
+    }
+    nextAutoInc_.assign(info_.fields.size(), 1);
+    for (size_t i = 0; i < info_.fields.size(); ++i) {
+        if (info_.fields[i].type != TFieldType::ftAutoInc) continue;
+        Stmt mx(db, "SELECT max(" + quoteIdent(info_.fields[i].name) + ") FROM " + table);
+        if (mx.step(adscode::FileDamaged, "Table " + display_ + " cannot be read")) nextAutoInc_[i] = sqlite3_column_int64(mx.get(), 0) + 1;
+    }
+    con_->registerTable(this);
+    stepCursor();
+}
+
+void TAdsTableImpl::closeQuietly() noexcept {
+    try {
+        close();
+    } catch (...) {
+        // Close already released everything it could; the failure was the final commit.
+    }
+}
+
+void TAdsTableImpl::close() {
+    if (!con_) return;
+    TAdsConnectionImpl* con = con_;
+    appending_ = false;
+    onRow_ = false;
+    cursor_ = Stmt();
+    insert_ = Stmt();
+    memoInsert_ = Stmt();
+    memoSelect_ = Stmt();
+    fields_.clear();
+    con->unregisterTable(this);
+    con_ = nullptr;
+    std::exception_ptr failure;
+    if (con->connected()) {
+        try {
+            con->commitTableWrites();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!memoSchema_.empty()) con->releaseAttachment(memoSchema_, true);
+        if (!schema_.empty()) con->releaseAttachment(schema_, true);
+    }
+    memoSchema_.clear();
+    schema_.clear();
+    unlockTableExclusive(lockKey_);
+    lockKey_ = {};
+    if (failure) std::rethrow_exception(failure);
+}
+
+void TAdsTableImpl::stepCursor() {
+    int rc = sqlite3_step(cursor_.get());
+    if (rc == SQLITE_ROW) {
+        onRow_ = true;
+        return;
+    }
+    onRow_ = false;
+    if (rc != SQLITE_DONE) {
+        std::string msg = sqlite3_errmsg(con_->db());
+        sqlite3_reset(cursor_.get());
+        raise(adscode::FileDamaged, "Table " + display_ + " cannot be read: " + msg);
+    }
+}
+
+void TAdsTableImpl::first() {
+    requireActive("First");
+    if (appending_) post();
+    sqlite3_reset(cursor_.get());
+    stepCursor();
+}
+
+void TAdsTableImpl::next() {
+    requireActive("Next");
+    if (appending_) post();
+    if (onRow_) stepCursor();
+}
+
+int TAdsTableImpl::recordCount() const {
+    requireActive("RecordCount");
+    Stmt st(con_->db(), "SELECT count(*) FROM " + schema_ + "." + quoteIdent(info_.sqlName));
+    st.step(adscode::FileDamaged, "Table " + display_ + " cannot be read");
+    return sqlite3_column_int(st.get(), 0);
+}
+
+void TAdsTableImpl::append() {
+    requireActive("Append");
+    if (appending_) post();
+    for (auto& f : fields_) f->slot().kind = Slot::Null;
+    appending_ = true;
+}
+
+void TAdsTableImpl::cancel() { appending_ = false; }
+
+void TAdsTableImpl::readMemo(std::int64_t id, std::string& out) {
+    out.clear();
+    if (!memoSelect_) return;
+    sqlite3_reset(memoSelect_.get());
+    sqlite3_bind_int64(memoSelect_.get(), 1, id);
+    if (memoSelect_.step(adscode::FileDamaged, "Memo file " + display_ + ".adm cannot be read"))
+        out = memoSelect_.text(0);
+    sqlite3_reset(memoSelect_.get());
+}
+
+void TAdsTableImpl::bindRecord() {
+    sqlite3_stmt* st = insert_.get();
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        Slot& s = fields_[i]->slot();
+        const TAdsFieldDef& def = fields_[i]->def();
+        int col = int(i + 1);
+        if (def.type == TFieldType::ftAutoInc) {
+            if (s.kind == Slot::Null) {
+                s.kind = Slot::Int;
+                s.i = nextAutoInc_[i];
+            }
+            if (s.kind == Slot::Int && s.i >= nextAutoInc_[i]) nextAutoInc_[i] = s.i + 1;
+        }
+        if (def.type == TFieldType::ftMemo && s.kind == Slot::Text) {
+            sqlite3_reset(memoInsert_.get());
+            sqlite3_bind_text(memoInsert_.get(), 1, s.s.data(), int(s.s.size()), SQLITE_STATIC);
+            memoInsert_.step(adscode::WriteFailed, "Memo of field " + def.name + " cannot be written to " + display_ + ".adm");
+            sqlite3_reset(memoInsert_.get());
+            sqlite3_bind_int64(st, col, sqlite3_last_insert_rowid(con_->db()));
+            continue;
+        }
+        switch (s.kind) {
+        case Slot::Null:
+            if (def.type == TFieldType::ftString) sqlite3_bind_text(st, col, "", 0, SQLITE_STATIC);
+            else sqlite3_bind_null(st, col);
+            break;
+        case Slot::Int: sqlite3_bind_int64(st, col, s.i); break;
+        case Slot::Real: sqlite3_bind_double(st, col, s.d); break;
+        case Slot::Text: sqlite3_bind_text(st, col, s.s.data(), int(s.s.size()), SQLITE_STATIC); break;
+        }
+    }
+}
+
+void TAdsTableImpl::post() {
+    requireActive("Post");
+    if (!appending_) return;
+    con_->beginTableWrites();
+    bindRecord();
+    int rc = sqlite3_step(insert_.get());
+    if (rc != SQLITE_DONE) {
+        std::string msg = sqlite3_errmsg(con_->db());
+        sqlite3_reset(insert_.get());
+        int code = (rc & 0xff) == SQLITE_CONSTRAINT ? adscode::ValueRefused : adscode::WriteFailed;
+        raise(code, "Record cannot be written to table " + display_ + ": " + msg);
+    }
+    sqlite3_reset(insert_.get());
+    appending_ = false;
+    con_->noteTableWrite();
+}
+
+void TAdsTableImpl::emptyTable() {
+    requireActive("EmptyTable");
+    appending_ = false;
+    onRow_ = false;
+    sqlite3_reset(cursor_.get());
+    con_->commitTableWrites();
+    sqlite3* db = con_->db();
+    const std::string what = "Table " + display_ + " cannot be emptied";
+    exec(db, "BEGIN", adscode::WriteFailed, what);
+    try {
+        exec(db, "DELETE FROM " + schema_ + "." + quoteIdent(info_.sqlName), adscode::WriteFailed, what);
+        if (!memoSchema_.empty()) exec(db, "DELETE FROM " + memoSchema_ + ".memo", adscode::WriteFailed, what);
+        exec(db, "COMMIT", adscode::WriteFailed, what);
+    } catch (...) {
+        if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    nextAutoInc_.assign(nextAutoInc_.size(), 1);
+}
+
+void TAdsTableImpl::reindex() {
+    requireActive("AdsReindex");
+    if (appending_) post();
+    onRow_ = false;
+    if (cursor_) sqlite3_reset(cursor_.get());
+    con_->commitTableWrites();
+    Attachment* a = con_->findAttachment(schema_);
+    if (!info_.hasIndexFile || !a) return;
+    const std::string adiWin = display_ + ".adi";
+    auto adi = plat::toHost(adiWin);
+    std::error_code ec;
+    if (!adi || !std::filesystem::is_regular_file(*adi, ec)) raise(adscode::FileNotFound, "Index file " + adiWin + " does not exist");
+    IndexFile idx = readIndexFile(adi->string(), adiWin);
+    const std::string identity = collationIdentity();
+    rebuildIndexes(con_->db(), schema_, info_.sqlName, idx.indexes, identity, display_);
+    if (idx.collation != identity) writeIndexCollation(adi->string(), adiWin, identity);
+    a->table.indexCollation = identity;
+    info_.indexCollation = identity;
+    a->adiStamp.clear();
+    con_->refreshIndexState(*a);
+    if (cursor_) stepCursor();
+}
+
+TableField& TAdsTableImpl::field(int i) {
+    requireActive("Fields");
+    if (i < 0 || i >= int(fields_.size()))
+        raise(adscode::FieldNotFound, "Table " + display_ + " has no field number " + std::to_string(i));
+    return *fields_[size_t(i)];
+}
+
+TableField* TAdsTableImpl::findField(const std::string& name) {
+    for (auto& f : fields_)
+        if (equalsNoCase(f->FieldName(), name)) return f.get();
+    return nullptr;
+}
+
+// ---- TAdsTable --------------------------------------------------------------------------------
+
+TAdsTable::TAdsTable() : impl_(std::make_unique<TAdsTableImpl>(*this)) {}
+TAdsTable::~TAdsTable() = default;
+void TAdsTable::Open() { impl_->open(); }
+void TAdsTable::Close() { impl_->close(); }
+bool TAdsTable::Active() const { return impl_->active(); }
+void TAdsTable::AdsReindex() { impl_->reindex(); }
+void TAdsTable::EmptyTable() { impl_->emptyTable(); }
+void TAdsTable::First() { impl_->first(); }
+void TAdsTable::Next() { impl_->next(); }
+bool TAdsTable::Eof() const { return impl_->eof(); }
+int TAdsTable::RecordCount() const { return impl_->recordCount(); }
+void TAdsTable::Append() { impl_->append(); }
+void TAdsTable::Post() { impl_->post(); }
+void TAdsTable::Cancel() { impl_->cancel(); }
+int TAdsTable::FieldCount() const { return impl_->fieldCount(); }
+TField& TAdsTable::Fields(int index) { return impl_->field(index); }
+TField* TAdsTable::FindField(const std::string& name) { return impl_->findField(name); }
+
+TField& TAdsTable::FieldByName(const std::string& name) {
+    if (TField* f = impl_->findField(name)) return *f;
+    impl_->requireActive("FieldByName(" + name + ")");
+    raise(adscode::FieldNotFound, "Field " + name + " not found in table " + DatabasePath() + "\\" + TableName);
+}
+
+std::string TAdsTable::DatabasePath() const { return AdsConnection ? AdsConnection->DatabaseDirectory() : std::string(); }

@@ -1,0 +1,93 @@
+#pragma once
+// Inside of a connection: the one SQLite handle whose main database is the dictionary, the table
+// files attached to it, and the write transaction that open tables share.
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/AdsEngine.h"
+#include "engine/Dictionary.h"
+#include "engine/FileLocks.h"
+#include "engine/TableFormat.h"
+
+class TAdsTableImpl;
+
+namespace adsimpl {
+
+// A table file attached to the handle under a schema name of our own ("t1", "t2", ...).
+struct Attachment {
+    std::string schema;
+    std::string hostPath;
+    std::string displayPath;   // Windows form, for messages
+    FileKey lockKey{};
+    int users = 0;             // open tables and running queries that need it
+    std::uint64_t lastUse = 0; // for evicting the least recently used idle attachment
+    bool isTable = false;      // an .adt (else an .adm)
+    TableSchema table;         // for an .adt
+    // State of its index file, refreshed when the .adi changes on disk.
+    IndexFile indexFile;
+    bool collationMismatch = false; // built under another collation, or not as the .adi defines
+    int indexProblemCode = 0;       // FileNotFound or FileDamaged when the .adi is missing or bad
+    std::string indexProblem;
+    std::string adiStamp;           // size and modification time of the .adi last read
+};
+
+}  // namespace adsimpl
+
+class TAdsConnectionImpl {
+public:
+    explicit TAdsConnectionImpl(TAdsConnection& owner) : owner_(owner) {}
+    ~TAdsConnectionImpl();
+
+    void connect();
+    void disconnect();
+    bool connected() const { return db_ != nullptr; }
+    sqlite3* db() const { return db_; }
+    // Raises NotConnected naming what wanted the connection.
+    void requireConnected(const std::string& what) const;
+
+    std::string directoryWin() const;         // of the dictionary, no trailing backslash
+    std::string dictionaryDirectoryWin(const std::string& linkName) const; // of a linked dictionary
+    const adsimpl::DictionaryContent& catalogue() const { return catalogue_; }
+
+    // Attaches a table file (and checks it) or finds it attached; counts a user.
+    // dirWin: the directory holding the table (this dictionary's or a linked one's).
+    adsimpl::Attachment& attachTable(const std::string& dirWin, const std::string& baseName);
+    adsimpl::Attachment& attachMemo(const std::string& hostPath, const std::string& displayPath);
+    void releaseAttachment(const std::string& schema, bool detachNow);
+    adsimpl::Attachment* findAttachment(const std::string& schema);
+    // Re-reads the table's .adi when it changed since last read.
+    void refreshIndexState(adsimpl::Attachment& a);
+
+    // The write transaction of open tables: begun by the first write, committed by the table's
+    // Close, by a query, before attaching, and at a bounded interval.
+    void beginTableWrites();
+    void noteTableWrite();
+    void commitTableWrites();
+    bool tableWritesPending() const { return writesPending_; }
+
+    void registerTable(TAdsTableImpl* t) { tables_.insert(t); }
+    void unregisterTable(TAdsTableImpl* t) { tables_.erase(t); }
+
+private:
+    void detach(adsimpl::Attachment& a);
+    void makeRoomForAttachment();
+
+    TAdsConnection& owner_;
+    sqlite3* db_ = nullptr;
+    adsimpl::SharedFileLock dictionaryLock_;
+    adsimpl::DictionaryContent catalogue_;
+    std::string connectedPath_;
+    std::vector<std::unique_ptr<adsimpl::Attachment>> attachments_;
+    int nextSchema_ = 1;
+    std::uint64_t useClock_ = 0;
+    bool writesPending_ = false;
+    int writesSinceCommit_ = 0;
+    std::chrono::steady_clock::time_point writesBegan_{};
+    std::set<TAdsTableImpl*> tables_;
+};

@@ -1,0 +1,101 @@
+#include "engine/Dictionary.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "engine/PasswordHash.h"
+#include "platform/WinPath.h"
+#include "engine/Sqlite.h"
+#include "engine/TableFormat.h"
+
+namespace adsimpl {
+namespace {
+
+std::string readSmallFile(const std::string& path, bool& ok) {
+    std::ifstream f(path, std::ios::binary);
+    ok = bool(f);
+    std::string s;
+    if (!ok) return s;
+    char buf[256];
+    f.read(buf, sizeof buf); // a companion is a few dozen bytes; more is not ours
+    s.assign(buf, size_t(f.gcount()));
+    return s;
+}
+
+}  // namespace
+
+std::string replaceWinExtension(const std::string& path, const std::string& ext) {
+    auto slash = path.find_last_of("/\\");
+    auto dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + ext;
+    return path.substr(0, dot) + ext;
+}
+
+std::string companionText(const std::string& kind, const std::string& stamp) {
+    return "ucto-" + kind + " 1\n" + stamp + "\n";
+}
+
+DictionaryContent checkDictionary(sqlite3* db, const std::string& displayPath,
+                                  const std::string& username, const std::string& password) {
+    std::map<std::string, std::string> facts;
+    {
+        sqlite3_stmt* st = nullptr;
+        int rc = sqlite3_prepare_v2(db, "SELECT key, value FROM main.ads_dictionary", -1, &st, nullptr);
+        while (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+            const unsigned char* k = sqlite3_column_text(st, 0);
+            const unsigned char* v = sqlite3_column_text(st, 1);
+            facts[k ? reinterpret_cast<const char*>(k) : ""] = v ? reinterpret_cast<const char*>(v) : "";
+            rc = SQLITE_OK;
+        }
+        std::string msg = sqlite3_errmsg(db);
+        sqlite3_finalize(st);
+        if (rc != SQLITE_DONE)
+            raise(adscode::FileDamaged, "Dictionary " + displayPath + " is damaged or not a dictionary of this engine (" + msg + ")");
+    }
+    if (facts["format"] != kAddFormat || facts["stamp"].empty())
+        raise(adscode::FileDamaged, "Dictionary " + displayPath + " is not a dictionary of this engine");
+
+    const std::string stamp = facts["stamp"];
+    for (const char* kind : {"ai", "am"}) {
+        // Found like every other path, without regard to letter case.
+        std::string compName = replaceWinExtension(displayPath, std::string(".") + kind);
+        auto host = plat::toHost(compName);
+        bool ok = false;
+        std::string text = host ? readSmallFile(host->string(), ok) : std::string();
+        if (!ok) raise(adscode::CompanionMismatch, "Dictionary file " + compName + " is missing");
+        if (text != companionText(kind, stamp))
+            raise(adscode::CompanionMismatch, "Dictionary file " + compName + " does not belong to " + displayPath);
+    }
+
+    int iterations = 0;
+    try {
+        iterations = std::stoi(facts["password_iterations"]);
+    } catch (...) {
+        iterations = 0;
+    }
+    if (iterations <= 0 || facts["password_salt"].empty() || facts["password_hash"].empty())
+        raise(adscode::FileDamaged, "Dictionary " + displayPath + " has no valid administrator");
+    auto digest = pbkdf2Sha256(password, facts["password_salt"], iterations);
+    bool userOk = equalsNoCase(username, facts["admin_user"]);
+    bool passOk = constantTimeEquals(toHex(digest.data(), digest.size()), facts["password_hash"]);
+    if (!userOk || !passOk) raise(adscode::LoginFailed, "Login to dictionary " + displayPath + " failed: user name or password do not match");
+
+    DictionaryContent out;
+    for (auto [table, target] : {std::pair{"ads_view", &out.views}, std::pair{"ads_link", &out.links}}) {
+        std::string sql = std::string("SELECT name, ") + (std::string(table) == "ads_view" ? "sql" : "path") + " FROM main." + table;
+        sqlite3_stmt* st = nullptr;
+        int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
+        while (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+            const unsigned char* k = sqlite3_column_text(st, 0);
+            const unsigned char* v = sqlite3_column_text(st, 1);
+            (*target)[lowerAscii(k ? reinterpret_cast<const char*>(k) : "")] = v ? reinterpret_cast<const char*>(v) : "";
+            rc = SQLITE_OK;
+        }
+        std::string msg = sqlite3_errmsg(db);
+        sqlite3_finalize(st);
+        if (rc != SQLITE_DONE) raise(adscode::FileDamaged, "Dictionary " + displayPath + " is damaged (" + msg + ")");
+    }
+    return out;
+}
+
+}  // namespace adsimpl

@@ -1,0 +1,40 @@
+#pragma once
+// Advisory locks (flock) that show other processes which engine files are in use, the way an
+// exclusive open shows it on the original platform: the in-use test of the platform layer takes
+// a non-blocking exclusive flock and so sees them.
+//
+// Table files: one descriptor per file per process, kept in a registry, so that a table opened
+// exclusively here can still be read by this process's queries (shared holders), while a second
+// exclusive open, here or in another process, is refused. Thread-safe.
+#include <sys/types.h>
+
+#include <string>
+#include <utility>
+
+namespace adsimpl {
+
+using FileKey = std::pair<dev_t, ino_t>; // identifies a file however its path is written
+
+// Exclusive hold of a table file; false when held exclusively in this process or locked by
+// another process.
+bool lockTableExclusive(const std::string& hostPath, FileKey& key);
+void unlockTableExclusive(const FileKey& key);
+// Shared hold (a query's attachment); false when another process holds the file exclusively.
+bool lockTableShared(const std::string& hostPath, FileKey& key);
+void unlockTableShared(const FileKey& key);
+
+// A shared flock on one descriptor of its own (the connected dictionary).
+class SharedFileLock {
+public:
+    SharedFileLock() = default;
+    ~SharedFileLock() { release(); }
+    SharedFileLock(const SharedFileLock&) = delete;
+    SharedFileLock& operator=(const SharedFileLock&) = delete;
+    bool acquire(const std::string& hostPath);
+    void release();
+
+private:
+    int fd_ = -1;
+};
+
+}  // namespace adsimpl

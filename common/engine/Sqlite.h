@@ -1,0 +1,62 @@
+#pragma once
+// Small RAII pieces over the SQLite C interface, and the one way engine errors are raised.
+#include <sqlite3.h>
+
+#include <string>
+
+#include "engine/AdsEngine.h"
+
+namespace adsimpl {
+
+[[noreturn]] void raise(int aceCode, const std::string& message, int sqlCode = 0);
+
+// A prepared statement; finalized when it goes out of scope.
+class Stmt {
+public:
+    Stmt() = default;
+    Stmt(sqlite3* db, const std::string& sql); // raises SqlExecution naming the statement on failure
+    Stmt(sqlite3* db, sqlite3_stmt* prepared) : db_(db), st_(prepared) {} // takes ownership
+    ~Stmt();
+    Stmt(Stmt&& o) noexcept : db_(o.db_), st_(o.st_) { o.st_ = nullptr; }
+    Stmt& operator=(Stmt&& o) noexcept;
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
+
+    sqlite3_stmt* get() const { return st_; }
+    explicit operator bool() const { return st_ != nullptr; }
+    // Steps once: true for a row, false when done; raises with the given code on failure.
+    bool step(int aceCode, const std::string& what);
+    void reset();
+    void bindText(int i, const std::string& v);
+    void bindInt(int i, sqlite3_int64 v);
+    std::string text(int col) const;
+
+private:
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* st_ = nullptr;
+};
+
+// Runs statements without results; raises with aceCode and SQLite's message on failure.
+void exec(sqlite3* db, const std::string& sql, int aceCode, const std::string& what);
+
+// An SQLite handle of its own for one file (metadata reads and writes outside a connection).
+class FileDb {
+public:
+    // readOnly false opens for reading and writing; create allows a new file.
+    FileDb(const std::string& hostPath, bool readOnly, bool create, const std::string& displayPath);
+    ~FileDb();
+    FileDb(const FileDb&) = delete;
+    FileDb& operator=(const FileDb&) = delete;
+    sqlite3* get() const { return db_; }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+// Quotes an identifier for SQL text ("name" with inner quotes doubled). Used only for names
+// that come from table definitions, never for values.
+std::string quoteIdent(const std::string& name);
+
+bool isBusyOrLocked(int rc);
+
+}  // namespace adsimpl

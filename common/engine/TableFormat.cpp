@@ -1,0 +1,270 @@
+#include "engine/TableFormat.h"
+
+#include <map>
+#include <set>
+
+#include "engine/Collation.h"
+#include "engine/Sqlite.h"
+
+namespace adsimpl {
+namespace {
+
+struct TypeInfo {
+    TFieldType type;
+    const char* name;
+};
+constexpr TypeInfo kTypes[] = {
+    {TFieldType::ftString, "Character"},     {TFieldType::ftMemo, "Memo"},
+    {TFieldType::ftInteger, "Integer"},      {TFieldType::ftSmallint, "ShortInteger"},
+    {TFieldType::ftAutoInc, "AutoIncrement"}, {TFieldType::ftFloat, "Double"},
+    {TFieldType::ftBCD, "Numeric"},          {TFieldType::ftDate, "Date"},
+    {TFieldType::ftBoolean, "Logical"},      {TFieldType::ftDateTime, "Timestamp"},
+};
+
+[[noreturn]] void damaged(const std::string& displayPath, const std::string& why) {
+    raise(adscode::FileDamaged, "File " + displayPath + " is damaged or not a table file of this engine (" + why + ")");
+}
+
+std::map<std::string, std::string> readKeyValues(sqlite3* db, const std::string& schema, const char* table,
+                                                 const std::string& displayPath) {
+    std::map<std::string, std::string> out;
+    sqlite3_stmt* st = nullptr;
+    std::string sql = "SELECT key, value FROM " + schema + "." + table;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+        std::string msg = sqlite3_errmsg(db);
+        sqlite3_finalize(st);
+        damaged(displayPath, msg);
+    }
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        auto col = [&](int i) {
+            const unsigned char* t = sqlite3_column_text(st, i);
+            return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
+        };
+        out[col(0)] = col(1);
+    }
+    std::string msg = sqlite3_errmsg(db);
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) damaged(displayPath, msg);
+    return out;
+}
+
+std::vector<std::string> splitFields(const std::string& s) {
+    std::vector<std::string> out;
+    std::string cur;
+    for (char c : s) {
+        if (c == ';') {
+            out.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty()) out.push_back(cur);
+    return out;
+}
+
+}  // namespace
+
+std::string lowerAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return s;
+}
+
+bool equalsNoCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+const char* typeName(TFieldType t) {
+    for (const auto& ti : kTypes)
+        if (ti.type == t) return ti.name;
+    return "Character";
+}
+
+bool typeFromName(const std::string& name, TFieldType& t) {
+    for (const auto& ti : kTypes)
+        if (name == ti.name) {
+            t = ti.type;
+            return true;
+        }
+    return false;
+}
+
+std::string columnDeclaration(const TAdsFieldDef& f) {
+    std::string q = quoteIdent(f.name) + " ";
+    switch (f.type) {
+    case TFieldType::ftString: return q + "CHAR(" + std::to_string(f.width) + ") COLLATE " + kCollationName;
+    case TFieldType::ftMemo: return q + "MEMO";
+    case TFieldType::ftInteger: return q + "INTEGER";
+    case TFieldType::ftSmallint: return q + "SHORTINT";
+    case TFieldType::ftAutoInc: return q + "AUTOINC";
+    case TFieldType::ftFloat: return q + "DOUBLE";
+    case TFieldType::ftBCD: return q + "NUMERIC(" + std::to_string(f.width) + "," + std::to_string(f.decimals) + ")";
+    case TFieldType::ftDate: return q + "DATE";
+    case TFieldType::ftBoolean: return q + "LOGICAL";
+    case TFieldType::ftDateTime: return q + "TIMESTAMP";
+    }
+    return q;
+}
+
+TableSchema readTableSchema(sqlite3* db, const std::string& schema, const std::string& displayPath) {
+    auto facts = readKeyValues(db, schema, "ads_table", displayPath);
+    if (facts["format"] != kAdtFormat) damaged(displayPath, "unknown format");
+    TableSchema ts;
+    ts.sqlName = facts["table"];
+    ts.hasIndexFile = facts["index_file"] == "1";
+    ts.indexCollation = facts["index_collation"];
+    if (ts.sqlName.empty()) damaged(displayPath, "no table name");
+
+    Stmt st(db, "SELECT name, type, width, decimals FROM " + schema + ".ads_field ORDER BY position");
+    int rc;
+    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+        TAdsFieldDef f;
+        f.name = st.text(0);
+        if (!typeFromName(st.text(1), f.type)) damaged(displayPath, "unknown field type " + st.text(1));
+        f.width = sqlite3_column_int(st.get(), 2);
+        f.decimals = sqlite3_column_int(st.get(), 3);
+        if (f.type == TFieldType::ftMemo) ts.hasMemo = true;
+        ts.fields.push_back(std::move(f));
+    }
+    if (rc != SQLITE_DONE) damaged(displayPath, sqlite3_errmsg(db));
+    if (ts.fields.empty()) damaged(displayPath, "no fields");
+
+    // The row table must carry exactly the described columns, in order.
+    Stmt cols(db, "SELECT name FROM pragma_table_info(?1, ?2) ORDER BY cid");
+    cols.bindText(1, ts.sqlName);
+    cols.bindText(2, schema);
+    size_t n = 0;
+    while ((rc = sqlite3_step(cols.get())) == SQLITE_ROW) {
+        if (n >= ts.fields.size() || cols.text(0) != ts.fields[n].name) damaged(displayPath, "fields do not match the rows");
+        ++n;
+    }
+    if (rc != SQLITE_DONE) damaged(displayPath, sqlite3_errmsg(db));
+    if (n != ts.fields.size()) damaged(displayPath, "fields do not match the rows");
+    return ts;
+}
+
+IndexFile readIndexFile(const std::string& hostPath, const std::string& displayPath) {
+    FileDb f(hostPath, true, false, displayPath);
+    IndexFile out;
+    auto facts = readKeyValues(f.get(), "main", "ads_index_file", displayPath);
+    if (facts["format"] != kAdiFormat) damaged(displayPath, "unknown format");
+    out.collation = facts["collation"];
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(f.get(), "SELECT tag, fields, is_unique FROM ads_index ORDER BY position", -1, &st, nullptr) != SQLITE_OK) {
+        std::string msg = sqlite3_errmsg(f.get());
+        sqlite3_finalize(st);
+        damaged(displayPath, msg);
+    }
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        TAdsIndexDef d;
+        const unsigned char* tag = sqlite3_column_text(st, 0);
+        const unsigned char* fields = sqlite3_column_text(st, 1);
+        d.tag = tag ? reinterpret_cast<const char*>(tag) : "";
+        d.fields = splitFields(fields ? reinterpret_cast<const char*>(fields) : "");
+        d.unique = sqlite3_column_int(st, 2) != 0;
+        out.indexes.push_back(std::move(d));
+    }
+    std::string msg = sqlite3_errmsg(f.get());
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) damaged(displayPath, msg);
+    for (const auto& d : out.indexes)
+        if (d.tag.empty() || d.fields.empty()) damaged(displayPath, "index without name or fields");
+    return out;
+}
+
+void writeIndexCollation(const std::string& hostPath, const std::string& displayPath, const std::string& identity) {
+    readIndexFile(hostPath, displayPath); // refuses a damaged file before anything is written
+    FileDb f(hostPath, false, false, displayPath);
+    exec(f.get(), "PRAGMA journal_mode=DELETE", adscode::WriteFailed, "Cannot write " + displayPath);
+    Stmt st(f.get(), "UPDATE ads_index_file SET value=?1 WHERE key='collation'");
+    st.bindText(1, identity);
+    st.step(adscode::WriteFailed, "Cannot write " + displayPath);
+}
+
+void checkMemoFile(sqlite3* db, const std::string& schema, const std::string& displayPath) {
+    auto facts = readKeyValues(db, schema, "ads_memo_file", displayPath);
+    if (facts["format"] != kAdmFormat) damaged(displayPath, "unknown format");
+    sqlite3_stmt* st = nullptr;
+    std::string sql = "SELECT count(*) FROM " + schema + ".memo WHERE id < 0";
+    int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(st);
+    std::string msg = sqlite3_errmsg(db);
+    sqlite3_finalize(st);
+    if (rc != SQLITE_ROW) damaged(displayPath, msg);
+}
+
+std::string physicalIndexName(const std::string& sqlName, const std::string& tag) { return sqlName + "$" + lowerAscii(tag); }
+
+std::string createIndexSql(const std::string& schema, const std::string& sqlName, const TAdsIndexDef& def) {
+    std::string sql = std::string("CREATE ") + (def.unique ? "UNIQUE " : "") + "INDEX " + schema + "." +
+                      quoteIdent(physicalIndexName(sqlName, def.tag)) + " ON " + quoteIdent(sqlName) + "(";
+    for (size_t i = 0; i < def.fields.size(); ++i) sql += (i ? "," : "") + quoteIdent(def.fields[i]);
+    return sql + ")";
+}
+
+bool physicalIndexesMatch(sqlite3* db, const std::string& schema, const std::string& sqlName,
+                          const std::vector<TAdsIndexDef>& defs) {
+    // name -> (unique, columns)
+    std::map<std::string, std::pair<bool, std::vector<std::string>>> have;
+    Stmt list(db, "SELECT name, \"unique\" FROM pragma_index_list(?1, ?2) WHERE origin='c'");
+    list.bindText(1, sqlName);
+    list.bindText(2, schema);
+    while (list.step(adscode::FileDamaged, "Cannot read indexes")) have[list.text(0)].first = sqlite3_column_int(list.get(), 1) != 0;
+    for (auto& [name, info] : have) {
+        Stmt cols(db, "SELECT name FROM pragma_index_info(?1, ?2) ORDER BY seqno");
+        cols.bindText(1, name);
+        cols.bindText(2, schema);
+        while (cols.step(adscode::FileDamaged, "Cannot read indexes")) info.second.push_back(cols.text(0));
+    }
+    if (have.size() != defs.size()) return false;
+    for (const auto& d : defs) {
+        auto it = have.find(physicalIndexName(sqlName, d.tag));
+        if (it == have.end() || it->second.first != d.unique || it->second.second.size() != d.fields.size()) return false;
+        for (size_t i = 0; i < d.fields.size(); ++i)
+            if (!equalsNoCase(it->second.second[i], d.fields[i])) return false;
+    }
+    return true;
+}
+
+void rebuildIndexes(sqlite3* db, const std::string& schema, const std::string& sqlName,
+                    const std::vector<TAdsIndexDef>& defs, const std::string& identity,
+                    const std::string& displayPath) {
+    const std::string what = "Reindex of " + displayPath + " failed";
+    bool same = physicalIndexesMatch(db, schema, sqlName, defs);
+    exec(db, "SAVEPOINT ads_reindex", adscode::WriteFailed, what);
+    try {
+        if (same) {
+            for (const auto& d : defs)
+                exec(db, "REINDEX " + schema + "." + quoteIdent(physicalIndexName(sqlName, d.tag)), adscode::WriteFailed, what);
+        } else {
+            std::vector<std::string> names;
+            Stmt list(db, "SELECT name FROM pragma_index_list(?1, ?2) WHERE origin='c'");
+            list.bindText(1, sqlName);
+            list.bindText(2, schema);
+            while (list.step(adscode::WriteFailed, what)) names.push_back(list.text(0));
+            list = Stmt();
+            for (const auto& n : names) exec(db, "DROP INDEX " + schema + "." + quoteIdent(n), adscode::WriteFailed, what);
+            for (const auto& d : defs) exec(db, createIndexSql(schema, sqlName, d), adscode::WriteFailed, what);
+        }
+        Stmt st(db, "INSERT OR REPLACE INTO " + schema + ".ads_table(key, value) VALUES('index_collation', ?1)");
+        st.bindText(1, identity);
+        st.step(adscode::WriteFailed, what);
+        st = Stmt();
+        exec(db, "RELEASE ads_reindex", adscode::WriteFailed, what);
+    } catch (...) {
+        sqlite3_exec(db, "ROLLBACK TO ads_reindex; RELEASE ads_reindex", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+}  // namespace adsimpl

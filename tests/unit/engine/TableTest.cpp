@@ -1,0 +1,227 @@
+// Tables on real files: open, read, append, empty, fields and their values.
+#include <cmath>
+
+#include "EngineFixture.h"
+
+using namespace enginetest;
+
+namespace {
+
+class TableTest : public EngineTest {
+protected:
+    std::string add;
+    std::unique_ptr<TAdsConnection> con;
+    TAdsTable tab;
+
+    void SetUp() override {
+        add = makeDictionary("DB", "ucico");
+        ads::createTable(dir.win("DB"), "cis_fir",
+                         {chr("Ico", 8), chr("Naz", 10), fld("Poc", TFieldType::ftInteger), fld("Suma", TFieldType::ftBCD, 10, 2),
+                          fld("Dat", TFieldType::ftDate), fld("Pozn", TFieldType::ftMemo), fld("Id", TFieldType::ftAutoInc),
+                          fld("Akt", TFieldType::ftBoolean), fld("Kurz", TFieldType::ftFloat), fld("Mal", TFieldType::ftSmallint),
+                          fld("Cas", TFieldType::ftDateTime)},
+                         {{"ICO", {"Ico"}, true}});
+        con = connect(add);
+        tab.AdsConnection = con.get();
+        tab.TableName = "cis_fir";
+    }
+};
+
+TEST_F(TableTest, AppendedRecordsReadBackInRecordOrderAfterReopen) {
+    tab.Open();
+    EXPECT_TRUE(tab.Active());
+    EXPECT_TRUE(tab.Eof());
+    appendRows(tab, {{"3", "Gama"}, {"1", "Alfa"}, {"2", "Beta"}});
+    tab.Close();
+    EXPECT_FALSE(tab.Active());
+    con->Disconnect();
+
+    auto again = connect(add);
+    TAdsTable t2;
+    t2.AdsConnection = again.get();
+    t2.TableName = "CIS_FIR"; // found without regard to letter case
+    t2.Open();
+    EXPECT_EQ(t2.RecordCount(), 3);
+    EXPECT_EQ(column(t2, "ico"), (std::vector<std::string>{"3       ", "1       ", "2       "}));
+    EXPECT_EQ(column(t2, "Id"), (std::vector<std::string>{"1", "2", "3"}));
+}
+
+TEST_F(TableTest, FieldsInOrderWithNamesAndTypes) {
+    tab.Open();
+    ASSERT_EQ(tab.FieldCount(), 11);
+    EXPECT_EQ(tab.Fields(0).FieldName(), "Ico");
+    EXPECT_EQ(tab.Fields(0).DataType(), TFieldType::ftString);
+    EXPECT_EQ(tab.Fields(0).Size(), 8);
+    EXPECT_EQ(tab.Fields(5).DataType(), TFieldType::ftMemo);
+    EXPECT_EQ(tab.Fields(10).FieldName(), "Cas");
+    EXPECT_EQ(tab.FindField("SUMA"), &tab.Fields(3));
+    EXPECT_EQ(tab.FindField("Nothing"), nullptr);
+    auto e = expectDbError([&] { tab.FieldByName("Nothing"); });
+    EXPECT_EQ(e.ACEErrorCode, adscode::FieldNotFound);
+    EXPECT_NE(std::string(e.what()).find("Nothing"), std::string::npos);
+    EXPECT_EQ(tab.DatabasePath(), dir.win("DB"));
+    EXPECT_EQ(tab.TableName, "cis_fir");
+}
+
+struct ValueCase {
+    const char* field;
+    const char* input;     // through SetAsString
+    const char* asString;  // what AsString gives back
+    bool isNull;
+};
+
+class TableValues : public TableTest, public ::testing::WithParamInterface<ValueCase> {};
+
+TEST_P(TableValues, TextSetReadsBackAsTheFieldShowsIt) {
+    const ValueCase& c = GetParam();
+    tab.Open();
+    tab.Append();
+    tab.FieldByName("Ico").SetAsString("1");
+    tab.FieldByName(c.field).SetAsString(c.input);
+    tab.Post();
+    tab.Close();
+    tab.Open();
+    ASSERT_FALSE(tab.Eof());
+    EXPECT_EQ(tab.FieldByName(c.field).AsString(), c.asString);
+    EXPECT_EQ(tab.FieldByName(c.field).IsNull(), c.isNull);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, TableValues,
+    ::testing::Values(ValueCase{"Naz", "Alfa", "Alfa      ", false},             // filled to the width
+                      ValueCase{"Naz", "  Alfa  ", "  Alfa    ", false},         // leading blanks kept
+                      ValueCase{"Naz", "Dlhý názov firmy", "Dlhý názov", false}, // cut to 10 characters
+                      ValueCase{"Naz", "", "", true},                          // empty reads empty, counts as null
+                      ValueCase{"Naz", "   ", "", true},                       // only blanks: empty
+                      ValueCase{"Poc", " 42 ", "42", false}, ValueCase{"Poc", "", "", true},
+                      ValueCase{"Suma", "12,345", "12.35", false},               // rounded to 2 decimals
+                      ValueCase{"Dat", "29.02.2024", "29.02.2024", false}, ValueCase{"Dat", "2023-12-31", "31.12.2023", false},
+                      ValueCase{"Dat", "", "", true}, ValueCase{"Pozn", "riadok 1\r\nriadok 2", "riadok 1\r\nriadok 2", false},
+                      ValueCase{"Pozn", "", "", true}, ValueCase{"Akt", "True", "True", false},
+                      ValueCase{"Akt", "F", "False", false}, ValueCase{"Kurz", "30.126", "30.126", false},
+                      ValueCase{"Mal", "-32768", "-32768", false},
+                      ValueCase{"Cas", "01.02.2020 13:45:07", "01.02.2020 13:45:07", false}));
+
+struct RefusedCase {
+    const char* field;
+    const char* input;
+};
+
+class TableRefusals : public TableTest, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(TableRefusals, RefusedValueRaisesNamingTableAndField) {
+    tab.Open();
+    tab.Append();
+    auto e = expectDbError([&] { tab.FieldByName(GetParam().field).SetAsString(GetParam().input); });
+    EXPECT_EQ(e.ACEErrorCode, adscode::ValueRefused);
+    std::string msg = e.what();
+    EXPECT_NE(msg.find(GetParam().field), std::string::npos) << msg;
+    EXPECT_NE(msg.find("cis_fir"), std::string::npos) << msg;
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, TableRefusals,
+                         ::testing::Values(RefusedCase{"Poc", "12a"}, RefusedCase{"Poc", "1.5.2"}, RefusedCase{"Suma", "abc"},
+                                           RefusedCase{"Suma", "123456789"}, RefusedCase{"Dat", "31.02.2023"},
+                                           RefusedCase{"Dat", "2023-13-01"}, RefusedCase{"Akt", "možno"},
+                                           RefusedCase{"Mal", "40000"}, RefusedCase{"Cas", "01.02.2020 25:00"}));
+
+TEST_F(TableTest, VariantCopiesStoredValuesBetweenTables) {
+    ads::createTable(dir.win("DB"), "kopia", {chr("Ico", 8), fld("Dat", TFieldType::ftDate), fld("Suma", TFieldType::ftBCD, 10, 2),
+                                              fld("Poc", TFieldType::ftInteger)},
+                     {});
+    tab.Open();
+    appendRows(tab, {{"1", "", "", "12.5", "01.03.2021"}, {"2"}});
+    TAdsTable dst;
+    dst.AdsConnection = con.get();
+    dst.TableName = "kopia";
+    dst.Open();
+    for (tab.First(); !tab.Eof(); tab.Next()) {
+        dst.Append();
+        for (const char* f : {"Ico", "Dat", "Suma", "Poc"}) dst.FieldByName(f).SetAsVariant(tab.FieldByName(f).AsVariant());
+        dst.Post();
+    }
+    tab.First();
+    EXPECT_EQ(tab.FieldByName("Dat").AsVariant(), TAdsValue(std::string("2021-03-01"))) << "the stored form";
+    dst.First();
+    EXPECT_EQ(dst.FieldByName("Dat").AsString(), "01.03.2021");
+    EXPECT_DOUBLE_EQ(dst.FieldByName("Suma").AsFloat(), 12.5);
+    EXPECT_TRUE(dst.FieldByName("Poc").IsNull());
+    dst.Next();
+    EXPECT_TRUE(dst.FieldByName("Dat").IsNull());
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(dst.FieldByName("Suma").AsVariant()));
+}
+
+TEST_F(TableTest, CancelDropsTheRecordAndSettingWithoutAppendIsRefused) {
+    tab.Open();
+    tab.Append();
+    tab.FieldByName("Ico").SetAsString("9");
+    tab.Cancel();
+    EXPECT_EQ(tab.RecordCount(), 0);
+    auto e = expectDbError([&] { tab.FieldByName("Ico").SetAsString("1"); });
+    EXPECT_EQ(e.ACEErrorCode, adscode::NotAppending);
+}
+
+TEST_F(TableTest, DuplicateKeyOfUniqueIndexIsRefusedAtPost) {
+    tab.Open();
+    appendRows(tab, {{"1"}});
+    tab.Append();
+    tab.FieldByName("Ico").SetAsString("1");
+    auto e = expectDbError([&] { tab.Post(); });
+    EXPECT_EQ(e.ACEErrorCode, adscode::ValueRefused);
+    tab.Cancel();
+    EXPECT_EQ(tab.RecordCount(), 1);
+}
+
+TEST_F(TableTest, EmptyTableDeletesRecordsAndMemoValues) {
+    tab.Open();
+    appendRows(tab, {{"1", "", "", "", "", "memo jeden"}, {"2", "", "", "", "", "memo dva"}});
+    tab.EmptyTable();
+    EXPECT_EQ(tab.RecordCount(), 0);
+    EXPECT_TRUE(tab.Eof());
+    appendRows(tab, {{"3"}});
+    tab.Close();
+    tab.Open();
+    EXPECT_EQ(column(tab, "Id"), (std::vector<std::string>{"1"}));
+    tab.Close();
+    con->Disconnect();
+    // The memo file holds no value any more.
+    TAdsConnection c2;
+    c2.ConnectPath = add;
+    c2.Connect();
+    TAdsQuery q(c2);
+    EXPECT_EQ(dir.readFile("DB/cis_fir.adm").find("memo jeden"), std::string::npos);
+}
+
+TEST_F(TableTest, OperationsOnAClosedTableRaise) {
+    for (auto op : std::vector<std::function<void()>>{[&] { tab.First(); }, [&] { tab.Append(); }, [&] { tab.EmptyTable(); },
+                                                      [&] { tab.AdsReindex(); }, [&] { (void)tab.RecordCount(); }}) {
+        auto e = expectDbError(op);
+        EXPECT_EQ(e.ACEErrorCode, adscode::TableNotOpen);
+    }
+    EXPECT_NO_THROW(tab.Close());
+}
+
+TEST_F(TableTest, OpenWithoutConnectionOrFileRaises) {
+    TAdsTable t;
+    t.TableName = "cis_fir";
+    EXPECT_EQ(expectDbError([&] { t.Open(); }).ACEErrorCode, adscode::NotConnected);
+    t.AdsConnection = con.get();
+    t.TableName = "neexistuje";
+    auto e = expectDbError([&] { t.Open(); });
+    EXPECT_EQ(e.ACEErrorCode, adscode::FileNotFound);
+    EXPECT_NE(std::string(e.what()).find("neexistuje.adt"), std::string::npos);
+}
+
+TEST_F(TableTest, DisconnectClosesTablesAndIsHarmlessTwice) {
+    tab.Open();
+    appendRows(tab, {{"1"}});
+    con->Disconnect();
+    EXPECT_FALSE(tab.Active());
+    EXPECT_FALSE(con->IsConnected());
+    EXPECT_NO_THROW(con->Disconnect());
+    con->Connect();
+    tab.Open();
+    EXPECT_EQ(tab.RecordCount(), 1) << "the pending record was committed at disconnect";
+}
+
+}  // namespace
