@@ -149,8 +149,10 @@ void TfUctoIndexMain::FormCreate() {
     StatusBar->setText(
         QString::fromStdString("  Účtovníctvo - Reindexácia v" + version + " zo dňa " + description + " ..."));
 
+    // The main program file lies in the installation root; without that folder there is none.
     std::string mainDescription, mainVersion;
-    fVersionInfo(fDirInst() + "\\ucto.exe", mainDescription, mainVersion);
+    const std::string inst = fDirInst();
+    if (!inst.empty()) fVersionInfo(inst + "\\ucto.exe", mainDescription, mainVersion);
     const std::string own3 = version3(version);
     const std::string main3 = version3(mainVersion);
     setWindowTitle(QString::fromStdString("Účtovníctvo - Reindexácia súborov v" + own3));

@@ -1,0 +1,35 @@
+// File and directory helpers of the shared unit.
+#include "uFunkcie.h"
+
+#include "platform/FileSystem.h"
+
+bool fFileInUse(const std::string& FileName) { return plat::isFileInUse(FileName); }
+
+std::uint64_t fDirSize(const std::string& Path, bool Recursive) {
+    if (Path.empty()) return 0;
+    const std::string dir = Path.back() == '\\' ? Path : Path + "\\";
+    std::uint64_t total = 0;
+    // Links are never followed: their size is 0 and they are no directories here.
+    for (const auto& e : plat::listDirectory(dir)) {
+        total += e.size;
+        if (Recursive && e.isDirectory && e.name[0] != '.') total += fDirSize(dir + e.name, true);
+    }
+    return total;
+}
+
+std::string fStripExt(const std::string& FileName) {
+    const auto dot = FileName.rfind('.');
+    if (dot == std::string::npos || dot == 0) return "";
+    return FileName.substr(0, dot);
+}
+
+bool fDirExists(const std::string& Path) { return plat::directoryExists(Path); }
+
+std::string fIncludeBackslash(const std::string& Path) {
+    if (Path.empty()) return Path;
+    if (Path.back() == ':' || Path.back() == '\\') return Path;
+    if (Path.size() == 1 && ((Path[0] >= 'A' && Path[0] <= 'Z') || (Path[0] >= 'a' && Path[0] <= 'z'))) {
+        return Path + ":\\";
+    }
+    return Path + "\\";
+}
