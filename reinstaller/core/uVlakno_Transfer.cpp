@@ -59,7 +59,7 @@ void TVlakno::pCopyDefaAdt(TAdsConnection& ConNew, const std::string& DirOd, con
     if (ok && hasLetter(Ext, 'i')) ok = fCopyDefaFile(DirOd, DirDo, nOd, nDo, "adi", Msg);
     if (ok && hasLetter(Ext, 'm')) ok = fCopyDefaFile(DirOd, DirDo, nOd, nDo, "adm", Msg);
     if (ok) {
-        const std::string dir = fIncludeBackslash(ConNew.DatabaseDirectory());
+        const std::string dir = ConNew.DatabaseDirectory() + "\\";
         if (plat::fileExists(dir + nDo + ".adt")) {
             TAdsTable& tab = fData->TabNew;
             tab.Close();
