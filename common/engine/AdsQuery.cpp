@@ -261,7 +261,12 @@ private:
             } else if (auto* iv = std::get_if<std::int64_t>(&it->second->value)) {
                 sqlite3_bind_int64(st, i, *iv);
             } else if (auto* sv = std::get_if<std::string>(&it->second->value)) {
-                sqlite3_bind_text(st, i, sv->data(), int(sv->size()), SQLITE_TRANSIENT);
+                // Character values are stored without trailing blanks and compare without
+                // them; a text read from a field (filled to its width) must find its record
+                // also where a comparison falls back to plain byte order.
+                size_t n = sv->size();
+                while (n > 0 && (*sv)[n - 1] == ' ') --n;
+                sqlite3_bind_text(st, i, sv->data(), int(n), SQLITE_TRANSIENT);
             }
         }
     }

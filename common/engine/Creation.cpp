@@ -106,7 +106,8 @@ void createTable(const std::string& dirWin, const std::string& tableName, const 
         made.paths.push_back(adt);
         const std::string what = "Cannot create " + base + ".adt";
         FileDb db(adt, false, true, base + ".adt");
-        exec(db.get(), "PRAGMA journal_mode=DELETE; BEGIN", adscode::WriteFailed, what);
+        // A new file: a crash while it is made leaves a file nobody uses yet, so no syncs.
+        exec(db.get(), "PRAGMA journal_mode=DELETE; PRAGMA synchronous=OFF; BEGIN", adscode::WriteFailed, what);
         writeKeyValues(db.get(), "ads_table",
                        {{"format", kAdtFormat}, {"table", sqlName}, {"index_file", indexes.empty() ? "0" : "1"},
                         {"index_collation", identity}},
@@ -135,7 +136,8 @@ void createTable(const std::string& dirWin, const std::string& tableName, const 
         made.paths.push_back(adi);
         const std::string what = "Cannot create " + base + ".adi";
         FileDb db(adi, false, true, base + ".adi");
-        exec(db.get(), "PRAGMA journal_mode=DELETE; BEGIN", adscode::WriteFailed, what);
+        // A new file: a crash while it is made leaves a file nobody uses yet, so no syncs.
+        exec(db.get(), "PRAGMA journal_mode=DELETE; PRAGMA synchronous=OFF; BEGIN", adscode::WriteFailed, what);
         writeKeyValues(db.get(), "ads_index_file", {{"format", kAdiFormat}, {"table", sqlName}, {"collation", identity}}, what);
         exec(db.get(), "CREATE TABLE ads_index(position INTEGER PRIMARY KEY, tag TEXT NOT NULL, fields TEXT NOT NULL, is_unique INTEGER)",
              adscode::WriteFailed, what);
@@ -157,7 +159,8 @@ void createTable(const std::string& dirWin, const std::string& tableName, const 
         made.paths.push_back(adm);
         const std::string what = "Cannot create " + base + ".adm";
         FileDb db(adm, false, true, base + ".adm");
-        exec(db.get(), "PRAGMA journal_mode=DELETE; BEGIN", adscode::WriteFailed, what);
+        // A new file: a crash while it is made leaves a file nobody uses yet, so no syncs.
+        exec(db.get(), "PRAGMA journal_mode=DELETE; PRAGMA synchronous=OFF; BEGIN", adscode::WriteFailed, what);
         writeKeyValues(db.get(), "ads_memo_file", {{"format", kAdmFormat}, {"table", sqlName}}, what);
         exec(db.get(), "CREATE TABLE memo(id INTEGER PRIMARY KEY, value TEXT); COMMIT", adscode::WriteFailed, what);
     }
@@ -178,7 +181,8 @@ void createDictionary(const std::string& addPathWin, const DictionaryDef& def, c
         made.paths.push_back(add);
         const std::string what = "Cannot create " + addPathWin;
         FileDb db(add, false, true, addPathWin);
-        exec(db.get(), "PRAGMA journal_mode=DELETE; BEGIN", adscode::WriteFailed, what);
+        // A new file: a crash while it is made leaves a file nobody uses yet, so no syncs.
+        exec(db.get(), "PRAGMA journal_mode=DELETE; PRAGMA synchronous=OFF; BEGIN", adscode::WriteFailed, what);
         writeKeyValues(db.get(), "ads_dictionary",
                        {{"format", kAddFormat},
                         {"stamp", stamp},

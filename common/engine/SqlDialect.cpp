@@ -117,7 +117,14 @@ private:
             if (tok.text == "(") ++depth_;
             if (tok.text == ")") {
                 closeLimits(depth_ - 1);
+                if (!isnullCalls_.empty() && isnullCalls_.back() == depth_) syntax("ISNULL needs two arguments");
                 --depth_;
+            }
+            if (tok.text == "," && !isnullCalls_.empty() && isnullCalls_.back() == depth_) {
+                emit(", '' ) ,");
+                isnullCalls_.pop_back();
+                ++pos_;
+                return;
             }
             emitToken(tok);
             ++pos_;
@@ -150,8 +157,12 @@ private:
         }
         if (word == "TOP") syntax("TOP outside SELECT");
         if (word == "ISNULL" && at(pos_ + 1).kind == Token::Op && at(pos_ + 1).text == "(") {
-            emit("IFNULL");
-            ++pos_;
+            // An empty Character value counts as null, as it does when read through a field,
+            // so the first argument falls back to the second when it is empty too.
+            emit("IFNULL ( NULLIF (");
+            pos_ += 2;
+            ++depth_;
+            isnullCalls_.push_back(depth_);
             return;
         }
         if (word == "FROM" || word == "JOIN" || word == "UPDATE" || word == "INTO") {
@@ -175,6 +186,7 @@ private:
     int fromDepth_ = 0;
     bool inFromList_ = false;
     std::vector<PendingLimit> limits_;
+    std::vector<int> isnullCalls_; // depths of ISNULL calls whose first argument is still open
 };
 
 // Splits [begin, end) at semicolons outside parentheses.

@@ -1,7 +1,8 @@
 #pragma once
 // The SQL dialect of the programs, translated to SQLite's by a tokenizer:
 //  - TOP n after SELECT becomes LIMIT n at the end of that SELECT;
-//  - ISNULL(a,b) becomes IFNULL(a,b); IIF, IS NULL, <> and COUNT(*) are SQLite's own;
+//  - ISNULL(a,b) becomes IFNULL(NULLIF(a,''),b): an empty text counts as null, as for fields;
+//    IIF, IS NULL, <> and COUNT(*) are SQLite's own;
 //  - COMMIT WORK / ROLLBACK WORK become COMMIT / ROLLBACK;
 //  - table names become the attached files (a resolver supplies the text), LinkName.Table names
 //    a table of a linked dictionary, and a view of the dictionary becomes its translated text;

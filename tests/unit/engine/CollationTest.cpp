@@ -1,0 +1,116 @@
+// The Slovak collation with trailing blanks ignored, and indexes built under another collation:
+// refused under icmError (5175), rebuilt under icmReindex and by AdsReindex.
+#include "EngineFixture.h"
+#include "engine/Collation.h"
+
+using namespace enginetest;
+
+namespace {
+
+TEST(Collation, SlovakOrderWithTrailingBlanksIgnored) {
+    struct Case {
+        const char* a;
+        const char* b;
+        int sign;
+    } cases[] = {
+        {"ab", "ab   ", 0},     {"ab ", "ab", 0},     {"", "   ", 0},      {"h", "ch", -1},   {"chlieb", "hrach", 1},
+        {"cukor", "čaj", -1},   {"čaj", "dom", -1},   {"Ďalej", "dom", -1}, {"a b", "ab", -1}, {" ab", "ab", -1},
+        {"zebra", "žaba", -1},  {"abc", "ABC", -1},
+    };
+    for (const auto& c : cases) {
+        int r = adsimpl::collate(c.a, int(strlen(c.a)), c.b, int(strlen(c.b)));
+        EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " vs " << c.b;
+    }
+}
+
+class CollationTables : public EngineTest {
+protected:
+    std::string add, adt;
+    std::unique_ptr<TAdsConnection> con;
+
+    void SetUp() override {
+        add = makeDictionary("DB", "ucico");
+        ads::createTable(dir.win("DB"), "cis_str", {chr("Naz", 10), fld("Poc", TFieldType::ftInteger)}, {{"NAZ", {"Naz"}, false}});
+        adt = dir.win("DB") + "\\cis_str.adt";
+        con = connect(add);
+        TAdsTable t;
+        t.AdsConnection = con.get();
+        t.TableName = "cis_str";
+        t.Open();
+        appendRows(t, {{"hrach", "1"}, {"chlieb", "2"}, {"čaj", "3"}, {"cukor", "4"}, {"ab", "5"}, {"dom", "6"}, {"Ďalej", "7"}});
+        t.Close();
+    }
+
+    std::vector<std::string> ordered() {
+        TAdsQuery q(*con);
+        q.SQL = {"SELECT Naz FROM cis_str WHERE Naz<>'ab   ' ORDER BY Naz"};
+        q.Open();
+        std::vector<std::string> out;
+        for (; !q.Eof(); q.Next()) out.push_back(q.FieldByName("Naz").AsString().substr(0, q.FieldByName("Naz").AsString().find_last_not_of(' ') + 1));
+        return out;
+    }
+};
+
+TEST_F(CollationTables, QueriesCompareAndOrderByTheCollation) {
+    EXPECT_EQ(ordered(), (std::vector<std::string>{"cukor", "čaj", "Ďalej", "dom", "hrach", "chlieb"}));
+}
+
+TEST_F(CollationTables, AnotherCollationFailsOpenUnderErrorModeAndLeavesTheIndexFileAlone) {
+    ads::stampCollationIdentity(adt, "ucto_sk icu-collator 1.0");
+    TAdsTable t;
+    t.AdsConnection = con.get();
+    t.TableName = "cis_str";
+    t.IndexCollationMismatch = icmError;
+    auto e = expectDbError([&] { t.Open(); });
+    EXPECT_EQ(e.ACEErrorCode, 5175);
+    EXPECT_FALSE(t.Active());
+    EXPECT_EQ(ads::readCollationIdentity(adt), "ucto_sk icu-collator 1.0");
+
+    TAdsQuery q(*con);
+    q.SQL = {"SELECT Naz FROM cis_str"};
+    auto qe = expectDbError([&] { q.Open(); });
+    EXPECT_EQ(qe.SQLErrorCode, 5175);
+}
+
+TEST_F(CollationTables, ReindexModeRebuildsOnOpenAndRecordsTheCurrentCollation) {
+    ads::stampCollationIdentity(adt, "ucto_sk icu-collator 1.0");
+    TAdsTable t;
+    t.AdsConnection = con.get();
+    t.TableName = "cis_str";
+    t.IndexCollationMismatch = icmReindex;
+    t.Open();
+    EXPECT_EQ(t.RecordCount(), 7);
+    t.Close();
+    EXPECT_EQ(ads::readCollationIdentity(adt), ads::currentCollationIdentity());
+    t.IndexCollationMismatch = icmError;
+    EXPECT_NO_THROW(t.Open());
+    EXPECT_EQ(ordered().front(), "cukor");
+}
+
+TEST_F(CollationTables, AdsReindexMendsIndexesAndQueriesUseThemAgain) {
+    TAdsTable t;
+    t.AdsConnection = con.get();
+    t.TableName = "cis_str";
+    t.Open();
+    ads::stampCollationIdentity(adt, "other");
+    t.AdsReindex();
+    EXPECT_EQ(ads::readCollationIdentity(adt), ads::currentCollationIdentity());
+    EXPECT_FALSE(t.Eof()) << "positioned on the first record again";
+    EXPECT_EQ(t.FieldByName("Poc").AsInteger(), 1);
+    EXPECT_EQ(ordered().back(), "chlieb");
+}
+
+TEST_F(CollationTables, IndexDefinitionsAndIdentityAreReadableWithoutOpening) {
+    auto defs = ads::readIndexDefs(adt);
+    ASSERT_EQ(defs.size(), 1u);
+    EXPECT_EQ(defs[0].tag, "NAZ");
+    EXPECT_EQ(defs[0].fields, std::vector<std::string>{"Naz"});
+    auto fields = ads::readFieldDefs(adt);
+    ASSERT_EQ(fields.size(), 2u);
+    EXPECT_EQ(fields[0].width, 10);
+    EXPECT_EQ(fields[1].type, TFieldType::ftInteger);
+    EXPECT_EQ(ads::readCollationIdentity(adt), ads::currentCollationIdentity());
+    EXPECT_NE(ads::currentCollationIdentity().find("icu"), std::string::npos);
+}
+
+}  // namespace
