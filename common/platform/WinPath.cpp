@@ -133,35 +133,50 @@ std::optional<fs::path> toHost(const std::string& winPath) {
     if (winPath.empty()) return std::nullopt;
     if (winPath.size() >= 2 && isSeparator(winPath[0]) && isSeparator(winPath[1])) return std::nullopt;  // UNC
 
-    char drive;
-    std::string rest;
-    if (hasDriveLetter(winPath)) {
-        drive = static_cast<char>(std::toupper(static_cast<unsigned char>(winPath[0])));
-        rest = winPath.substr(2);
+    fs::path base;       // the host folder the components start from
+    std::string rest;    // the components, still as text
+    bool relative = false;
+    if (hasDriveLetter(winPath) || isSeparator(winPath[0])) {
+        char drive;
+        if (hasDriveLetter(winPath)) {
+            drive = static_cast<char>(std::toupper(static_cast<unsigned char>(winPath[0])));
+            rest = winPath.substr(2);
+        } else {
+            // Rooted on the drive of the current directory.
+            std::error_code ec;
+            const std::string cwd = toWindows(fs::current_path(ec));
+            if (ec || cwd.empty()) return std::nullopt;
+            drive = cwd[0];
+            rest = winPath;
+        }
+        const auto table = currentDriveTable();
+        const auto it = table.find(drive);
+        if (it == table.end()) return std::nullopt;
+        base = it->second;
     } else {
-        // Relative to the current directory, or rooted on its drive.
+        // Relative to the current directory, taken as the host names it (its own folder
+        // names need not be Windows names).
         std::error_code ec;
-        const std::string cwd = toWindows(fs::current_path(ec));
-        if (ec || cwd.empty()) return std::nullopt;
-        drive = cwd[0];
-        rest = isSeparator(winPath[0]) ? winPath : cwd.substr(2) + "\\" + winPath;
+        base = fs::current_path(ec);
+        if (ec) return std::nullopt;
+        rest = winPath;
+        relative = true;
     }
-    const auto table = currentDriveTable();
-    const auto it = table.find(drive);
-    if (it == table.end()) return std::nullopt;
 
     std::vector<std::string> comps;
     for (const std::string& c : splitComponents(rest)) {
         if (c == ".") continue;
         if (c == "..") {
-            if (!comps.empty()) comps.pop_back();  // ".." of a drive's root is the root
+            if (!comps.empty()) comps.pop_back();
+            else if (relative) base = base.parent_path();
+            // else: ".." of a drive's root is the root
             continue;
         }
         if (!isValidWindowsName(c)) return std::nullopt;
         comps.push_back(c);
     }
 
-    fs::path host = it->second;
+    fs::path host = base;
     bool lookUp = true;  // false once a component is missing: the rest is used as written
     for (const std::string& c : comps) {
         if (lookUp) {

@@ -120,6 +120,16 @@ TEST_F(WinPathTree, MapsWindowsFormToHostPaths) {
     }
 }
 
+TEST_F(WinPathTree, RelativePathsStartFromTheCurrentDirectoryAsItIs) {
+    // The current directory's own names need not be Windows names.
+    fs::create_directories(dir.host("odd/a:b/work"));
+    fs::current_path(dir.host("odd/a:b/work"));
+    EXPECT_EQ(plat::toHost("reindexer.log"), dir.host("odd/a:b/work/reindexer.log"));
+    EXPECT_EQ(plat::toHost("..\\INSIDE"), dir.host("odd/a:b/inside"));
+    EXPECT_EQ(plat::toHost("..\\..\\..\\Data\\sub"), dir.host("Data/Sub"));
+    EXPECT_EQ(plat::toHost("\\\\srv\\x"), std::nullopt);
+}
+
 TEST_F(WinPathTree, ZIsTheHostRootUnlessListed) {
     EXPECT_EQ(plat::toHost("Z:\\tmp"), fs::path("/tmp"));
     ScopedEnv drives("UCTO_DRIVES", "C=" + dir.host().string() + ";Z=" + dir.host("Data").string());
