@@ -140,6 +140,7 @@ bool fCheckDenRok(TAdsConnection& Con, const std::string& aRok, int& Found, std:
         Query.SQL = cCheckDenRokSql;
         Query.ParamByName("ARok").SetAsString(aRok);
         Query.Open();
+        bool MovedAny = false;
         for (Query.First(); !Query.Eof(); Query.Next()) {
             const std::string Rok = Query.FieldByName("Rok").AsString();
             const std::string Den = Query.FieldByName("Den").AsString();
@@ -153,8 +154,11 @@ bool fCheckDenRok(TAdsConnection& Con, const std::string& aRok, int& Found, std:
 
             // The key is taken in this year: the first Dok2 from the old one on that is free
             // (100000 when all up to 99999 are taken; a Dok2 above 99999 is kept as it is).
+            // The counts of the row were taken before the walk changed anything; once a group
+            // has moved, it may hold this very key, so from then on the journals are asked.
+            // Otherwise two documents of different years with one key would become one group.
             int nDok2 = oDok2;
-            if (UctPocNex > 0 || RozPocNex > 0) {
+            if (UctPocNex > 0 || RozPocNex > 0 || MovedAny) {
                 int Taken = 1;
                 while (nDok2 <= cMaxDok2) {
                     Taken = fDenDokCount(Con, aRok, Den, Dok, nDok2, Msg);
@@ -167,6 +171,7 @@ bool fCheckDenRok(TAdsConnection& Con, const std::string& aRok, int& Found, std:
             // stores it, so the repair matches exactly the rows counted above.
             if (!fFixDenRok(Con, aRok, Rok, Den, Dok, oDok2, nDok2, Msg)) break;
             Repaired += UctPoc + RozPoc;
+            MovedAny = true;
         }
         Query.Close();
     } catch (const EADSDatabaseError& e) {
