@@ -44,8 +44,10 @@ void createYearDb(const std::vector<Row>& uct, const std::vector<Row>& roz, cons
         def.views.push_back({"wDen_UR", "SELECT Rok,Den,Dok,Dok2 FROM den_uct UNION ALL "
                                         "SELECT Rok,Den,Dok,Dok2 FROM den_roz"});
     ads::createDictionary(yearDbPath(), def, TAdsSettings::DefaultUsername(), TAdsSettings::DefaultPassword());
-    ads::createTable("C:\\ROK", "den_uct", kJournalFields, {{"Poz", {"Poz"}, false}});
-    std::vector<TAdsIndexDef> rozIndexes = {{"Poz", {"Poz"}, false}};
+    // The journals' own key index, as the templates have it, so that the statements run over it.
+    const TAdsIndexDef dokIndex = {"DOK", {"Rok", "Den", "Dok", "Dok2", "Poz"}, false};
+    ads::createTable("C:\\ROK", "den_uct", kJournalFields, {dokIndex});
+    std::vector<TAdsIndexDef> rozIndexes = {dokIndex};
     if (!options.rozUniqueKey.empty()) rozIndexes.push_back({"Jedinecny", options.rozUniqueKey, true});
     ads::createTable("C:\\ROK", "den_roz", kJournalFields, rozIndexes);
 
