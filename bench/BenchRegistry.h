@@ -1,0 +1,50 @@
+#pragma once
+// The benchmarks of ucto-bench: each file registers one named subcommand. A benchmark makes its
+// own data in a scratch directory, runs our code and its baseline in the same run, prints both
+// figures and ends with "<name>: ratio <x> (target <op> <y>)" and "ok" or "short".
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+
+namespace bench {
+
+using BenchMain = std::function<int(int argc, char** argv)>;
+
+struct Entry {
+    std::string help;
+    BenchMain run;
+};
+
+std::map<std::string, Entry>& registry();
+
+// Registers a subcommand at start-up: static bench::Register r("name", "what it measures", fn);
+struct Register {
+    Register(const std::string& name, const std::string& help, BenchMain run) { registry()[name] = Entry{help, std::move(run)}; }
+};
+
+// A scratch directory mapped as drive C: (UCTO_DRIVES), removed at the end.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    const std::filesystem::path& host() const { return root_; }
+    std::string win(const std::string& rel = "") const; // "C:\" + rel with backslashes
+
+private:
+    std::filesystem::path root_;
+};
+
+// Seconds taken by f.
+double timeIt(const std::function<void()>& f);
+
+// Value of "--name <value>" among the arguments, or the default.
+long optionValue(int argc, char** argv, const std::string& name, long defaultValue);
+
+// Prints the closing line and the verdict. op is ">=" or "<=".
+void verdict(const std::string& name, double ratio, const std::string& op, double target);
+
+}  // namespace bench

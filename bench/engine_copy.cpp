@@ -1,0 +1,145 @@
+// engine-copy: a table of 12 fields copied record by record through TAdsTable (First/Next,
+// fields read by name, Append, fields set by name, Post) against a hand-written SQLite loop
+// doing the same copy between the same two files (prepared SELECT stepped, prepared INSERT with
+// typed binds, one transaction). INSERT ... SELECT with a column list is printed for reference.
+#include <cstdio>
+
+#include "BenchRegistry.h"
+#include "engine_data.h"
+#include "platform/WinPath.h"
+
+using namespace enginebench;
+
+namespace {
+
+void emptyTarget(const std::string& dstHost) {
+    sqlite3* db = openRaw(dstHost);
+    check(sqlite3_exec(db, "DELETE FROM \"fak_kop\"", nullptr, nullptr, nullptr), db, "delete");
+    sqlite3_close(db);
+}
+
+void copyWithSqlite(const std::string& srcHost, const std::string& dstHost) {
+    sqlite3* db = openRaw(dstHost);
+    sqlite3_stmt* att = nullptr;
+    check(sqlite3_prepare_v2(db, "ATTACH DATABASE ?1 AS src", -1, &att, nullptr), db, "attach");
+    sqlite3_bind_text(att, 1, srcHost.c_str(), -1, SQLITE_TRANSIENT);
+    check(sqlite3_step(att), db, "attach");
+    sqlite3_finalize(att);
+    const std::string cols = columnList();
+    sqlite3_stmt *sel = nullptr, *ins = nullptr;
+    check(sqlite3_prepare_v2(db, ("SELECT " + cols + " FROM src.\"fak_zdr\" ORDER BY rowid").c_str(), -1, &sel, nullptr), db, "select");
+    check(sqlite3_prepare_v2(db, ("INSERT INTO main.\"fak_kop\"(" + cols + ") VALUES(?,?,?,?,?,?,?,?,?,?,?,?)").c_str(), -1, &ins, nullptr),
+          db, "insert");
+    auto fields = tableFields();
+    check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
+    while (sqlite3_step(sel) == SQLITE_ROW) {
+        for (int i = 0; i < 12; ++i) {
+            switch (fields[size_t(i)].type) {
+            case TFieldType::ftInteger:
+            case TFieldType::ftSmallint:
+            case TFieldType::ftBoolean: sqlite3_bind_int64(ins, i + 1, sqlite3_column_int64(sel, i)); break;
+            case TFieldType::ftFloat:
+            case TFieldType::ftBCD: sqlite3_bind_double(ins, i + 1, sqlite3_column_double(sel, i)); break;
+            default:
+                sqlite3_bind_text(ins, i + 1, reinterpret_cast<const char*>(sqlite3_column_text(sel, i)), sqlite3_column_bytes(sel, i),
+                                  SQLITE_TRANSIENT);
+            }
+        }
+        check(sqlite3_step(ins), db, "insert");
+        sqlite3_reset(ins);
+    }
+    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
+    sqlite3_finalize(sel);
+    sqlite3_finalize(ins);
+    sqlite3_close(db);
+}
+
+void copyWithInsertSelect(const std::string& srcHost, const std::string& dstHost) {
+    sqlite3* db = openRaw(dstHost);
+    sqlite3_stmt* att = nullptr;
+    check(sqlite3_prepare_v2(db, "ATTACH DATABASE ?1 AS src", -1, &att, nullptr), db, "attach");
+    sqlite3_bind_text(att, 1, srcHost.c_str(), -1, SQLITE_TRANSIENT);
+    check(sqlite3_step(att), db, "attach");
+    sqlite3_finalize(att);
+    const std::string cols = columnList();
+    check(sqlite3_exec(db, ("INSERT INTO main.\"fak_kop\"(" + cols + ") SELECT " + cols + " FROM src.\"fak_zdr\"").c_str(), nullptr, nullptr,
+                       nullptr),
+          db, "insert select");
+    sqlite3_close(db);
+}
+
+// The transfer's way: Character text without trailing blanks, everything else as it is stored.
+void copyWithEngine(const std::string& addWin) {
+    TAdsConnection con;
+    con.ConnectPath = addWin;
+    con.Connect();
+    TAdsTable src, dst;
+    src.AdsConnection = dst.AdsConnection = &con;
+    src.TableName = "fak_zdr";
+    dst.TableName = "fak_kop";
+    src.Open();
+    dst.Open();
+    auto fields = tableFields();
+    for (src.First(); !src.Eof(); src.Next()) {
+        dst.Append();
+        for (const auto& f : fields) {
+            TField& from = src.FieldByName(f.name);
+            TField& to = dst.FieldByName(f.name);
+            if (f.type == TFieldType::ftString) {
+                std::string s = from.AsString();
+                s.erase(s.find_last_not_of(' ') + 1);
+                to.SetAsString(s);
+            } else {
+                to.SetAsVariant(from.AsVariant());
+            }
+        }
+        dst.Post();
+    }
+    dst.Close();
+    src.Close();
+}
+
+long countRows(const std::string& host, const char* table) {
+    sqlite3* db = openRaw(host);
+    sqlite3_stmt* st = nullptr;
+    check(sqlite3_prepare_v2(db, (std::string("SELECT count(*) FROM \"") + table + "\"").c_str(), -1, &st, nullptr), db, "count");
+    sqlite3_step(st);
+    long n = long(sqlite3_column_int64(st, 0));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return n;
+}
+
+int run(int argc, char** argv) {
+    const long n = bench::optionValue(argc, argv, "records", 1000000);
+    bench::ScratchDir scratch;
+    std::filesystem::create_directories(scratch.host() / "DB");
+    const std::string dirWin = scratch.win("DB"), addWin = dirWin + "\\ucicorok.add";
+    ads::createDictionary(addWin, {}, TAdsSettings::DefaultUsername(), TAdsSettings::DefaultPassword());
+    ads::createTable(dirWin, "fak_zdr", tableFields(), {{"ICO", {"Ico"}, false}});
+    ads::createTable(dirWin, "fak_kop", tableFields(), {{"ICO", {"Ico"}, false}});
+    const std::string srcHost = plat::toHost(dirWin + "\\fak_zdr.adt")->string();
+    const std::string dstHost = plat::toHost(dirWin + "\\fak_kop.adt")->string();
+    std::printf("engine-copy: %ld records of 12 fields, one index on each table\n", n);
+    fillTable(srcHost, "fak_zdr", n);
+
+    double tSqlite = bench::timeIt([&] { copyWithSqlite(srcHost, dstHost); });
+    long copiedSqlite = countRows(dstHost, "fak_kop");
+    emptyTarget(dstHost);
+    double tEngine = bench::timeIt([&] { copyWithEngine(addWin); });
+    long copiedEngine = countRows(dstHost, "fak_kop");
+    emptyTarget(dstHost);
+    double tBulk = bench::timeIt([&] { copyWithInsertSelect(srcHost, dstHost); });
+
+    if (copiedSqlite != n || copiedEngine != n) std::printf("copied counts differ: sqlite %ld, engine %ld\n", copiedSqlite, copiedEngine);
+    const double rEngine = double(n) / tEngine, rSqlite = double(n) / tSqlite, rBulk = double(n) / tBulk;
+    std::printf("TAdsTable record by record:    %10.0f records/s (%.2f s)\n", rEngine, tEngine);
+    std::printf("SQLite prepared loop:          %10.0f records/s (%.2f s)\n", rSqlite, tSqlite);
+    std::printf("SQLite INSERT ... SELECT cols: %10.0f records/s (%.2f s, reference)\n", rBulk, tBulk);
+    bench::verdict("engine-copy", rEngine / rSqlite, ">=", 0.5);
+    return 0;
+}
+
+const bench::Register reg("engine-copy", "TAdsTable record-by-record copy vs a prepared SQLite loop (--records N)", run);
+
+}  // namespace
