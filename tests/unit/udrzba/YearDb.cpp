@@ -1,5 +1,8 @@
 #include "YearDb.h"
 
+#include <stdexcept>
+
+#include "Catalogue.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 
@@ -15,7 +18,8 @@ const std::vector<TAdsFieldDef> kJournalFields = {
     {"Poz", TFieldType::ftInteger, 0, 0},
 };
 
-void fill(TAdsConnection& con, const std::string& table, const std::vector<Row>& rows) {
+void fill(TAdsConnection& con, const std::string& table, const std::vector<Row>& rows,
+          const std::string& idField = "Poz") {
     TAdsTable tab;
     tab.AdsConnection = &con;
     tab.TableName = table;
@@ -26,7 +30,7 @@ void fill(TAdsConnection& con, const std::string& table, const std::vector<Row>&
         tab.FieldByName("Den").SetAsString(r.Den);
         tab.FieldByName("Dok").SetAsString(r.Dok);
         tab.FieldByName("Dok2").SetAsInteger(r.Dok2);
-        tab.FieldByName("Poz").SetAsInteger(r.Poz);
+        tab.FieldByName(idField).SetAsInteger(r.Poz);
         tab.Post();
     }
     tab.Close();
@@ -59,7 +63,25 @@ void createYearDb(const std::vector<Row>& uct, const std::vector<Row>& roz, cons
     con.Disconnect();
 }
 
-std::vector<Row> readJournal(TAdsConnection& con, const std::string& table) {
+void createCatalogueYearDb(const std::vector<Row>& uct, const std::vector<Row>& roz) {
+    const auto& version = catalogue::Catalogue::builtIn().version("1.5");
+    plat::createDirectories("C:\\ROK");
+    ads::createDictionary(yearDbPath(), version.dictionary(catalogue::DatabaseKind::Year).definition,
+                          TAdsSettings::DefaultUsername(), TAdsSettings::DefaultPassword());
+    for (const char* name : {"den_uct", "den_roz"}) {
+        const catalogue::TableDef* def = version.findTable(name);
+        if (!def) throw std::runtime_error(std::string("the catalogue lacks ") + name);
+        ads::createTable("C:\\ROK", def->name, def->fields, def->indexes);
+    }
+    TAdsConnection con;
+    con.ConnectPath = yearDbPath();
+    con.Connect();
+    fill(con, "den_uct", uct, "Por");
+    fill(con, "den_roz", roz, "Por");
+    con.Disconnect();
+}
+
+std::vector<Row> readJournal(TAdsConnection& con, const std::string& table, const std::string& idField) {
     TAdsTable tab;
     tab.AdsConnection = &con;
     tab.TableName = table;
@@ -71,7 +93,7 @@ std::vector<Row> readJournal(TAdsConnection& con, const std::string& table) {
         r.Den = plat::trimRightBlanks(tab.FieldByName("Den").AsString());
         r.Dok = plat::trimRightBlanks(tab.FieldByName("Dok").AsString());
         r.Dok2 = static_cast<int>(tab.FieldByName("Dok2").AsInteger());
-        r.Poz = static_cast<int>(tab.FieldByName("Poz").AsInteger());
+        r.Poz = static_cast<int>(tab.FieldByName(idField).AsInteger());
         rows.push_back(r);
     }
     tab.Close();
