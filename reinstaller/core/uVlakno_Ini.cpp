@@ -19,10 +19,8 @@ std::string fIniBaseName(const std::string& Path) {
     return fPadRight(Name, 8);
 }
 
-}  // namespace
-
 // The frame both settings steps share; the migration function does the work.
-static void pReinDataIni(TVlakno& Vlakno, TIniMigration Migrate, const std::string& DatSubOld,
+void pReinDataIni(TVlakno& Vlakno, TIniMigration Migrate, const std::string& DatSubOld,
                          const std::string& DatSubNew, const std::string& Txt, int& Neuspesne) {
     const std::string OldName = fIniBaseName(DatSubOld);
     const std::string NewName = fIniBaseName(DatSubNew);
@@ -41,6 +39,8 @@ static void pReinDataIni(TVlakno& Vlakno, TIniMigration Migrate, const std::stri
     Vlakno.Label(Txt + " / Súbor " + plat::trimControls(NewName) + ".ini ... dokončené");
     Vlakno.Advance(1);
 }
+
+}  // namespace
 
 void TVlakno::pReinData_UcIcoIni(const std::string& DatSubOld, const std::string& DatSubNew,
                                  const std::string& Txt, int& Neuspesne) {
