@@ -1,5 +1,6 @@
 // engine-reindex: AdsReindex of a 12-field table with two indexes against SQLite's REINDEX of
 // the same indexes under the same collation.
+#include <algorithm>
 #include <cstdio>
 
 #include "BenchRegistry.h"
@@ -21,12 +22,12 @@ int run(int argc, char** argv) {
     std::printf("engine-reindex: %ld records of 12 fields, two indexes\n", n);
     fillTable(host, "fak_evi", n);
 
-    double tSqlite = bench::timeIt([&] {
+    auto sqliteReindex = [&] {
         sqlite3* db = openRaw(host);
         check(sqlite3_exec(db, "REINDEX \"fak_evi$ico\"; REINDEX \"fak_evi$naz\"", nullptr, nullptr, nullptr), db, "reindex");
         sqlite3_close(db);
-    });
-    double tEngine = bench::timeIt([&] {
+    };
+    auto engineReindex = [&] {
         TAdsConnection con;
         con.ConnectPath = addWin;
         con.Connect();
@@ -36,7 +37,14 @@ int run(int argc, char** argv) {
         t.Open();
         t.AdsReindex();
         t.Close();
-    });
+    };
+    // Two rounds in turn, the better time of each: the first rebuild of a fresh file also
+    // settles its free pages, which would favour whichever runs second.
+    double tSqlite = 1e300, tEngine = 1e300;
+    for (int round = 0; round < 2; ++round) {
+        tSqlite = std::min(tSqlite, bench::timeIt(sqliteReindex));
+        tEngine = std::min(tEngine, bench::timeIt(engineReindex));
+    }
     std::printf("AdsReindex (open, rebuild, close): %.2f s\n", tEngine);
     std::printf("SQLite REINDEX of both indexes:    %.2f s\n", tSqlite);
     bench::verdict("engine-reindex", tEngine / tSqlite, "<=", 1.5);
