@@ -155,8 +155,12 @@ TEST_P(ReindexerCheckTest, ChecksAndRebuilds) {
     } else {
         EXPECT_TRUE(dialogs.shown.empty());
     }
-    if (*c.restored) EXPECT_TRUE(plat::fileExists(TableFixture::winFile(c.table, c.restored)));
-    if (*c.stillMissing) EXPECT_FALSE(plat::fileExists(TableFixture::winFile(c.table, c.stillMissing)));
+    if (*c.restored) {
+        EXPECT_TRUE(plat::fileExists(TableFixture::winFile(c.table, c.restored)));
+    }
+    if (*c.stillMissing) {
+        EXPECT_FALSE(plat::fileExists(TableFixture::winFile(c.table, c.stillMissing)));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReindexerCheckTest, ::testing::ValuesIn(kReindexerCases),
@@ -224,7 +228,9 @@ TEST_P(ReinstallerCheckTest, MakesTableOpenable) {
                                       chyba);
         break;
     }
-    if (*c.restored) EXPECT_TRUE(plat::fileExists(TableFixture::winFile(c.table, c.restored)));
+    if (*c.restored) {
+        EXPECT_TRUE(plat::fileExists(TableFixture::winFile(c.table, c.restored)));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReinstallerCheckTest, ::testing::ValuesIn(kReinstallerCases),

@@ -182,7 +182,9 @@ TEST_P(CopyDefaFileTest, CopiesOneTemplateFile) {
 
     EXPECT_EQ(ok, c.ok);
     EXPECT_EQ(msg, c.message);
-    if (!c.target.empty()) EXPECT_EQ(dir.readFile(c.target), c.source);
+    if (!c.target.empty()) {
+        EXPECT_EQ(dir.readFile(c.target), c.source);
+    }
     EXPECT_FALSE(std::filesystem::exists(dir.host("NOWHERE")));
 }
 

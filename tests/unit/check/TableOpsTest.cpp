@@ -52,7 +52,9 @@ TEST_P(ReindexTableTest, RebuildsIndexesAndLeavesTableReadyForRebuilds) {
     } else {
         checktest::engineMessageAfter("Chyba pri reindexácii tabuľky " + tablePath() + " !", chyba);
     }
-    if (c.recordsAfter >= 0) EXPECT_EQ(recordCount("cis_ban"), c.recordsAfter);
+    if (c.recordsAfter >= 0) {
+        EXPECT_EQ(recordCount("cis_ban"), c.recordsAfter);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReindexTableTest, ::testing::ValuesIn(kReindexCases),
@@ -85,9 +87,14 @@ TEST_P(EmptyTableTest, DeletesRecordsAndKeepsCollationMode) {
     EXPECT_FALSE(tab.Active());
     EXPECT_EQ(tab.IndexCollationMismatch, c.modeBefore);
     EXPECT_TRUE(dialogs.shown.empty());
-    if (c.ok) EXPECT_EQ(chyba, "");
-    else checktest::engineMessageAfter("Chyba pri mazaní tabuľky " + tablePath() + " !", chyba);
-    if (c.recordsAfter >= 0) EXPECT_EQ(recordCount("cis_ban"), c.recordsAfter);
+    if (c.ok) {
+        EXPECT_EQ(chyba, "");
+    } else {
+        checktest::engineMessageAfter("Chyba pri mazaní tabuľky " + tablePath() + " !", chyba);
+    }
+    if (c.recordsAfter >= 0) {
+        EXPECT_EQ(recordCount("cis_ban"), c.recordsAfter);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EmptyTableTest, ::testing::ValuesIn(kEmptyCases),
