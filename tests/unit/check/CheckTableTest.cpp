@@ -2,6 +2,7 @@
 // presence test, the open test and the repair of indexes built under another collation.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "TableFixture.h"
@@ -96,6 +97,8 @@ const ReindexerCase kReindexerCases[] = {
     {"DamagedTableComplete", "cis_ban", "adi", true, true, Fault::TableDamaged, false,
      openError(adscode::FileDamaged), "", 0, 0, true, "", ""},
 };
+
+void PrintTo(const ReindexerCase& c, std::ostream* os) { *os << c.name; }
 
 class ReindexerCheckTest : public ::testing::TestWithParam<ReindexerCase>, public TableFixture {
 protected:
@@ -193,6 +196,8 @@ const ReinstallerCase kReinstallerCases[] = {
     {"IndexMissingCopyOff", "cis_ban", "i", false, Fault::IndexMissing, false, openError(adscode::FileNotFound), ""},
     {"DamagedTable", "cis_ban", "i", true, Fault::TableDamaged, false, openError(adscode::FileDamaged), ""},
 };
+
+void PrintTo(const ReinstallerCase& c, std::ostream* os) { *os << c.name; }
 
 class ReinstallerCheckTest : public ::testing::TestWithParam<ReinstallerCase>, public TableFixture {};
 

@@ -1,6 +1,8 @@
 // Databases made from the template directory, and single template files copied.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -78,6 +80,8 @@ const CreateCase kCreateCases[] = {
      {"C:\\D15\\12345678\\ucico.ai", "C:\\D15\\12345678\\ucico.am", "C:\\D15\\12345678\\ucico.ins"}},
 };
 
+void PrintTo(const CreateCase& c, std::ostream* os) { *os << c.name; }
+
 class CreateDatabaseTest : public ::testing::TestWithParam<CreateCase> {
 protected:
     testkit::TestDir dir;
@@ -121,6 +125,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CreateDatabaseTest, ::testing::ValuesIn(kCreateC
 TEST(CreateDatabaseFromRealTemplate, CreatedDictionaryConnects) {
     testkit::TestDir dir;
     DialogRecorder dialogs;
+    std::filesystem::create_directories(dir.host("DEFA/ICO"));
     ads::createDictionary(dir.win("DEFA/ICO/ucico.add"), {}, TAdsSettings::DefaultUsername(),
                           TAdsSettings::DefaultPassword());
 
@@ -164,6 +169,8 @@ const CopyCase kCopyCases[] = {
     {"TargetDirectoryMissing", "NOWHERE", "cis_fir", "", "adt", {}, false,
      "Chyba pri kopírovaní default súboru C:\\DEFA\\ICO\\cis_fir.adt !", "", ""},
 };
+
+void PrintTo(const CopyCase& c, std::ostream* os) { *os << c.name; }
 
 class CopyDefaFileTest : public ::testing::TestWithParam<CopyCase> {
 protected:

@@ -34,6 +34,8 @@ inline const char* kOtherCollation = "another collation 0.0";
 class TableFixture {
 public:
     TableFixture() {
+        std::filesystem::create_directories(dir.host("D15/COMMON"));
+        std::filesystem::create_directories(dir.host("DEFA/COMMON"));
         for (const char* d : {kDbDir, kDefaDir}) {
             ads::createTable(d, "cis_ban", banFields(), {{"Ban", {"Ban"}, true}});
             ads::createTable(d, "cis_ima", imaFields(), {{"Ico", {"Ico"}, false}});

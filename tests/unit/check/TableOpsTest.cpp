@@ -1,6 +1,7 @@
 // Rebuilding the indexes of a table and deleting its records, on real engine files.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "TableFixture.h"
@@ -18,6 +19,8 @@ struct OpCase {
     bool ok;
     int recordsAfter; // -1: not looked at (the table cannot be read)
 };
+
+void PrintTo(const OpCase& c, std::ostream* os) { *os << c.name; }
 
 std::string tablePath() { return std::string(checktest::kDbDir) + "\\cis_ban"; }
 
