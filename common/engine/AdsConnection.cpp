@@ -71,6 +71,8 @@ void TAdsConnectionImpl::connect() {
 
 void TAdsConnectionImpl::disconnect() {
     if (!db_) return;
+    std::vector<TAdsQueryImpl*> queries(queries_.begin(), queries_.end());
+    for (auto* q : queries) closeQueryForDisconnect(q);
     std::vector<TAdsTableImpl*> open(tables_.begin(), tables_.end());
     for (auto* t : open) t->closeQuietly();
     if (writesPending_) {
@@ -152,13 +154,21 @@ Attachment& TAdsConnectionImpl::attachTable(const std::string& dirWin, const std
     std::error_code ec;
     if (!host || !std::filesystem::is_regular_file(*host, ec)) raise(adscode::FileNotFound, "Table " + display + " does not exist");
     const std::string canon = std::filesystem::weakly_canonical(*host, ec).string();
-    for (auto& a : attachments_)
-        if (a->hostPath == canon) {
-            refreshIndexState(*a);
-            ++a->users;
-            a->lastUse = ++useClock_;
-            return *a;
+    FileKey onDisk{};
+    struct stat st {};
+    if (stat(canon.c_str(), &st) == 0) onDisk = {st.st_dev, st.st_ino};
+    for (auto& a : attachments_) {
+        if (a->hostPath != canon) continue;
+        // A file copied into place since it was attached is another file: attach it anew.
+        if (a->lockKey != onDisk && a->users == 0) {
+            detach(*a);
+            break;
         }
+        refreshIndexState(*a);
+        ++a->users;
+        a->lastUse = ++useClock_;
+        return *a;
+    }
     commitTableWrites(); // attaching is not allowed inside a transaction
     makeRoomForAttachment();
     Attachment& a = newAttachment(db_, attachments_, nextSchema_, canon, display);

@@ -104,6 +104,8 @@ public:
             Translation tr = translateText();
             if (tr.isScript || tr.body.size() != 1) raise(adscode::SqlSyntax, "Open needs one SELECT statement", adscode::SqlSyntax);
             stmt_ = prepare(tr.body[0].sql);
+            con_.impl()->registerQuery(this);
+            registered_ = true;
             if (sqlite3_column_count(stmt_.get()) == 0)
                 raise(adscode::SqlSyntax, "Open needs a statement that returns rows", adscode::SqlSyntax);
             stepRow();
@@ -150,6 +152,8 @@ public:
         stmt_ = Stmt();
         onRow_ = false;
         releaseTables();
+        if (registered_) con_.impl()->unregisterQuery(this);
+        registered_ = false;
     }
 
     bool active() const { return bool(stmt_); }
@@ -325,7 +329,10 @@ private:
     bool onRow_ = false;
     std::vector<std::unique_ptr<QueryField>> fields_;
     std::vector<std::string> used_;
+    bool registered_ = false;
 };
+
+void closeQueryForDisconnect(TAdsQueryImpl* q) noexcept { q->close(); }
 
 ValueView QueryField::view() const {
     ValueView v;

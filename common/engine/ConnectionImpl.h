@@ -16,6 +16,7 @@
 #include "engine/TableFormat.h"
 
 class TAdsTableImpl;
+class TAdsQueryImpl;
 
 namespace adsimpl {
 
@@ -73,6 +74,9 @@ public:
 
     void registerTable(TAdsTableImpl* t) { tables_.insert(t); }
     void unregisterTable(TAdsTableImpl* t) { tables_.erase(t); }
+    // Open queries are closed by Disconnect, so none outlives the handle it runs on.
+    void registerQuery(TAdsQueryImpl* q) { queries_.insert(q); }
+    void unregisterQuery(TAdsQueryImpl* q) { queries_.erase(q); }
 
 private:
     void detach(adsimpl::Attachment& a);
@@ -90,4 +94,8 @@ private:
     int writesSinceCommit_ = 0;
     std::chrono::steady_clock::time_point writesBegan_{};
     std::set<TAdsTableImpl*> tables_;
+    std::set<TAdsQueryImpl*> queries_;
 };
+
+// Closes an open query (defined with the query).
+void closeQueryForDisconnect(TAdsQueryImpl* q) noexcept;

@@ -1,5 +1,8 @@
 // Tables on real files: open, read, append, empty, fields and their values.
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
 
 #include "EngineFixture.h"
 
@@ -222,6 +225,64 @@ TEST_F(TableTest, DisconnectClosesTablesAndIsHarmlessTwice) {
     con->Connect();
     tab.Open();
     EXPECT_EQ(tab.RecordCount(), 1) << "the pending record was committed at disconnect";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TableTest, ReadOnlyTableReadsButRefusesToSaveAppendedRecords) {
+    tab.Open();
+    appendRows(tab, {{"1"}});
+    tab.Close();
+    std::filesystem::permissions(dir.host("DB/cis_fir.adt"), std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+    if (access(dir.host("DB/cis_fir.adt").c_str(), W_OK) == 0) GTEST_SKIP() << "running with rights that ignore file modes";
+    tab.Open();
+    EXPECT_EQ(tab.FieldByName("Ico").AsString(), "1       ");
+    tab.Append();
+    tab.FieldByName("Ico").SetAsString("2");
+    auto e = expectDbError([&] {
+        tab.Post();
+        tab.Close();
+    });
+    EXPECT_TRUE(e.ACEErrorCode == adscode::WriteFailed) << e.ACEErrorCode << " " << e.what();
+    EXPECT_NE(std::string(e.what()).find("cis_fir"), std::string::npos) << e.what();
+    tab.Close();
+    EXPECT_FALSE(tab.Active());
+}
+
+TEST_F(TableTest, DateTextFollowsTheSettingsDateFormat) {
+    TAdsSettings s;
+    s.DateFormat = "yyyy/MM/dd";
+    s.Apply();
+    tab.Open();
+    appendRows(tab, {{"1", "", "", "", "2024/02/29"}});
+    tab.First();
+    std::string asText = tab.FieldByName("Dat").AsString();
+    TAdsSettings{}.Apply(); // back to dd.MM.ccyy for the other tests
+    EXPECT_EQ(asText, "2024/02/29");
+    EXPECT_EQ(tab.FieldByName("Dat").AsString(), "29.02.2024");
+}
+
+TEST_F(TableTest, DisconnectClosesOpenQueriesAndAReplacedFileIsReadAnew) {
+    tab.Open();
+    appendRows(tab, {{"1"}});
+    tab.Close();
+    TAdsQuery q(*con);
+    q.SQL = {"SELECT Ico FROM cis_fir"};
+    q.Open();
+    con->Disconnect();
+    EXPECT_FALSE(q.Active());
+    con->Connect();
+    q.Open();
+    EXPECT_FALSE(q.Eof());
+    q.Close();
+    // A fresh, empty copy of the table put in place while connected (as a template copy does).
+    std::filesystem::create_directories(dir.host("T"));
+    ads::createTable(dir.win("T"), "cis_fir", {chr("Ico", 8)}, {});
+    std::filesystem::rename(dir.host("T/cis_fir.adt"), dir.host("DB/cis_fir.adt"));
+    q.Open();
+    EXPECT_TRUE(q.Eof());
 }
 
 }  // namespace
