@@ -26,14 +26,15 @@ std::string expand(const std::string& text, const std::string& table) {
 // How a check ends: with success, with a fixed message, or with a failed open that carries the
 // engine's code and message.
 struct Outcome {
-    enum Kind { Ok, Message, OpenError } kind = Ok;
-    std::string text; // Message: the whole message ("{t}" expanded)
+    enum Kind { Ok, Message, OpenError, RepairError } kind = Ok;
+    std::string text; // Message: the whole message; RepairError: its start ("{t}" expanded)
     int code = 0;     // OpenError: the engine code in the message
 };
 
 const Outcome kOk{};
 Outcome message(const char* text) { return {Outcome::Message, text, 0}; }
 Outcome openError(int code) { return {Outcome::OpenError, "", code}; }
+Outcome repairError(const char* start) { return {Outcome::RepairError, start, 0}; }
 
 const char* const kIndexMissingNoTemplate =
     "Súbor {t}.adi neexistuje ! Nekompletná inštalácia programu ! Súbor neexistuje ani v defaultnom adresári !";
@@ -92,6 +93,9 @@ const ReindexerCase kReindexerCases[] = {
      openError(adscode::FileNotFound), "", 0, 0, true, "", ".adi"},
     {"MemoOnlyIndexMissingCopyOff", "cis_ima", "adm", true, false, Fault::IndexMissing, false,
      openError(adscode::FileNotFound), "", 0, 0, true, "", ".adi"},
+    // Indexes that need rebuilding but cannot be rebuilt: nothing counted, the user told.
+    {"RepairFails", "cis_ban", "adi", false, false, Fault::DuplicateKeys, false,
+     repairError("Reindexácia tabuľky {t} sa nevydarila !"), "", 0, 0, true, "", ""},
     {"DamagedTablePartial", "cis_ban", "adi", false, false, Fault::TableDamaged, false,
      openError(adscode::FileDamaged), "", 0, 0, true, "", ""},
     {"DamagedTableComplete", "cis_ban", "adi", true, true, Fault::TableDamaged, false,
@@ -148,6 +152,12 @@ TEST_P(ReindexerCheckTest, ChecksAndRebuilds) {
         alertText = "POZOR !\r" + start + "\r\r" + engineMessage;
         break;
     }
+    case Outcome::RepairError: {
+        EXPECT_FALSE(ok);
+        const std::string start = expand(c.outcome.text, c.table);
+        alertText = "POZOR !\r" + start + "\r\r" + checktest::engineMessageAfter(start, chyba);
+        break;
+    }
     }
 
     if (c.alert) {
@@ -195,6 +205,8 @@ const ReinstallerCase kReinstallerCases[] = {
      message("Pri kontrole súboru cis_ban kopírovanie súboru {t}.adi z defaultu sa nevydarilo !"), ""},
     {"IndexMissingCopyOff", "cis_ban", "i", false, Fault::IndexMissing, false, openError(adscode::FileNotFound), ""},
     {"DamagedTable", "cis_ban", "i", true, Fault::TableDamaged, false, openError(adscode::FileDamaged), ""},
+    {"RebuildFails", "cis_ban", "i", false, Fault::DuplicateKeys, false,
+     repairError("Chyba pri reindexácii tabuľky {t} !"), ""},
 };
 
 void PrintTo(const ReinstallerCase& c, std::ostream* os) { *os << c.name; }
@@ -231,6 +243,10 @@ TEST_P(ReinstallerCheckTest, MakesTableOpenable) {
         checktest::engineMessageAfter("Chyba č." + std::to_string(c.outcome.code) + " pri otváraní tabuľky " +
                                           expand("{t}", c.table) + " !!",
                                       chyba);
+        break;
+    case Outcome::RepairError:
+        EXPECT_FALSE(ok);
+        checktest::engineMessageAfter(expand(c.outcome.text, c.table), chyba);
         break;
     }
     if (*c.restored) {

@@ -8,6 +8,8 @@
 //   C:\DEFA\COMMON\cis_*.*      templates of both tables, empty
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -25,6 +27,7 @@ enum class Fault {
     MemoMissing,    // the .adm file is gone
     IndexBlocked,   // the .adi file is gone and a directory of that name is in the way
     TableDamaged,   // the .adt file holds garbage
+    DuplicateKeys,  // rows break a unique index, which therefore cannot be rebuilt
 };
 
 inline const char* kDbDir = "C:\\D15\\COMMON";
@@ -70,6 +73,7 @@ public:
             std::filesystem::remove(base.string() + ".adi");
             std::filesystem::create_directory(base.string() + ".adi");
             break;
+        case Fault::DuplicateKeys: duplicateFirstRow(base.string() + ".adt"); break;
         case Fault::TableDamaged:
             dir.writeFile("D15/COMMON/" + table + ".adt", std::string(4096, 'x'));
             break;
@@ -109,6 +113,30 @@ private:
     }
     static std::vector<TAdsFieldDef> imaFields() {
         return {{"Ico", TFieldType::ftString, 8, 0}, {"Dcom", TFieldType::ftMemo, 0, 0}};
+    }
+    // Drops the physical indexes (so that the engine sees indexes to rebuild) and copies the
+    // first row, so that the unique key appears twice.
+    static void duplicateFirstRow(const std::string& adtHostPath) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(adtHostPath.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        std::vector<std::string> indexes;
+        sqlite3_exec(
+            db, "SELECT name FROM sqlite_master WHERE type='index' AND sql IS NOT NULL",
+            [](void* out, int, char** values, char**) {
+                static_cast<std::vector<std::string>*>(out)->push_back(values[0]);
+                return 0;
+            },
+            &indexes, nullptr);
+        ASSERT_FALSE(indexes.empty());
+        for (const auto& name : indexes) {
+            const std::string drop = "DROP INDEX \"" + name + "\"";
+            EXPECT_EQ(sqlite3_exec(db, drop.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        EXPECT_EQ(sqlite3_exec(db, "INSERT INTO cis_ban SELECT * FROM cis_ban WHERE rowid = 1", nullptr, nullptr,
+                               nullptr),
+                  SQLITE_OK)
+            << sqlite3_errmsg(db);
+        sqlite3_close(db);
     }
     static void fill(TAdsConnection& c, const std::string& table, const std::string& keyField,
                      const std::string& textField) {

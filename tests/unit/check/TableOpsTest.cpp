@@ -31,6 +31,7 @@ const OpCase kReindexCases[] = {
     {"OtherCollation", Fault::OtherCollation, icmError, true, 3},
     {"IndexMissing", Fault::IndexMissing, icmReindex, false, -1},
     {"DamagedTable", Fault::TableDamaged, icmError, false, -1},
+    {"DuplicateKeys", Fault::DuplicateKeys, icmError, false, -1},
 };
 
 class ReindexTableTest : public ::testing::TestWithParam<OpCase>, public TableFixture {};
