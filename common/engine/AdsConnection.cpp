@@ -13,8 +13,9 @@ using namespace adsimpl;
 
 namespace {
 
-constexpr int kCommitEveryWrites = 200000;                // bounded loss on a crash ...
-constexpr auto kCommitEveryTime = std::chrono::seconds(2); // ... by count and by time
+// A crash loses at most the writes since the last commit: bounded by count and by time.
+int gCommitEveryWrites = 200000;
+std::chrono::milliseconds gCommitEveryTime{2000};
 
 bool isAbsoluteWin(const std::string& p) {
     return (p.size() >= 2 && p[1] == ':') || (!p.empty() && (p[0] == '\\' || p[0] == '/'));
@@ -262,10 +263,19 @@ void TAdsConnectionImpl::beginTableWrites() {
 
 void TAdsConnectionImpl::noteTableWrite() {
     if (!writesPending_) return;
-    if ((++writesSinceCommit_ & 1023) != 0) return;
-    if (writesSinceCommit_ >= kCommitEveryWrites || std::chrono::steady_clock::now() - writesBegan_ >= kCommitEveryTime)
+    ++writesSinceCommit_;
+    // The clock is read only every 1024 writes: a million records must not pay for it each.
+    if (writesSinceCommit_ >= gCommitEveryWrites ||
+        ((writesSinceCommit_ & 1023) == 0 && std::chrono::steady_clock::now() - writesBegan_ >= gCommitEveryTime))
         commitTableWrites();
 }
+
+namespace adsimpl {
+void setCommitInterval(int writes, std::chrono::milliseconds time) {
+    gCommitEveryWrites = writes;
+    gCommitEveryTime = time;
+}
+}  // namespace adsimpl
 
 void TAdsConnectionImpl::commitTableWrites() {
     if (!writesPending_) return;

@@ -97,5 +97,11 @@ private:
     std::set<TAdsQueryImpl*> queries_;
 };
 
+namespace adsimpl {
+// How often the writes of open tables are committed (default 200,000 writes or 2 seconds).
+// For tests of what a crash leaves behind.
+void setCommitInterval(int writes, std::chrono::milliseconds time);
+}  // namespace adsimpl
+
 // Closes an open query (defined with the query).
 void closeQueryForDisconnect(TAdsQueryImpl* q) noexcept;

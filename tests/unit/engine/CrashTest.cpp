@@ -7,6 +7,7 @@
 #include <random>
 
 #include "EngineFixture.h"
+#include "engine/ConnectionImpl.h"
 
 using namespace enginetest;
 
@@ -85,6 +86,58 @@ TEST_F(CrashTest, KilledDuringCommitsLeavesBothTablesAtTheSameStep) {
         last = a.first;
     }
     EXPECT_GT(last, 0) << "the scripts committed at all";
+}
+
+TEST_F(CrashTest, KilledWhileAppendingLosesOnlyTheUncommittedTail) {
+    ads::createTable(dir.win("DB"), "cc", {fld("N", TFieldType::ftInteger), fld("D", TFieldType::ftInteger)}, {});
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(p[0]);
+        try {
+            adsimpl::setCommitInterval(100, std::chrono::milliseconds(60000));
+            TAdsConnection con;
+            con.ConnectPath = add;
+            con.Connect();
+            TAdsTable t;
+            t.AdsConnection = &con;
+            t.TableName = "cc";
+            t.Open();
+            char c = 'r';
+            for (std::int64_t i = 0;; ++i) {
+                t.Append();
+                t.FieldByName("N").SetAsInteger(i);
+                t.FieldByName("D").SetAsInteger(2 * i);
+                t.Post();
+                if (i == 350 && write(p[1], &c, 1) != 1) _exit(2);
+            }
+        } catch (...) {
+            _exit(3);
+        }
+    }
+    close(p[1]);
+    char c = 0;
+    ASSERT_EQ(read(p[0], &c, 1), 1);
+    close(p[0]);
+    usleep(30000);
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+
+    auto con = connect(add);
+    TAdsTable t;
+    t.AdsConnection = con.get();
+    t.TableName = "cc";
+    t.Open();
+    std::int64_t expected = 0;
+    for (; !t.Eof(); t.Next(), ++expected) {
+        ASSERT_EQ(t.FieldByName("N").AsInteger(), expected);
+        ASSERT_EQ(t.FieldByName("D").AsInteger(), 2 * expected);
+    }
+    EXPECT_GE(expected, 300) << "what was committed before the kill is there";
+    EXPECT_EQ(expected % 100, 0) << "only whole commits survive";
 }
 
 }  // namespace

@@ -283,3 +283,31 @@ TEST_F(QueryTest, TopInsideASubqueryLimitsOnlyThatSubquery) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EngineTest, MoreTablesThanTheHandleCanAttachAtOnceAreServedInTurn) {
+    const std::string add = makeDictionary("DB", "ucicorok");
+    auto con = connect(add);
+    const int tables = 14; // above SQLite's limit of ten attached files
+    for (int i = 0; i < tables; ++i) {
+        const std::string name = "t" + std::to_string(i);
+        ads::createTable(dir.win("DB"), name, {fld("V", TFieldType::ftInteger)}, {});
+        TAdsTable t;
+        t.AdsConnection = con.get();
+        t.TableName = name;
+        t.Open();
+        t.Append();
+        t.FieldByName("V").SetAsInteger(i);
+        t.Post();
+    }
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < tables; ++i) {
+            TAdsQuery q(*con);
+            q.SQL = {"SELECT V FROM t" + std::to_string(i)};
+            q.Open();
+            EXPECT_EQ(q.FieldByName("V").AsInteger(), i);
+        }
+}
+
+}  // namespace
