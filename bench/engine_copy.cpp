@@ -2,6 +2,7 @@
 // fields read by name, Append, fields set by name, Post) against a hand-written SQLite loop
 // doing the same copy between the same two files (prepared SELECT stepped, prepared INSERT with
 // typed binds, one transaction). INSERT ... SELECT with a column list is printed for reference.
+#include <algorithm>
 #include <cstdio>
 
 #include "BenchRegistry.h"
@@ -112,23 +113,32 @@ long countRows(const std::string& host, const char* table) {
 
 int run(int argc, char** argv) {
     const long n = bench::optionValue(argc, argv, "records", 1000000);
+    const bool indexed = bench::optionValue(argc, argv, "indexed", 0) != 0;
     bench::ScratchDir scratch;
     std::filesystem::create_directories(scratch.host() / "DB");
     const std::string dirWin = scratch.win("DB"), addWin = dirWin + "\\ucicorok.add";
     ads::createDictionary(addWin, {}, TAdsSettings::DefaultUsername(), TAdsSettings::DefaultPassword());
-    ads::createTable(dirWin, "fak_zdr", tableFields(), {{"ICO", {"Ico"}, false}});
-    ads::createTable(dirWin, "fak_kop", tableFields(), {{"ICO", {"Ico"}, false}});
+    std::vector<TAdsIndexDef> indexes;
+    if (indexed) indexes.push_back({"ICO", {"Ico"}, false});
+    ads::createTable(dirWin, "fak_zdr", tableFields(), indexes);
+    ads::createTable(dirWin, "fak_kop", tableFields(), indexes);
     const std::string srcHost = plat::toHost(dirWin + "\\fak_zdr.adt")->string();
     const std::string dstHost = plat::toHost(dirWin + "\\fak_kop.adt")->string();
-    std::printf("engine-copy: %ld records of 12 fields, one index on each table\n", n);
+    std::printf("engine-copy: %ld records of 12 fields, %s\n", n, indexed ? "one index on each table" : "no indexes");
     fillTable(srcHost, "fak_zdr", n);
 
-    double tSqlite = bench::timeIt([&] { copyWithSqlite(srcHost, dstHost); });
-    long copiedSqlite = countRows(dstHost, "fak_kop");
-    emptyTarget(dstHost);
-    double tEngine = bench::timeIt([&] { copyWithEngine(addWin); });
-    long copiedEngine = countRows(dstHost, "fak_kop");
-    emptyTarget(dstHost);
+    // Two rounds in turn, the better time of each, so that a busy moment of the machine
+    // does not decide the ratio.
+    double tSqlite = 1e300, tEngine = 1e300;
+    long copiedSqlite = 0, copiedEngine = 0;
+    for (int round = 0; round < 2; ++round) {
+        tSqlite = std::min(tSqlite, bench::timeIt([&] { copyWithSqlite(srcHost, dstHost); }));
+        copiedSqlite = countRows(dstHost, "fak_kop");
+        emptyTarget(dstHost);
+        tEngine = std::min(tEngine, bench::timeIt([&] { copyWithEngine(addWin); }));
+        copiedEngine = countRows(dstHost, "fak_kop");
+        emptyTarget(dstHost);
+    }
     double tBulk = bench::timeIt([&] { copyWithInsertSelect(srcHost, dstHost); });
 
     if (copiedSqlite != n || copiedEngine != n) std::printf("copied counts differ: sqlite %ld, engine %ld\n", copiedSqlite, copiedEngine);
@@ -140,6 +150,6 @@ int run(int argc, char** argv) {
     return 0;
 }
 
-const bench::Register reg("engine-copy", "TAdsTable record-by-record copy vs a prepared SQLite loop (--records N)", run);
+const bench::Register reg("engine-copy", "TAdsTable record-by-record copy vs a prepared SQLite loop (--records N, --indexed 1)", run);
 
 }  // namespace

@@ -44,7 +44,7 @@ ValueView TableField::view() const {
 }
 
 Slot& TableField::editSlot() {
-    table_.requireActive("Setting field " + def_.name);
+    if (!table_.appending()) table_.requireActive("Setting a field"); // a closed table is not appending either
     if (!table_.appending())
         raise(adscode::NotAppending, "Field " + def_.name + " of table " + table_.description() + " cannot be set: no record is being appended");
     return slot_;
@@ -120,6 +120,8 @@ void TAdsTableImpl::openChecked() {
         }
     }
 
+    // A copy of many records must not spill its transaction to disk after every 2 MB.
+    exec(db, "PRAGMA " + schema_ + ".cache_size=-32768", adscode::FileDamaged, "Table " + display_ + " cannot be used");
     const std::string table = schema_ + "." + quoteIdent(info_.sqlName);
     std::string cols, params;
     for (size_t i = 0; i < info_.fields.size(); ++i) {
@@ -334,8 +336,14 @@ TableField& TAdsTableImpl::field(int i) {
 }
 
 TableField* TAdsTableImpl::findField(const std::string& name) {
-    for (auto& f : fields_)
-        if (equalsNoCase(f->FieldName(), name)) return f.get();
+    const size_t n = fields_.size();
+    for (size_t k = 0; k < n; ++k) {
+        size_t i = (lookupHint_ + k) % n;
+        if (equalsNoCase(fields_[i]->FieldName(), name)) {
+            lookupHint_ = i + 1;
+            return fields_[i].get();
+        }
+    }
     return nullptr;
 }
 

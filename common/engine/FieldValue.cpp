@@ -3,21 +3,23 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <mutex>
+#include <atomic>
 
 #include "engine/Sqlite.h"
 
 namespace adsimpl {
 namespace {
 
-std::mutex& formatMutex() {
-    static std::mutex m;
-    return m;
-}
-std::string& formatText() {
-    static std::string f = "dd.MM.ccyy";
+// The format is read for every date value and set once at start-up: readers take it without a
+// lock. A replaced format is kept alive (a few bytes per Apply) so a reader never sees it freed.
+std::atomic<const std::string*>& formatText() {
+    static std::atomic<const std::string*> f{new std::string("dd.MM.ccyy")};
     return f;
 }
+
+constexpr double kPowersOfTen[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20};
+double powerOfTen(int n) { return n >= 0 && n <= 20 ? kPowersOfTen[n] : std::pow(10.0, n); }
 
 [[noreturn]] void refuse(const FieldContext& f, const std::string& value, const std::string& why) {
     raise(adscode::ValueRefused,
@@ -147,6 +149,15 @@ bool parseTime(const std::string& t, size_t p, int& hh, int& mi, int& ss) {
 
 // Text (in the date format or stored form) -> stored form; false when it is no valid date.
 bool toStoredDate(const std::string& text, bool withTime, std::string& out) {
+    // The stored form itself (a value copied from another table) needs no rebuilding.
+    if (!withTime && text.size() == 10 && text[4] == '-' && text[7] == '-') {
+        int y, m, d;
+        size_t used = 0;
+        if (parseIsoDate(text, y, m, d, used) && used == 10 && validDate(y, m, d)) {
+            out = text;
+            return true;
+        }
+    }
     std::string t = trimBlanks(text);
     int y, m, d;
     size_t used = 0;
@@ -177,10 +188,10 @@ void storeInteger(const FieldContext& f, std::int64_t v, Slot& out, const std::s
 void storeReal(const FieldContext& f, double v, Slot& out, const std::string& shown) {
     if (!std::isfinite(v)) refuse(f, shown, "not a number");
     if (f.def->type == TFieldType::ftBCD) {
-        double scale = std::pow(10.0, f.def->decimals);
+        double scale = powerOfTen(f.def->decimals);
         v = std::round(v * scale) / scale;
         int intDigits = f.def->width - f.def->decimals - (f.def->decimals > 0 ? 1 : 0);
-        if (std::fabs(v) >= std::pow(10.0, intDigits)) refuse(f, shown, "too many digits");
+        if (std::fabs(v) >= powerOfTen(intDigits)) refuse(f, shown, "too many digits");
     }
     out.kind = Slot::Real;
     out.d = v;
@@ -215,14 +226,10 @@ int utf8Length(const char* s, int n) {
 }
 
 void setDateFormat(const std::string& format) {
-    std::lock_guard<std::mutex> g(formatMutex());
-    formatText() = format.empty() ? "dd.MM.ccyy" : format;
+    formatText().store(new std::string(format.empty() ? "dd.MM.ccyy" : format));
 }
 
-std::string dateFormat() {
-    std::lock_guard<std::mutex> g(formatMutex());
-    return formatText();
-}
+std::string dateFormat() { return *formatText().load(); }
 
 void setFromString(const FieldContext& f, const std::string& v, Slot& out) {
     const TAdsFieldDef& def = *f.def;
