@@ -1,0 +1,115 @@
+// ucto-bench transfer-lookup: the transfer of roz_osu, which asks the old year's roz_osn for
+// every record (one fresh parameterised query each), against the plain transfer of a table of
+// the same structure and size without rules, in the same run.
+//   ucto-bench transfer-lookup [--records N]     (default 100,000)
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "TransferBenchKit.h"
+#include "uFunkcie.h"
+
+namespace transfer_bench {
+namespace {
+
+const std::vector<TAdsFieldDef> kFields = {
+    {"Id", TFieldType::ftInteger, 0, 0},  {"Rok", TFieldType::ftString, 4, 0},
+    {"Fun", TFieldType::ftString, 5, 0},  {"Eko", TFieldType::ftString, 6, 0},
+    {"Naz", TFieldType::ftString, 60, 0}, {"Sch", TFieldType::ftBCD, 15, 2},
+    {"Upr", TFieldType::ftBCD, 15, 2},    {"Cer", TFieldType::ftBCD, 15, 2},
+};
+const std::vector<TAdsIndexDef> kIndexes = {{"ID", {"Id"}, false}};
+
+// Budget outline items 1..kOutline; every twentieth record of roz_osu names one beyond it.
+constexpr long kOutline = 5000;
+
+void fill(TAdsConnection& con, const std::string& name, long records) {
+    TAdsTable table;
+    table.AdsConnection = &con;
+    table.TableName = name;
+    table.Open();
+    for (long r = 0; r < records; ++r) {
+        table.Append();
+        table.Fields(0).SetAsInteger(r % 20 == 19 ? kOutline + 1 + r % 97 : 1 + r % kOutline);
+        table.Fields(1).SetAsString("2024");
+        table.Fields(2).SetAsString(std::to_string(1000 + r % 300));
+        table.Fields(3).SetAsString(std::to_string(600000 + r % 900));
+        table.Fields(4).SetAsString("Položka rozpočtu " + std::to_string(r));
+        table.Fields(5).SetAsFloat(double(r % 100000) / 10.0);
+        table.Fields(6).SetAsFloat(double(r % 5000));
+        table.Fields(7).SetAsFloat(double(r % 333) / 3.0);
+        table.Post();
+    }
+    table.Close();
+}
+
+void fillOutline(TAdsConnection& con) {
+    TAdsTable table;
+    table.AdsConnection = &con;
+    table.TableName = "roz_osn";
+    table.Open();
+    for (long id = 1; id <= kOutline; ++id) {
+        table.Append();
+        table.Fields(0).SetAsInteger(id);
+        table.Fields(4).SetAsString("Osnova " + std::to_string(id));
+        table.Post();
+    }
+    table.Close();
+}
+
+struct Timed {
+    double seconds = 0;
+    int srcRec = 0, desRec = 0;
+    std::string msg;
+};
+
+Timed transfer(const std::string& dirDef, TAdsConnection& conOld, TAdsConnection& conNew, const std::string& name) {
+    TAdsTable tabOld, tabNew;
+    Timed t;
+    const auto start = std::chrono::steady_clock::now();
+    fReinTable(dirDef, conNew.DatabaseDirectory(), conOld, tabOld, name, conNew, tabNew, name, "i",
+               t.srcRec, t.desRec, t.msg);
+    t.seconds = secondsSince(start);
+    return t;
+}
+
+int run(int argc, char** argv) {
+    const long records = bench::optionValue(argc, argv, "records", 100000);
+    bench::ScratchDir drive;
+    std::filesystem::create_directories(drive.host() / "DEFA");
+    for (const char* name : {"roz_osu", "roz_pro"}) ads::createTable(drive.win("DEFA"), name, kFields, kIndexes);
+    makeDatabase(drive, "OLD", "ucicorok.add");
+    makeDatabase(drive, "NEW", "ucicorok.add");
+    for (const char* name : {"roz_osu", "roz_pro", "roz_osn"}) ads::createTable(drive.win("OLD"), name, kFields, kIndexes);
+    TAdsConnection conOld, conNew;
+    connect(conOld, drive.win("OLD/ucicorok.add"));
+    connect(conNew, drive.win("NEW/ucicorok.add"));
+    fill(conOld, "roz_osu", records);
+    fill(conOld, "roz_pro", records);
+    fillOutline(conOld);
+    LookupConnections.ConRokOld = &conOld;
+
+    const Timed plain = transfer(drive.win("DEFA"), conOld, conNew, "roz_pro");
+    const Timed lookup = transfer(drive.win("DEFA"), conOld, conNew, "roz_osu");
+    LookupConnections.ConRokOld = nullptr;
+    if (!plain.msg.empty() || !lookup.msg.empty() || plain.desRec != records) {
+        std::printf("transfer failed: %s %s\n", plain.msg.c_str(), lookup.msg.c_str());
+        bench::verdict("transfer-lookup", 0.0, ">=", 0.25);
+        return 0;
+    }
+    const double plainRate = records / plain.seconds, lookupRate = records / lookup.seconds;
+    std::printf("plain transfer (roz_pro, no rules):            %8.0f records/s  (%.2f s)\n", plainRate, plain.seconds);
+    std::printf("roz_osu with one roz_osn query per record:     %8.0f records/s  (%.2f s, %d of %ld kept)\n",
+                lookupRate, lookup.seconds, lookup.desRec, records);
+    bench::verdict("transfer-lookup", lookupRate / plainRate, ">=", 0.25);
+    return 0;
+}
+
+}  // namespace
+}  // namespace transfer_bench
+
+static const bench::Register registration("transfer-lookup",
+                                           "roz_osu transfer with its roz_osn lookups vs the plain transfer" " (--records N)",
+                                           transfer_bench::run);
