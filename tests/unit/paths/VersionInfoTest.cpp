@@ -6,11 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// True when text has the shape of pattern, where "9" stands for any digit.
+bool hasShape(const std::string& text, const std::string& pattern) {
+    if (text.size() != pattern.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (pattern[i] == '9' ? !digit : text[i] != pattern[i]) return false;
+    }
+    return true;
+}
 
 // ---- an independent writer of the block's layout, as other tools write it ----
 
@@ -138,7 +147,7 @@ TEST_F(VersionInfo, OurOwnProgramCarriesItsVersion) {
     std::string description, version;
     EXPECT_EQ(fVersionInfo(plat::ownExecutablePath(), description, version), 0u);
     EXPECT_EQ(version, "1.5.0.0");
-    EXPECT_TRUE(std::regex_match(description, std::regex(R"(\d\d\.\d\d\.\d{4})"))) << description;
+    EXPECT_TRUE(hasShape(description, "99.99.9999")) << description;
 }
 
 }  // namespace

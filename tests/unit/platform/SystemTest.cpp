@@ -4,9 +4,18 @@
 
 #include <cstdlib>
 #include <optional>
-#include <regex>
 
 namespace {
+
+// True when text has the shape of pattern, where "9" stands for any digit.
+bool hasShape(const std::string& text, const std::string& pattern) {
+    if (text.size() != pattern.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (pattern[i] == '9' ? !digit : text[i] != pattern[i]) return false;
+    }
+    return true;
+}
 
 TEST(System, WindowsMajorVersionFromTheEnvironment) {
     const char* old = std::getenv("UCTO_WINVER");
@@ -27,10 +36,15 @@ TEST(System, WindowsMajorVersionFromTheEnvironment) {
 }
 
 TEST(System, DateAndTimeTexts) {
-    EXPECT_TRUE(std::regex_match(plat::currentDateText(), std::regex(R"((0[1-9]|[12]\d|3[01])\.(0[1-9]|1[0-2])\.\d{4})")))
-        << plat::currentDateText();
-    EXPECT_TRUE(std::regex_match(plat::currentTimeText(), std::regex(R"(([01]\d|2[0-3]):[0-5]\d:[0-5]\d)")))
-        << plat::currentTimeText();
+    const std::string date = plat::currentDateText();
+    const std::string time = plat::currentTimeText();
+    ASSERT_TRUE(hasShape(date, "99.99.9999")) << date;
+    ASSERT_TRUE(hasShape(time, "99:99:99")) << time;
+    const int day = std::stoi(date.substr(0, 2)), month = std::stoi(date.substr(3, 2));
+    EXPECT_TRUE(day >= 1 && day <= 31 && month >= 1 && month <= 12) << date;
+    EXPECT_LE(std::stoi(time.substr(0, 2)), 23) << time;
+    EXPECT_LE(std::stoi(time.substr(3, 2)), 59) << time;
+    EXPECT_LE(std::stoi(time.substr(6, 2)), 60) << time;
     if (!std::getenv("UCTO_CLOCK_YEAR")) {
         EXPECT_EQ(plat::currentDateText().substr(6), plat::currentYearText());
     }
