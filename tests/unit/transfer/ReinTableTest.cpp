@@ -131,6 +131,22 @@ INSTANTIATE_TEST_SUITE_P(
                     "Pripojenie na databázu cieľovej tabuľky %NEW% neexistuje !"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return "case" + std::to_string(info.index); });
 
+// A damaged old table fails its check; the file is left exactly as it was.
+TEST_F(ReinTable, DamagedOldTableFailsItsCheckAndStaysUntouched) {
+    makeTable("DEFA", "cis_ban", kBan);
+    makeTable("OLD", "cis_ban", kBan);
+    const std::string garbage = "not a table file at all";
+    dir.writeFile("OLD/cis_ban.adt", garbage);
+
+    EXPECT_FALSE(transfer(conIcoOld, "cis_ban", "cis_ban", "i"));
+    const std::string head = "Chyba č.";
+    EXPECT_EQ(msg.substr(0, head.size()), head) << msg;
+    EXPECT_NE(msg.find(dir.win("OLD") + "\\cis_ban"), std::string::npos) << msg;
+    EXPECT_EQ(srcRec, 0);
+    EXPECT_EQ(desRec, 0);
+    EXPECT_EQ(dir.readFile("OLD/cis_ban.adt"), garbage);
+}
+
 // ---- rules of single tables ----
 
 TEST_F(ReinTable, RozOsuKeepsOnlyRecordsWhoseIdTheOldBudgetOutlineHas) {
