@@ -140,6 +140,53 @@ TEST(CreateDatabaseFromRealTemplate, CreatedDictionaryConnects) {
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
+// Renewing the dictionary of a database in use before (as the reindexer does) replaces its
+// dictionary files and leaves its tables readable through the renewed dictionary.
+TEST(CreateDatabaseFromRealTemplate, RenewedDictionaryKeepsTables) {
+    testkit::TestDir dir;
+    DialogRecorder dialogs;
+    std::filesystem::create_directories(dir.host("DEFA/ICO"));
+    std::filesystem::create_directories(dir.host("D15/00000001"));
+    const std::string dictPath = dir.win("D15/00000001/ucico.add");
+    ads::createDictionary(dir.win("DEFA/ICO/ucico.add"), {}, TAdsSettings::DefaultUsername(),
+                          TAdsSettings::DefaultPassword());
+    ads::createDictionary(dictPath, {}, TAdsSettings::DefaultUsername(), TAdsSettings::DefaultPassword());
+    ads::createTable(dir.win("D15/00000001"), "cis_obd", {{"Obd", TFieldType::ftString, 6, 0}}, {});
+    {
+        TAdsConnection con;
+        con.ConnectPath = dictPath;
+        con.Connect();
+        TAdsTable tab;
+        tab.AdsConnection = &con;
+        tab.TableName = "cis_obd";
+        tab.Open();
+        tab.Append();
+        tab.FieldByName("Obd").SetAsString("2015");
+        tab.Post();
+        tab.Close();
+        con.Disconnect();
+    }
+    const std::string oldCompanion = dir.readFile("D15/00000001/ucico.ai");
+
+    std::string msg;
+    ASSERT_TRUE(fCreateDatabase(dir.win("DEFA"), dictPath, msg)) << msg;
+    EXPECT_EQ(dir.readFile("D15/00000001/ucico.ai"), dir.readFile("DEFA/ICO/ucico.ai"));
+    EXPECT_NE(dir.readFile("D15/00000001/ucico.ai"), oldCompanion);
+
+    TAdsConnection con;
+    con.ConnectPath = dictPath;
+    con.Connect();
+    TAdsTable tab;
+    tab.AdsConnection = &con;
+    tab.TableName = "cis_obd";
+    tab.Open();
+    EXPECT_EQ(tab.RecordCount(), 1);
+    EXPECT_EQ(tab.FieldByName("Obd").AsString(), "2015  ");
+    tab.Close();
+    con.Disconnect();
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
 struct CopyCase {
     const char* name;
     std::string dirDo; // relative target directory
