@@ -237,6 +237,38 @@ TEST_F(FileSystem, FileInUse) {
     EXPECT_FALSE(plat::isFileInUse("C:\\free"));
 }
 
+// SQLite guards its files with POSIX record locks, which a process loses on closing any
+// descriptor of the file. The in-use test must not take them away from the engine.
+TEST_F(FileSystem, FileInUseKeepsThisProcesssRecordLocks) {
+    dir.writeFile("uccom.add", "x");
+    const std::string host = dir.host("uccom.add").string();
+    const int fd = ::open(host.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(fd, F_SETLK, &lock), 0);
+    EXPECT_FALSE(plat::isFileInUse("C:\\uccom.add"));  // no whole-file lock: free for another program
+
+    // Another process still finds the record lock in place.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int cfd = ::open(host.c_str(), O_RDWR);
+        struct flock probe {};
+        probe.l_type = F_WRLCK;
+        probe.l_whence = SEEK_SET;
+        ::_exit(cfd >= 0 && ::fcntl(cfd, F_SETLK, &probe) != 0 ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the record lock was lost";
+
+    ASSERT_EQ(::flock(fd, LOCK_SH), 0);
+    EXPECT_TRUE(plat::isFileInUse("C:\\uccom.add"));
+    ::close(fd);
+}
+
 TEST_F(FileSystem, FileInUseByAnotherProcess) {
     dir.writeFile("held.adt", "x");
     const std::string host = dir.host("held.adt").string();
