@@ -7,6 +7,9 @@
 #include "gui/GuiFonts.h"
 
 namespace gui {
+namespace {
+constexpr int kWidestLine = 100;  // characters
+}  // namespace
 
 ProtocolLineDelegate::ProtocolLineDelegate(LineStyleFunction style, QObject* parent)
     : QStyledItemDelegate(parent), style_(style) {}
@@ -37,8 +40,10 @@ void ProtocolLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
 }
 
 QSize ProtocolLineDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
-    return QSize(QFontMetrics(option.font).horizontalAdvance(QLatin1Char('W')) * 80,
-                 QFontMetrics(option.font).height());
+    // Every row has the same size (the list asks only one row): one fixed height, and room for
+    // the widest protocol line, so that a long line can be scrolled into view.
+    const QFontMetrics fm(option.font);
+    return QSize(fm.horizontalAdvance(QLatin1Char('W')) * kWidestLine, fm.height());
 }
 
 TProtocolListBox::TProtocolListBox(LineStyleFunction style, QWidget* parent)

@@ -2,21 +2,13 @@
 
 #include <algorithm>
 
+#include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 
-namespace {
-
-std::size_t utf8Length(const std::string& s) {
-    return static_cast<std::size_t>(
-        std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
-}  // namespace
-
 bool fIsIcoDirName(const std::string& Name) {
     // Byte order of UTF-8 is code-point order, so a plain comparison is the character order.
-    return utf8Length(Name) == 8 && Name >= "00000000" && Name <= "99999999";
+    return plat::utf8Length(Name) == 8 && Name >= "00000000" && Name <= "99999999";
 }
 
 std::vector<std::string> fFirList(const std::string& DatOld, int& Count) {

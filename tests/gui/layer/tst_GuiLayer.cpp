@@ -1,0 +1,333 @@
+// The shared GUI layer: message boxes, hand-over, protocol list control, gauge, close flag,
+// single instance.
+#include <QApplication>
+#include <QFontDatabase>
+#include <QImage>
+#include <QThread>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <thread>
+
+#include "gui/CloseFlag.h"
+#include "gui/Gauge.h"
+#include "gui/GuiDialogs.h"
+#include "gui/GuiFonts.h"
+#include "gui/GuiHandOver.h"
+#include "gui/ProtocolListBox.h"
+#include "gui/SingleInstance.h"
+#include "kit/ScriptedDialogs.h"
+#include "platform/Dialogs.h"
+#include "platform/HandOver.h"
+#include "testkit/TestDir.h"
+
+Q_DECLARE_METATYPE(plat::DialogKind)
+
+namespace {
+
+struct SeenBox {
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QStringList buttons;
+    QString defaultButton;
+};
+
+// Waits for the next message box, remembers what it shows and clicks the button with the
+// given caption.
+void clickWhenShown(SeenBox* seen, const QString& caption) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, seen, caption] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        timer->stop();
+        timer->deleteLater();
+        seen->title = box->windowTitle();
+        seen->text = box->text();
+        seen->icon = box->icon();
+        for (QAbstractButton* b : box->buttons()) {
+            seen->buttons << b->text();
+        }
+        if (box->defaultButton()) seen->defaultButton = box->defaultButton()->text();
+        for (QAbstractButton* b : box->buttons()) {
+            if (b->text() == caption) b->click();
+        }
+    });
+    timer->start();
+}
+
+}  // namespace
+
+class GuiLayerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        qunsetenv("UCTO_DIALOGS");
+        gui::installHandOver();
+    }
+
+    void messageBoxShowsKindTitleButtonsAndLineBreaks_data() {
+        QTest::addColumn<plat::DialogKind>("kind");
+        QTest::addColumn<unsigned>("buttons");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("icon");
+        QTest::addColumn<QStringList>("captions");
+        QTest::addColumn<QString>("click");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("warning retry") << plat::DialogKind::Warning << unsigned(plat::btnAbort | plat::btnRetry)
+                                       << "Upozornenie" << int(QMessageBox::Warning)
+                                       << QStringList{"&Prerušiť", "&Opakovať"} << "&Opakovať" << int(plat::btnRetry);
+        QTest::newRow("warning yes no") << plat::DialogKind::Warning << unsigned(plat::btnYes | plat::btnNo)
+                                        << "Upozornenie" << int(QMessageBox::Warning) << QStringList{"&Áno", "&Nie"}
+                                        << "&Nie" << int(plat::btnNo);
+        QTest::newRow("error") << plat::DialogKind::Error << unsigned(plat::btnOk) << "Chyba"
+                               << int(QMessageBox::Critical) << QStringList{"OK"} << "OK" << int(plat::btnOk);
+        QTest::newRow("information") << plat::DialogKind::Information << unsigned(plat::btnOk) << "Informácia"
+                                     << int(QMessageBox::Information) << QStringList{"OK"} << "OK" << int(plat::btnOk);
+    }
+    void messageBoxShowsKindTitleButtonsAndLineBreaks() {
+        QFETCH(plat::DialogKind, kind);
+        QFETCH(unsigned, buttons);
+        QFETCH(QString, title);
+        QFETCH(int, icon);
+        QFETCH(QStringList, captions);
+        QFETCH(QString, click);
+        QFETCH(int, answer);
+        SeenBox seen;
+        clickWhenShown(&seen, click);
+        const plat::DialogButton got = gui::execMessageBox({kind, "Prvý riadok\r\rDruhý", buttons, ""});
+        QCOMPARE(int(got), answer);
+        QCOMPARE(seen.title, title);
+        QCOMPARE(int(seen.icon), icon);
+        QCOMPARE(seen.text, QStringLiteral("Prvý riadok\n\nDruhý"));
+        QCOMPARE(seen.buttons, captions);
+        QCOMPARE(seen.defaultButton, captions.first());
+    }
+
+    void plainBoxIsTitledWithTheApplicationTitle() {
+        plat::setApplicationTitle("Účtovníctvo - Skúška");
+        SeenBox seen;
+        clickWhenShown(&seen, "OK");
+        gui::execMessageBox({plat::DialogKind::Plain, "Operácia je spustená!", plat::btnOk, ""});
+        QCOMPARE(seen.title, QStringLiteral("Účtovníctvo - Skúška"));
+        QCOMPARE(int(seen.icon), int(QMessageBox::NoIcon));
+    }
+
+    void dialogOfAWorkerIsShownOnTheGuiThreadWhileItWaits() {
+        gui::installDialogs();
+        SeenBox seen;
+        clickWhenShown(&seen, "&Opakovať");
+        std::atomic<int> answer{-1};
+        std::thread worker([&] {
+            answer = plat::showMessage(plat::DialogKind::Warning, "Skúste znova", plat::btnAbort | plat::btnRetry);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(answer != -1, 10000);
+        worker.join();
+        QCOMPARE(answer.load(), int(plat::btnRetry));
+        QCOMPARE(seen.text, QStringLiteral("Skúste znova"));
+        plat::setDialogHandler(nullptr);
+    }
+
+    void unattendedDialogsAnswerWithoutShowing() {
+        gui::installDialogs();
+        qputenv("UCTO_DIALOGS", "Retry,Abort");
+        QTimer failIfShown;
+        bool boxShown = false;
+        connect(&failIfShown, &QTimer::timeout, [&] {
+            if (QApplication::activeModalWidget()) {
+                boxShown = true;
+                QApplication::activeModalWidget()->close();
+            }
+        });
+        failIfShown.start(5);
+        const unsigned ar = plat::btnAbort | plat::btnRetry;
+        const plat::DialogButton first = plat::showMessage(plat::DialogKind::Warning, "a", ar);
+        const plat::DialogButton second = plat::showMessage(plat::DialogKind::Warning, "b", ar);
+        const plat::DialogButton third = plat::showMessage(plat::DialogKind::Warning, "c", ar);
+        qunsetenv("UCTO_DIALOGS");
+        plat::setDialogHandler(nullptr);
+        QCOMPARE(first, plat::btnRetry);
+        QCOMPARE(second, plat::btnAbort);
+        QCOMPARE(third, plat::defaultButton(ar));
+        QVERIFY(!boxShown);
+    }
+
+    void handOverRunsOnTheGuiThreadAndCarriesErrorsBack() {
+        QThread* guiThread = QThread::currentThread();
+        QThread* ranOn = nullptr;
+        std::string caught;
+        std::atomic<bool> done{false};
+        std::thread worker([&] {
+            plat::runOnGuiThread([&] { ranOn = QThread::currentThread(); });
+            try {
+                plat::runOnGuiThread([] { throw std::runtime_error("log file read-only"); });
+            } catch (const std::runtime_error& e) {
+                caught = e.what();
+            }
+            done = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(done.load(), 10000);
+        worker.join();
+        QCOMPARE(ranOn, guiThread);
+        QCOMPARE(caught, std::string("log file read-only"));
+
+        // On the GUI thread the call runs at once, not later from the event loop.
+        bool ranDirectly = false;
+        plat::runOnGuiThread([&] { ranDirectly = true; });
+        QVERIFY(ranDirectly);
+    }
+
+    void protocolListHoldsLinesAndShowsTheLast() {
+        gui::TProtocolListBox list(&fLineStyleRein);
+        list.resize(400, 60);
+        list.show();
+        for (int i = 0; i < 30; ++i) list.Append("Riadok " + std::to_string(i));
+        list.Replace(29, "Riadok posledný");
+        list.ShowLast();
+        QCOMPARE(list.Count(), 30);
+        QCOMPARE(list.Line(29), std::string("Riadok posledný"));
+        QCOMPARE(list.currentRow(), 29);
+        QVERIFY(list.visualItemRect(list.item(29)).intersects(list.viewport()->rect()));
+        QVERIFY(!list.visualItemRect(list.item(0)).intersects(list.viewport()->rect()));
+        // Rows have one fixed height whatever the line's weight.
+        list.Append("Databáza COMMON");
+        QCOMPARE(list.visualItemRect(list.item(30)).height(), list.visualItemRect(list.item(1)).height());
+        list.Clear();
+        QCOMPARE(list.Count(), 0);
+        QVERIFY_THROWS_EXCEPTION(std::out_of_range, list.Line(0));
+    }
+
+    void protocolFontIsFixedPitchTwelvePixels() {
+        const QFont f = gui::protocolFont();
+        QCOMPARE(f.pixelSize(), 12);
+        QVERIFY(QFontInfo(f).fixedPitch());
+        const QFont w = gui::windowFont();
+        QCOMPARE(w.pointSize(), 8);
+        QVERIFY(QFontDatabase::families().contains(QFontInfo(w).family()));
+    }
+
+    void protocolRowsAreDrawnInTheirColourAlsoWhenSelected_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("red");
+        QTest::addColumn<bool>("bold");
+        QTest::newRow("error status") << "fak_evi                         1       1   Chyba zlá" << true << true;
+        QTest::newRow("summary with errors") << "REINŠTALÁCIA DOKONČENÁ - NEÚSPEŠNE    Počet chýb:     3" << true << true;
+        QTest::newRow("database") << "Databáza COMMON" << false << true;
+        QTest::newRow("year") << "Rok 2015" << false << true;
+        QTest::newRow("plain") << "REINŠTALÁCIA DOKONČENÁ - ÚSPEŠNE" << false << false;
+        QTest::newRow("error at line start") << "Chyba na začiatku" << false << false;
+    }
+    void protocolRowsAreDrawnInTheirColourAlsoWhenSelected() {
+        QFETCH(QString, line);
+        QFETCH(bool, red);
+        QFETCH(bool, bold);
+        gui::TProtocolListBox list(&fLineStyleRein);
+        list.resize(500, 80);
+        list.Append(line.toStdString());
+        list.Append(line.toStdString());
+        list.ShowLast();  // the second row is selected
+        list.show();
+        const QImage img = list.viewport()->grab().toImage();
+        auto reddish = [](const QColor& c) { return c.red() > 200 && c.green() < 80 && c.blue() < 80; };
+        auto dark = [](const QColor& c) { return c.red() < 90 && c.green() < 90 && c.blue() < 90; };
+        for (int row = 0; row < 2; ++row) {
+            const QRect r = list.visualItemRect(list.item(row)).intersected(img.rect());
+            int redPixels = 0, darkPixels = 0;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x) {
+                    redPixels += reddish(img.pixelColor(x, y));
+                    darkPixels += dark(img.pixelColor(x, y));
+                }
+            const QString where = QStringLiteral("row %1").arg(row);
+            if (red) QVERIFY2(redPixels > 10 && darkPixels == 0, qPrintable(where));
+            else QVERIFY2(darkPixels > 10 && redPixels == 0, qPrintable(where));
+        }
+        // The selected row is filled with the selection colour, its text keeps its colour.
+        const QRect sel = list.visualItemRect(list.item(1)).intersected(img.rect());
+        QCOMPARE(img.pixelColor(sel.right() - 2, sel.center().y()), list.palette().color(QPalette::Highlight));
+        QCOMPARE(list.lineDelegate()->fontFor(line.toStdString(), list.font()).bold(), bold);
+    }
+
+    void gaugeShowsWholePercent_data() {
+        QTest::addColumn<int>("progress");
+        QTest::addColumn<int>("maximum");
+        QTest::addColumn<int>("percent");
+        QTest::newRow("no maximum yet") << 0 << 0 << 0;
+        QTest::newRow("progress without maximum") << 5 << 0 << 0;
+        QTest::newRow("half") << 150 << 300 << 50;
+        QTest::newRow("rounded down") << 1 << 3 << 33;
+        QTest::newRow("full") << 303 << 303 << 100;
+        QTest::newRow("beyond the maximum") << 400 << 303 << 100;
+    }
+    void gaugeShowsWholePercent() {
+        QFETCH(int, progress);
+        QFETCH(int, maximum);
+        QFETCH(int, percent);
+        gui::TGauge g;
+        g.setMaxValue(maximum);
+        g.setProgress(progress);
+        QCOMPARE(g.percentDone(), percent);
+    }
+
+    void gaugeFillsNavyUpToItsProgress() {
+        gui::TGauge g;
+        g.resize(363, 25);
+        g.setMaxValue(4);
+        g.setProgress(1);
+        const QImage img = g.grab().toImage();
+        QCOMPARE(img.pixelColor(10, 3), QColor(0, 0, 128));
+        QCOMPARE(img.pixelColor(300, 3), QColor(Qt::white));
+    }
+
+    void closeFlagIsHiddenAndEmptiedOnRequest() {
+        QWidget w;
+        gui::TCloseFlag flag(&w);
+        QSignalSpy changed(&flag, &QLineEdit::textChanged);
+        w.show();
+        QVERIFY(!flag.isVisible());
+        QCOMPARE(flag.text(), QStringLiteral("x"));
+        QVERIFY(!flag.CloseRequested());
+        flag.RequestClose();
+        QVERIFY(flag.CloseRequested());
+        QCOMPARE(changed.count(), 1);
+    }
+
+    void namedMutexIsHeldOncePerName() {
+        testkit::TestDir dir;
+        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(dir.host().string()));
+        {
+            gui::TNamedMutex first("Quarn-Ucto-Test");
+            QVERIFY(first.acquired());
+            gui::TNamedMutex second("Quarn-Ucto-Test");
+            QVERIFY(!second.acquired());
+            gui::TNamedMutex other("Quarn-Ucto-Other");
+            QVERIFY(other.acquired());
+        }
+        gui::TNamedMutex again("Quarn-Ucto-Test");
+        QVERIFY(again.acquired());
+        qunsetenv("XDG_RUNTIME_DIR");
+    }
+
+    void secondInstanceBringsTheFirstForward() {
+        testkit::TestDir dir;
+        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(dir.host().string()));
+        QVERIFY(!gui::activateRunningInstance("TfSkuska"));  // nobody listens yet
+        QWidget window;
+        window.showMinimized();
+        auto* listener = new gui::TInstanceListener("TfSkuska", &window);
+        QVERIFY(listener->listening());
+        QVERIFY(gui::activateRunningInstance("TfSkuska"));
+        QTRY_COMPARE(listener->activationRequests(), 1);
+        QTRY_VERIFY(!window.isMinimized());
+        QVERIFY(!gui::activateRunningInstance("TfAnderer"));
+        qunsetenv("XDG_RUNTIME_DIR");
+    }
+};
+
+QTEST_MAIN(GuiLayerTest)
+#include "tst_GuiLayer.moc"

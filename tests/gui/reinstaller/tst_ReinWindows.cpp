@@ -1,0 +1,576 @@
+// The reinstaller's windows: main window checks, Start with its refusals and outcomes,
+// "Vymazať údaje", the process window during a run, single instance.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+#include <QWindow>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+#include "core/uConst.h"
+#include "core/uRunParams.h"
+#include "gui/CloseFlag.h"
+#include "gui/Gauge.h"
+#include "gui/GuiHandOver.h"
+#include "gui/ProtocolListBox.h"
+#include "gui/SingleInstance.h"
+#include "kit/Installation.h"
+#include "kit/ScriptedDialogs.h"
+#include "platform/CodePage.h"
+#include "platform/HandOver.h"
+#include "testkit/TestDir.h"
+#include "uFunkcie.h"
+#include "uMain.h"
+#include "uProcess.h"
+
+namespace fs = std::filesystem;
+using plat::DialogKind;
+
+namespace {
+
+const std::string kCannotRun = "\r\rReinštalácia nemôže byť prevedená !";
+const std::string kDash = std::string(66, '-');
+const std::string kEquals = std::string(66, '=');
+
+// Files of an installation, relative to drive C: (the working directory of the test).
+void writeFile(const std::string& rel, const std::string& utf8Text) {
+    if (fs::path(rel).has_parent_path()) fs::create_directories(fs::path(rel).parent_path());
+    std::ofstream(rel, std::ios::binary) << plat::utf8ToCp1250(utf8Text);
+}
+
+enum Missing { NothingMissing, NoTemplates, NoSettings, NoDataDirectory, NoOldData };
+
+// C:\QUARN\MIRTEK with DEFA and ucto.ini (PathDat=C:\DATA\), the old data with its common
+// dictionary and two organisations (one more directory that is none).
+void makeInstallation(Missing missing = NothingMissing) {
+    if (missing != NoTemplates) fs::create_directories("QUARN/MIRTEK/DEFA");
+    if (missing != NoSettings) writeFile("QUARN/MIRTEK/ucto.ini", "[OPTIONS]\r\nPathDat=C:\\DATA\\\r\n");
+    if (missing == NoDataDirectory) return;
+    fs::create_directories("DATA");
+    if (missing == NoOldData) return;
+    writeFile("DATA/UCTO-D14/COMMON/uccom.add", "dictionary");
+    writeFile("DATA/UCTO-D14/36000001/ucico.ini", "[OPTIONS]\r\nNaz=Obec Horná\r\n");
+    writeFile("DATA/UCTO-D14/36000002/ucico.ini", "[OPTIONS]\r\nNaz=Druhá\r\n");
+    fs::create_directories("DATA/UCTO-D14/1234567");
+}
+
+void writeLog(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& l : lines) text += l + "\r\n";
+    writeFile("reinstaller.log", text);
+}
+
+std::string readBytes(const std::string& rel) {
+    std::ifstream f(rel, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// Counts the close events a window receives.
+class CloseCounter : public QObject {
+public:
+    int closes = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Close) ++closes;
+        return false;
+    }
+};
+
+// The worker body of the tests: what the run does instead of the migration plan.
+// It ends as the frame ends: xSpustene cleared, then the process window closed.
+std::function<void(TVlakno&)> runWithErrors(int errors, std::atomic<int>* runs = nullptr) {
+    return [errors, runs](TVlakno& w) {
+        if (runs) ++*runs;
+        pProtokol(w.vListBox, "Databáza COMMON", "", "", true);
+        xNeuspesne += errors;
+        xSpustene = false;
+        w.DoEditUkoncit2();
+    };
+}
+
+}  // namespace
+
+class ReinWindowsTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<guikit::ScriptedDialogs> dialogs;
+
+    void expectDialogs(const std::vector<std::pair<DialogKind, std::string>>& expected) {
+        const auto shown = dialogs->shown();
+        QCOMPARE(shown.size(), expected.size());
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            QCOMPARE(int(shown[i].kind), int(expected[i].first));
+            QCOMPARE(shown[i].text, expected[i].second);
+        }
+    }
+
+private slots:
+    void initTestCase() { gui::installHandOver(); }
+    void init() {
+        dialogs = std::make_unique<guikit::ScriptedDialogs>();
+        TfProcess::WorkerBodyForTests = runWithErrors(0);
+    }
+    void cleanup() {
+        dialogs.reset();
+        TfProcess::WorkerBodyForTests = nullptr;
+    }
+
+    void formCreateRefusesAndClosesAtFirstPaint_data() {
+        QTest::addColumn<int>("missing");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("templates") << int(NoTemplates)
+                                   << QString::fromStdString("Adresár vzorovej databázy účtovníctva nie je známy !" + kCannotRun);
+        QTest::newRow("settings") << int(NoSettings)
+                                  << QString::fromStdString("Adresár databázy účtovníctva nie je známy !" + kCannotRun);
+        QTest::newRow("data directory") << int(NoDataDirectory)
+                                        << QString::fromStdString("Adresár databázy účtovníctva C:\\DATA neexistuje !" + kCannotRun);
+        QTest::newRow("old data") << int(NoOldData)
+                                  << QString::fromStdString("Pôvodný adresár databázy účtovníctva C:\\DATA\\UCTO-D14 neexistuje !" +
+                                                            kCannotRun);
+    }
+    void formCreateRefusesAndClosesAtFirstPaint() {
+        GUIKIT_IN_INSTALLATION();
+        QFETCH(int, missing);
+        QFETCH(QString, text);
+        makeInstallation(Missing(missing));
+        writeLog({"REINŠTALÁCIA z minula"});
+        TfUctoReinMain w(false);
+        expectDialogs({{DialogKind::Warning, text.toStdString()}});
+        QCOMPARE(dialogs->shown()[0].buttons, unsigned(plat::btnOk));
+        QVERIFY(w.EditUkoncit->CloseRequested());
+        CloseCounter counter;
+        w.installEventFilter(&counter);
+        w.show();
+        QTRY_VERIFY(counter.closes > 0);
+        QVERIFY(w.isHidden());
+        QCOMPARE(w.width(), 1);  // never shown at its design size
+        QCOMPARE(w.ListBox->Count(), 0);
+        QCOMPARE(w.ExitStatus(), 2);
+    }
+
+    void interactiveStartShowsPreviousProtocolAtDesignSize() {
+        GUIKIT_IN_INSTALLATION();
+        makeInstallation();
+        writeLog({"REINŠTALÁCIA ÚDAJOV minulá", "Databáza COMMON"});
+        TfUctoReinMain w(false);
+        QCOMPARE(w.width(), 1);
+        QCOMPARE(w.height(), 1);
+        w.show();
+        QTRY_COMPARE(w.size(), QSize(509, 487));
+        QVERIFY(dialogs->shown().empty());
+        QCOMPARE(w.ListBox->Lines(), (std::vector<std::string>{"REINŠTALÁCIA ÚDAJOV minulá", "Databáza COMMON"}));
+        QCOMPARE(w.LabDirDat->text(), QStringLiteral("C:\\DATA"));
+        QCOMPARE(w.windowTitle(), QStringLiteral("Účtovníctvo - Reinštalácia údajov v1.4 => v1.5"));
+        QVERIFY(w.StatusBar->text().startsWith(QStringLiteral("  Účtovníctvo - Reinštalácia v")));
+        QVERIFY(w.LabProt->toolTip().endsWith(QStringLiteral("\\reinstaller.log")));
+        QVERIFY(w.isVisible());
+    }
+
+    void startRefusals_data() {
+        QTest::addColumn<bool>("newDataNotEmpty");
+        QTest::addColumn<bool>("autoStart");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+        const QString notEmpty = QStringLiteral(
+            "Výstupný adresár databázy účtovníctva C:\\DATA\\UCTO-D15 nie je prázdny !\r\rReinštalácia už pravdepodobne bola prevedená !");
+        const QString noFirms = QString::fromStdString("Zoznam organizácií je prázdny !" + kCannotRun);
+        QTest::newRow("new data not empty") << true << false << int(DialogKind::Information) << notEmpty;
+        QTest::newRow("new data not empty, auto-start") << true << true << int(DialogKind::Information) << notEmpty;
+        QTest::newRow("no organisations") << false << false << int(DialogKind::Error) << noFirms;
+        QTest::newRow("no organisations, auto-start") << false << true << int(DialogKind::Error) << noFirms;
+    }
+    void startRefusals() {
+        GUIKIT_IN_INSTALLATION();
+        QFETCH(bool, newDataNotEmpty);
+        QFETCH(bool, autoStart);
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        makeInstallation();
+        if (newDataNotEmpty) writeFile("DATA/UCTO-D15/COMMON/uccom.add", "x");
+        else fs::remove_all("DATA/UCTO-D14/36000001"), fs::remove_all("DATA/UCTO-D14/36000002");
+        writeLog({"predošlý protokol"});
+        std::atomic<int> runs{0};
+        TfProcess::WorkerBodyForTests = runWithErrors(0, &runs);
+
+        TfUctoReinMain w(autoStart);
+        CloseCounter counter;
+        w.installEventFilter(&counter);
+        w.show();
+        if (!autoStart) w.bbStart->click();
+        QTRY_COMPARE(dialogs->shown().size(), std::size_t(1));
+        expectDialogs({{DialogKind(kind), text.toStdString()}});
+        QTRY_COMPARE(counter.closes > 0, autoStart);
+        QTest::qWait(50);
+        QCOMPARE(counter.closes > 0, autoStart);
+        QCOMPARE(runs.load(), 0);
+        QCOMPARE(w.ListBox->Lines(), std::vector<std::string>{"predošlý protokol"});
+        QCOMPARE(w.ExitStatus(), 2);
+    }
+
+    void inUseWaitRetriesThenAbortsLeavingTheProtocol() {
+        GUIKIT_IN_INSTALLATION();
+        makeInstallation();
+        writeLog({"predošlý protokol"});
+        const std::string logBefore = readBytes("reinstaller.log");
+        // The accounting program holds the common dictionary open.
+        const int fd = ::open("DATA/UCTO-D14/COMMON/uccom.add", O_RDWR);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        std::atomic<int> runs{0};
+        TfProcess::WorkerBodyForTests = runWithErrors(0, &runs);
+        dialogs->answerWith({plat::btnRetry, plat::btnAbort});
+
+        TfUctoReinMain w(false);
+        w.show();
+        w.bbStart->click();
+        ::close(fd);
+
+        const std::string inUse =
+            "Databázu účtovníctva práve niekto používa!\r\rUkončite prácu v module ÚČTOVNÍCTVO alebo VÝKAZY a skúste znova ...";
+        expectDialogs({{DialogKind::Warning, inUse}, {DialogKind::Warning, inUse}});
+        for (const auto& d : dialogs->shown()) QCOMPARE(d.buttons, unsigned(plat::btnAbort | plat::btnRetry));
+        QCOMPARE(runs.load(), 0);
+        QCOMPARE(w.ListBox->Lines(), std::vector<std::string>{"predošlý protokol"});
+        QCOMPARE(readBytes("reinstaller.log"), logBefore);
+        QVERIFY(w.isVisible());
+    }
+
+    void runEndsWithSummaryLinesAndOutcome_data() {
+        QTest::addColumn<int>("errors");
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<bool>("red");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("no errors") << 0 << "REINŠTALÁCIA DOKONČENÁ - ÚSPEŠNE" << false << int(DialogKind::Information)
+                                   << "Reinštalácia dokončená - ÚSPEŠNE !";
+        QTest::newRow("three errors") << 3 << "REINŠTALÁCIA DOKONČENÁ - NEÚSPEŠNE    Počet chýb:     3" << true
+                                      << int(DialogKind::Error) << "POZOR ! Reinštalácia dokončená - NEÚSPEŠNE !";
+    }
+    void runEndsWithSummaryLinesAndOutcome() {
+        GUIKIT_IN_INSTALLATION();
+        QFETCH(int, errors);
+        QFETCH(QString, summary);
+        QFETCH(bool, red);
+        QFETCH(int, kind);
+        QFETCH(QString, outcome);
+        makeInstallation();
+        // Empty files and folders do not make the new data directory "not empty".
+        writeFile("DATA/UCTO-D15/COMMON/empty.txt", "");
+        fs::create_directories("DATA/UCTO-D15/36000001/ROK-2015");
+        writeLog({"predošlý protokol"});
+        int firCount = -1;
+        std::vector<std::string> firList;
+        std::string datNew;
+        TfProcess::WorkerBodyForTests = [&, inner = runWithErrors(errors)](TVlakno& v) {
+            firCount = xFirCount;
+            firList = xFirList;
+            datNew = xDatNew;
+            inner(v);
+        };
+
+        TfUctoReinMain w(false);
+        w.show();
+        w.bbStart->click();
+
+        const std::vector<std::string> lines = w.ListBox->Lines();
+        QCOMPARE(lines.size(), std::size_t(7));
+        const QString header = QString::fromStdString(lines[0]);
+        QVERIFY2(QRegularExpression(QStringLiteral("^REINŠTALÁCIA ÚDAJOV v1\\.4 => v1\\.5 {15}\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d$"))
+                     .match(header)
+                     .hasMatch(),
+                 qPrintable(header));
+        QCOMPARE(lines[1], std::string("Adresár databáz : C:\\DATA"));
+        QCOMPARE(lines[2], kDash);
+        QCOMPARE(lines[3], std::string("Databáza COMMON"));  // written by the worker
+        QCOMPARE(lines[4], kDash);
+        QCOMPARE(lines[5], summary.toStdString());
+        QCOMPARE(lines[6], kEquals);
+        const QColor colour = w.ListBox->lineDelegate()->colourFor(lines[5], w.ListBox->palette());
+        QCOMPARE(colour == QColor(255, 0, 0), red);
+        QCOMPARE(w.ListBox->lineDelegate()->fontFor(lines[5], w.ListBox->font()).bold(), red);
+
+        std::vector<std::string> saved;
+        QVERIFY(fLoadLog("reinstaller.log", saved));
+        QCOMPARE(saved, lines);
+        expectDialogs({{DialogKind(kind), outcome.toStdString()}});
+        QCOMPARE(firCount, 2);
+        const std::vector<std::string> expectedFirms{"[Fir1]", "Ico=36000001", "Naz=Obec Horná",
+                                                     "[Fir2]", "Ico=36000002", "Naz=Druhá"};
+        QCOMPARE(firList, expectedFirms);
+        QCOMPARE(datNew, std::string("C:\\DATA\\UCTO-D15"));
+        QCOMPARE(w.ExitStatus(), errors ? 1 : 0);
+        QVERIFY(w.isVisible());
+    }
+
+    void autoStartClosesAfterSuccessAndRestoresAfterFailure_data() {
+        QTest::addColumn<int>("errors");
+        QTest::newRow("success") << 0;
+        QTest::newRow("failure") << 2;
+    }
+    void autoStartClosesAfterSuccessAndRestoresAfterFailure() {
+        GUIKIT_IN_INSTALLATION();
+        QFETCH(int, errors);
+        makeInstallation();
+        TfProcess::WorkerBodyForTests = runWithErrors(errors);
+        TfUctoReinMain w(true);
+        CloseCounter counter;
+        w.installEventFilter(&counter);
+        w.show();
+        QTRY_COMPARE(dialogs->shown().size(), std::size_t(1));
+        if (errors == 0) {
+            QTRY_VERIFY(counter.closes > 0);
+            QVERIFY(w.isHidden());
+            QCOMPARE(w.width(), 1);  // never shown at its design size
+            QCOMPARE(w.ExitStatus(), 0);
+        } else {
+            QTRY_COMPARE(w.size(), QSize(509, 487));
+            QTest::qWait(50);
+            QCOMPARE(counter.closes, 0);
+            QVERIFY(w.isVisible());
+            QCOMPARE(w.ExitStatus(), 1);
+        }
+    }
+
+    void deleteData_data() {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("dataGone");
+        QTest::addColumn<bool>("protocolCleared");
+        QTest::addColumn<QString>("lastText");
+        QTest::addColumn<int>("lastKind");
+        const QString deleted = QStringLiteral("Databáza účtovníctva v1.5 bola úspešne vymazaná !");
+        const QString failed = QStringLiteral("POZOR ! Chyba pri mazaní adresára C:\\DATA\\UCTO-D15 !");
+        QTest::newRow("nothing to delete") << "none" << int(plat::btnYes) << true << false
+                                           << "Databáza účtovníctva v1.5 neexistuje !\r\rNie je čo vymazať ..."
+                                           << int(DialogKind::Warning);
+        QTest::newRow("declined") << "data" << int(plat::btnNo) << false << false << QString() << 0;
+        QTest::newRow("confirmed") << "data" << int(plat::btnYes) << true << true << deleted << int(DialogKind::Information);
+        QTest::newRow("log cannot be deleted") << "log is a directory" << int(plat::btnYes) << true << false << deleted
+                                               << int(DialogKind::Information);
+        QTest::newRow("a file resists") << "hidden file" << int(plat::btnYes) << false << false << failed
+                                        << int(DialogKind::Error);
+    }
+    void deleteData() {
+        GUIKIT_IN_INSTALLATION();
+        QFETCH(QString, situation);
+        QFETCH(int, answer);
+        QFETCH(bool, dataGone);
+        QFETCH(bool, protocolCleared);
+        QFETCH(QString, lastText);
+        QFETCH(int, lastKind);
+        makeInstallation();
+        if (situation != "none") writeFile("DATA/UCTO-D15/36000001/ucico.add", "new data");
+        if (situation == "hidden file") writeFile("DATA/UCTO-D15/36000001/.lock", "");
+        if (situation == "log is a directory") fs::create_directories("reinstaller.log");
+        else writeLog({"protokol behu"});
+        dialogs->answerWith({plat::DialogButton(answer)});
+
+        TfUctoReinMain w(false);
+        if (situation == "log is a directory") w.ListBox->Append("protokol behu");
+        w.show();
+        w.DeleteDir->trigger();
+
+        const auto shown = dialogs->shown();
+        QVERIFY(!shown.empty());
+        if (situation != "none") {
+            QCOMPARE(shown[0].text, std::string("Vymazať novú databázu účtovníctva v1.5\ra sprístupniť tým voľbu reinštalácie ?"
+                                                "\r\rPozor ! Vymažú sa údaje !"));
+            QCOMPARE(int(shown[0].kind), int(DialogKind::Warning));
+            QCOMPARE(shown[0].buttons, unsigned(plat::btnYes | plat::btnNo));
+        }
+        if (lastText.isEmpty()) {
+            QCOMPARE(shown.size(), std::size_t(1));
+        } else {
+            QCOMPARE(shown.back().text, lastText.toStdString());
+            QCOMPARE(int(shown.back().kind), lastKind);
+        }
+        QCOMPARE(!fs::exists("DATA/UCTO-D15"), dataGone);
+        QCOMPARE(w.ListBox->Count() == 0, protocolCleared);
+        if (situation == "confirmed") QVERIFY(!fs::exists("reinstaller.log"));
+    }
+
+    void processWindowDuringTheRun() {
+        GUIKIT_IN_INSTALLATION();
+        makeInstallation();
+        std::string caption, labelsBefore, labelsAfter, errorsText;
+        bool boldRedBefore = true, boldRedAfter = false, stillOpen = false, reactivationShown = false;
+        int percent = -1;
+        QSize size;
+        Qt::WindowFlags flags;
+        std::atomic<int> runs{0};
+        std::unique_ptr<QWidget> other;
+        auto countPlain = [&] {
+            int n = 0;
+            for (const auto& d : dialogs->shown()) n += d.kind == DialogKind::Plain && d.text == "Operácia je spustená!";
+            return n;
+        };
+        TfProcess::WorkerBodyForTests = [&](TVlakno& v) {
+            ++runs;
+            plat::runOnGuiThread([&] {
+                caption = fProcess->windowTitle().toStdString();
+                size = fProcess->size();
+                flags = fProcess->windowFlags();
+            });
+            v.Label("Databáza COMMON");
+            plat::runOnGuiThread([&] {
+                boldRedBefore = fProcess->LabErrors->font().bold();
+                labelsBefore = fProcess->LabProcess->text().toStdString();
+            });
+            ++xNeuspesne;
+            v.Label("Databáza 36000001");
+            v.vGaugeMax = 303;
+            v.DoGaugeMax();
+            v.Advance(150);
+            plat::runOnGuiThread([&] {
+                boldRedAfter = fProcess->LabErrors->font().bold() &&
+                               fProcess->LabErrors->palette().color(QPalette::WindowText) == QColor(255, 0, 0);
+                errorsText = fProcess->LabErrors->text().toStdString();
+                labelsAfter = fProcess->LabProcess->text().toStdString();
+                percent = fProcess->Gauge->percentDone();
+                // Close requests that do not come through the close flag are ignored.
+                fProcess->close();
+                QTest::keyClick(fProcess, Qt::Key_Escape);
+                stillOpen = fProcess->isVisible();
+                // Another window of the program takes the focus, then the process window again.
+                other = std::make_unique<QWidget>();
+                other->show();
+                other->activateWindow();
+            });
+            for (int i = 0; i < 200 && !reactivationShown; ++i) {
+                plat::runOnGuiThread([&] {
+                    if (QGuiApplication::focusWindow() == other->windowHandle()) fProcess->activateWindow();
+                });
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                reactivationShown = countPlain() > 0;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));  // room for a wrong repeat
+            xSpustene = false;
+            v.Label("Koniec");
+            v.DoEditUkoncit2();
+        };
+
+        TfUctoReinMain w(false);
+        w.show();
+        w.bbStart->click();
+
+        QCOMPARE(runs.load(), 1);
+        QCOMPARE(caption, std::string("Účtovníctvo - Reinštalácia údajov v1.4 => v1.5 ..."));
+        QCOMPARE(size, QSize(384, 89));
+        QVERIFY(flags & Qt::Tool);
+        QVERIFY(!(flags & Qt::WindowCloseButtonHint));
+        QCOMPARE(labelsBefore, std::string("Databáza COMMON"));
+        QVERIFY(!boldRedBefore);
+        QCOMPARE(labelsAfter, std::string("Databáza 36000001"));
+        QCOMPARE(errorsText, std::string("Počet chýb: 1"));
+        QVERIFY(boldRedAfter);
+        QCOMPARE(percent, 49);
+        QVERIFY(stillOpen);
+        QVERIFY(reactivationShown);
+        QCOMPARE(countPlain(), 1);
+        QCOMPARE(w.ExitStatus(), 1);
+    }
+
+    // Renders the main window with a protocol holding every kind of line and the process window
+    // during a run; with UCTO_SCREENSHOTS_DIR set the pictures are kept there
+    // (docs/screenshots is made this way).
+    void screenshotsShowEveryColour() {
+        GUIKIT_IN_INSTALLATION();
+        makeInstallation();
+        TfUctoReinMain w(false);
+        w.show();
+        QTRY_COMPARE(w.size(), QSize(509, 487));
+        const std::vector<std::string> sample{
+            fReinHeaderLine("10.02.2017", "14:05:31"),
+            "Adresár databáz : C:\\DATA",
+            kDash,
+            "Databáza COMMON",
+            fProtokolLine("  cis_ima", fPadLeft("12", 6) + fPadLeft("12", 6), "   Ok"),
+            fProtokolLine("  cis_fiu", fPadLeft("40", 6) + fPadLeft("39", 6), "Chyba Počet záznamov nesúhlasí"),
+            "Databáza 36000001 Obec Horná",
+            "Rok 2015",
+            fProtokolLine("  fak_evi", fPadLeft("250", 6) + fPadLeft("250", 6), "   Ok"),
+            kDash,
+            "REINŠTALÁCIA DOKONČENÁ - NEÚSPEŠNE    Počet chýb:     1",
+            kEquals};
+        for (const auto& l : sample) w.ListBox->Append(l);
+        w.ListBox->ShowLast();
+        const QImage mainImage = w.grab().toImage();
+
+        TfProcess process(&w);
+        process.xvOld = cVerOld;
+        process.xvNew = cVerNew;
+        process.FormShow();
+        process.ShowLabel("Databáza 36000001 Obec Horná - Rok 2015", 1);
+        process.SetGaugeMax(303);
+        process.ShowGauge(150);
+        const QImage processImage = process.grab().toImage();
+
+        auto count = [](const QImage& img, auto pred) {
+            int n = 0;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x) n += pred(img.pixelColor(x, y));
+            return n;
+        };
+        QCOMPARE(mainImage.size(), QSize(509, 487));
+        QVERIFY(count(mainImage, [](const QColor& c) { return c == QColor(255, 0, 0); }) > 20);
+        QCOMPARE(processImage.size(), QSize(384, 89));
+        QVERIFY(count(processImage, [](const QColor& c) { return c == QColor(0, 0, 128); }) > 100);
+
+        const QString out = qEnvironmentVariable("UCTO_SCREENSHOTS_DIR");
+        if (!out.isEmpty()) {
+            QVERIFY(mainImage.save(out + QStringLiteral("/reinstaller-main.png")));
+            QVERIFY(processImage.save(out + QStringLiteral("/reinstaller-process.png")));
+        }
+    }
+
+    void secondProcessBringsTheFirstForwardAndEnds() {
+#ifndef UCTO_REINSTALLER_EXE
+        QSKIP("the reinstaller program is not built");
+#else
+        testkit::TestDir dir;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(dir.host().string()));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("UCTO_DIALOGS", "OK");
+        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(dir.host().string()));
+
+        // This process is the first instance: its window of class TfUctoReinMain listens.
+        QWidget first;
+        first.showMinimized();
+        auto* listener = new gui::TInstanceListener("TfUctoReinMain", &first);
+        QProcess second;
+        second.setProcessEnvironment(env);
+        second.start(UCTO_REINSTALLER_EXE, {});
+        QVERIFY(second.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(listener->activationRequests(), 1, 20000);
+        if (second.state() != QProcess::NotRunning) QVERIFY(second.waitForFinished(20000));
+        QCOMPARE(second.exitCode(), 2);
+        QVERIFY(!first.isMinimized());
+
+        // Only the named mutex is held: the program ends without a word.
+        delete listener;
+        gui::TNamedMutex mutex("Quarn-Ucto-Rein");
+        QVERIFY(mutex.acquired());
+        QProcess third;
+        third.setProcessEnvironment(env);
+        third.start(UCTO_REINSTALLER_EXE, {"auto"});
+        QVERIFY(third.waitForFinished(20000));
+        QCOMPARE(third.exitCode(), 2);
+        QCOMPARE(third.readAllStandardError().trimmed(), QByteArray());
+        qunsetenv("XDG_RUNTIME_DIR");
+#endif
+    }
+};
+
+QTEST_MAIN(ReinWindowsTest)
+#include "tst_ReinWindows.moc"

@@ -1,0 +1,120 @@
+// The frame of a reinstallation run: years and progress maximum, the guard around the plan,
+// the end steps that always close the process window.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+#include "core/uRunParams.h"
+#include "core/uVlakno.h"
+#include "testkit/TestDir.h"
+#include "uFunkcie.h"
+
+namespace {
+
+struct YearCase {
+    const char* clockYear;
+    int lastYear;
+};
+
+class LastYear : public testing::TestWithParam<YearCase> {};
+
+TEST_P(LastYear, FollowsTheClockButIsAtLeast2017) {
+    EXPECT_EQ(TVlakno::LastYear(GetParam().clockYear), GetParam().lastYear) << GetParam().clockYear;
+}
+
+INSTANTIATE_TEST_SUITE_P(Years, LastYear,
+                         testing::Values(YearCase{"2017", 2018}, YearCase{"2016", 2017}, YearCase{"2015", 2017},
+                                         YearCase{"2026", 2027}, YearCase{"", 2017}, YearCase{"20x6", 2017},
+                                         YearCase{"-2020", 2017}));
+
+// Records what the worker shows, in order.
+class RecordingView : public TVlaknoView {
+public:
+    std::vector<std::string> events;
+    int gaugeMax = -1;
+    bool failGaugeMax = false;
+    void ShowLabel(const std::string& caption, int errors) override {
+        events.push_back("label " + caption + " " + std::to_string(errors));
+    }
+    void SetGaugeMax(int maximum) override {
+        if (failGaugeMax) throw std::runtime_error("gauge broken");
+        gaugeMax = maximum;
+        events.push_back("max");
+    }
+    void ShowGauge(int progress) override { events.push_back("gauge " + std::to_string(progress)); }
+    void CloseWindow() override { events.push_back("close"); }
+};
+
+class VlaknoFrame : public testing::Test {
+protected:
+    testkit::TestDir dir;
+    TMemoryProtocol protocol;
+    RecordingView view;
+
+    void SetUp() override {
+        setenv("UCTO_CLOCK_YEAR", "2017", 1);
+        protocol.Append("REINŠTALÁCIA ÚDAJOV v1.4 => v1.5");
+        xListBox = &protocol;
+        xDatDef = dir.win("DEFA");
+        xDat = dir.win("DATA");
+        xDatOld = xDat + "\\UCTO-D14";
+        xDatNew = xDat + "\\UCTO-D15";
+        xFirCount = 2;
+        xFirList.clear();
+        xNeuspesne = 0;
+        xSpustene = true;
+    }
+    void TearDown() override {
+        unsetenv("UCTO_CLOCK_YEAR");
+        xListBox = nullptr;
+    }
+};
+
+TEST_F(VlaknoFrame, SetsTheMaximumBeforeProgressAndClosesTheWindowLast) {
+    TVlakno worker(&view);
+    worker.Execute();
+    EXPECT_EQ(worker.vLastYear, 2018);
+    EXPECT_EQ(worker.vYears, 6);
+    EXPECT_EQ(view.gaugeMax, 2 * 14 + 2 * 6 * 22 + 11);  // 303
+    ASSERT_GE(view.events.size(), 5u);
+    EXPECT_EQ(view.events[0], "label Inicializácia ... 0");
+    EXPECT_EQ(view.events[1], "max");
+    EXPECT_EQ(view.events[2], "gauge 0");
+    EXPECT_EQ(view.events[view.events.size() - 2].rfind("label Koniec ", 0), 0u);
+    EXPECT_EQ(view.events.back(), "close");
+    EXPECT_FALSE(xSpustene);
+}
+
+TEST_F(VlaknoFrame, AnErrorThatEscapesIsCountedAndCompletesTheLastLine) {
+    view.failGaugeMax = true;
+    TVlakno worker(&view);
+    worker.Execute();
+    EXPECT_EQ(xNeuspesne, 1);
+    ASSERT_EQ(protocol.Count(), 1);
+    EXPECT_EQ(protocol.Line(0),
+              fProtokolLine("Inicializácia", "", "Chyba Neznáma chyba na začiatku reinštalácie ! gauge broken"));
+    const std::vector<std::string> tail(view.events.end() - 2, view.events.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"label Koniec 1", "close"}));
+    EXPECT_FALSE(xSpustene);
+}
+
+TEST_F(VlaknoFrame, WindowClosesEvenWhenTheLogCannotBeWritten) {
+    std::filesystem::create_directories(dir.host("run.log"));  // a directory where the log should go
+    protocol.LogFile = "run.log";
+    view.failGaugeMax = true;
+    TVlakno worker(&view);
+    worker.Execute();
+    EXPECT_EQ(xNeuspesne, 1);
+    EXPECT_EQ(view.events.back(), "close");
+}
+
+TEST_F(VlaknoFrame, WithoutAViewNothingIsShownAndTheRunStillEnds) {
+    TVlakno worker(nullptr);
+    worker.Execute();
+    EXPECT_FALSE(xSpustene);
+    EXPECT_EQ(worker.vGaugeMax, 303);
+}
+
+}  // namespace
