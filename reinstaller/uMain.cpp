@@ -244,7 +244,12 @@ void TfUctoReinMain::Start() {
             plat::DialogKind::Warning,
             "Databázu účtovníctva práve niekto používa!\r\rUkončite prácu v module ÚČTOVNÍCTVO alebo VÝKAZY a skúste znova ...",
             plat::btnAbort | plat::btnRetry);
-        if (answer != plat::btnRetry) return;
+        if (answer != plat::btnRetry) {
+            // Nothing is run; an auto-started program does not stay behind as an unseen
+            // 1 x 1 window.
+            if (autoStart_) requestClose();
+            return;
+        }
         plat::sleepMilliseconds(500);
     }
 
@@ -292,7 +297,12 @@ void TfUctoReinMain::Start() {
     QCoreApplication::processEvents();
     if (errors != 0) {
         plat::showMessage(plat::DialogKind::Error, "POZOR ! Reinštalácia dokončená - NEÚSPEŠNE !");
-        if (autoStart_) restoreDesignSize();
+        if (autoStart_) {
+            restoreDesignSize();
+            // Unattended, nobody reads the protocol on screen: the program ends (the log and
+            // the exit status tell the outcome).
+            if (plat::unattendedDialogs()) requestClose();
+        }
     } else {
         plat::showMessage(plat::DialogKind::Information, "Reinštalácia dokončená - ÚSPEŠNE !");
         if (autoStart_) requestClose();
