@@ -171,7 +171,8 @@ private slots:
         QCOMPARE(w.ListBox->Lines(), (std::vector<std::string>{"REINŠTALÁCIA ÚDAJOV minulá", "Databáza COMMON"}));
         QCOMPARE(w.LabDirDat->text(), QStringLiteral("C:\\DATA"));
         QCOMPARE(w.windowTitle(), QStringLiteral("Účtovníctvo - Reinštalácia údajov v1.4 => v1.5"));
-        QVERIFY(w.StatusBar->text().startsWith(QStringLiteral("  Účtovníctvo - Reinštalácia v")));
+        QCOMPARE(w.StatusBar->text(),
+                 QStringLiteral("  Účtovníctvo - Reinštalácia v1.5.0.0 zo dňa " UCTO_BUILD_DATE " ..."));
         QVERIFY(w.LabProt->toolTip().endsWith(QStringLiteral("\\reinstaller.log")));
         QVERIFY(w.isVisible());
     }
