@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <atomic>
+#include <list>
+#include <mutex>
 
 #include "engine/Sqlite.h"
 
@@ -11,9 +13,15 @@ namespace adsimpl {
 namespace {
 
 // The format is read for every date value and set once at start-up: readers take it without a
-// lock. A replaced format is kept alive (a few bytes per Apply) so a reader never sees it freed.
-std::atomic<const std::string*>& formatText() {
-    static std::atomic<const std::string*> f{new std::string("dd.MM.ccyy")};
+// lock. Every format ever set stays in the list (a few bytes per Apply), so a reader never sees
+// the text it holds freed.
+struct DateFormats {
+    std::mutex writers;
+    std::list<std::string> all{"dd.MM.ccyy"};
+    std::atomic<const std::string*> current{&all.front()};
+};
+DateFormats& formats() {
+    static DateFormats f;
     return f;
 }
 
@@ -226,10 +234,13 @@ int utf8Length(const char* s, int n) {
 }
 
 void setDateFormat(const std::string& format) {
-    formatText().store(new std::string(format.empty() ? "dd.MM.ccyy" : format));
+    DateFormats& f = formats();
+    std::lock_guard<std::mutex> g(f.writers);
+    f.all.push_back(format.empty() ? "dd.MM.ccyy" : format);
+    f.current.store(&f.all.back());
 }
 
-std::string dateFormat() { return *formatText().load(); }
+std::string dateFormat() { return *formats().current.load(); }
 
 void setFromString(const FieldContext& f, const std::string& v, Slot& out) {
     const TAdsFieldDef& def = *f.def;
