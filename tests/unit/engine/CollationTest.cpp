@@ -1,5 +1,7 @@
 // The Slovak collation with trailing blanks ignored, and indexes built under another collation:
 // refused under icmError (5175), rebuilt under icmReindex and by AdsReindex.
+#include <filesystem>
+
 #include "EngineFixture.h"
 #include "engine/Collation.h"
 
@@ -111,6 +113,35 @@ TEST_F(CollationTables, IndexDefinitionsAndIdentityAreReadableWithoutOpening) {
     EXPECT_EQ(fields[1].type, TFieldType::ftInteger);
     EXPECT_EQ(ads::readCollationIdentity(adt), ads::currentCollationIdentity());
     EXPECT_NE(ads::currentCollationIdentity().find("icu"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// An index file taken from elsewhere (a template) defines other indexes than the table holds:
+// the indexes do not match, as with another collation.
+TEST_F(CollationTables, IndexFileWithOtherDefinitionsIsAMismatchUntilRebuilt) {
+    std::filesystem::create_directories(dir.host("T"));
+    ads::createTable(dir.win("T"), "cis_str", {chr("Naz", 10), fld("Poc", TFieldType::ftInteger)},
+                     {{"NAZ", {"Naz"}, false}, {"POC", {"Poc"}, true}});
+    std::filesystem::copy_file(dir.host("T/cis_str.adi"), dir.host("DB/cis_str.adi"), std::filesystem::copy_options::overwrite_existing);
+    TAdsTable t;
+    t.AdsConnection = con.get();
+    t.TableName = "cis_str";
+    t.IndexCollationMismatch = icmError;
+    EXPECT_EQ(expectDbError([&] { t.Open(); }).ACEErrorCode, adscode::CollationMismatch);
+    t.IndexCollationMismatch = icmReindex;
+    t.Open();
+    // The new unique index on Poc is in force now.
+    t.Append();
+    t.FieldByName("Naz").SetAsString("iný");
+    t.FieldByName("Poc").SetAsInteger(1);
+    EXPECT_EQ(expectDbError([&] { t.Post(); }).ACEErrorCode, adscode::ValueRefused);
+    t.Cancel();
+    t.Close();
+    t.IndexCollationMismatch = icmError;
+    EXPECT_NO_THROW(t.Open());
 }
 
 }  // namespace
