@@ -1,5 +1,7 @@
 // Exclusive tables and the connected dictionary as other processes see them.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -96,6 +98,19 @@ TEST_F(LockTest, ConnectedDictionaryIsInUseUntilDisconnect) {
     EXPECT_TRUE(plat::isFileInUse(addPath));
     con->Disconnect();
     EXPECT_FALSE(plat::isFileInUse(addPath));
+}
+
+TEST_F(LockTest, ADictionaryHeldExclusivelyElsewhereRefusesToConnect) {
+    int fd = open(dir.host("DB/uccom.add").c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    TAdsConnection con;
+    con.ConnectPath = add;
+    auto e = expectDbError([&] { con.Connect(); });
+    EXPECT_EQ(e.ACEErrorCode, adscode::TableLocked);
+    EXPECT_FALSE(con.IsConnected());
+    close(fd);
+    EXPECT_NO_THROW(con.Connect());
 }
 
 }  // namespace
