@@ -71,7 +71,8 @@ TEST_F(CrashTest, KilledDuringCommitsLeavesBothTablesAtTheSameStep) {
         char c = 0;
         ASSERT_EQ(read(p[0], &c, 1), 1);
         close(p[0]);
-        usleep(useconds_t(20000 + rng() % 60000));
+        // The last round runs long enough for commits to happen even on a slow disk.
+        usleep(useconds_t(round == 5 ? 300000 : 20000 + rng() % 60000));
         kill(pid, SIGKILL);
         int status = 0;
         waitpid(pid, &status, 0);
