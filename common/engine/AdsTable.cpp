@@ -87,6 +87,7 @@ void TAdsTableImpl::open() {
         raise(adscode::TableLocked, "Table " + adtWin + " is opened exclusively by another user or program");
 
     con_ = con;
+    rebuiltSinceOpen_ = false;
     try {
         openChecked();
     } catch (...) {
@@ -313,6 +314,14 @@ void TAdsTableImpl::reindex() {
     con_->commitTableWrites();
     Attachment* a = con_->findAttachment(schema_);
     if (!info_.hasIndexFile || !a) return;
+    // Indexes rebuilt by this open under the current collation stay right through every later
+    // write (SQLite maintains them with the same collation), so a second rebuild is skipped
+    // while the index file is the one they were built from.
+    con_->refreshIndexState(*a);
+    if (rebuiltSinceOpen_ && !a->collationMismatch && !a->indexProblemCode) {
+        if (cursor_) stepCursor();
+        return;
+    }
     const std::string adiWin = display_ + ".adi";
     auto adi = plat::toHost(adiWin);
     std::error_code ec;
@@ -325,6 +334,7 @@ void TAdsTableImpl::reindex() {
     info_.indexCollation = identity;
     a->adiStamp.clear();
     con_->refreshIndexState(*a);
+    rebuiltSinceOpen_ = true;
     if (cursor_) stepCursor();
 }
 
