@@ -4,8 +4,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 
+#include "core/uData.h"
 #include "core/uRunParams.h"
 #include "core/uVlakno.h"
 #include "testkit/TestDir.h"
@@ -52,8 +54,11 @@ protected:
     testkit::TestDir dir;
     TMemoryProtocol protocol;
     RecordingView view;
+    std::unique_ptr<TfData> data;
 
     void SetUp() override {
+        data = std::make_unique<TfData>();
+        fData = data.get();
         setenv("UCTO_CLOCK_YEAR", "2017", 1);
         protocol.Append("REINŠTALÁCIA ÚDAJOV v1.4 => v1.5");
         xListBox = &protocol;
@@ -69,6 +74,7 @@ protected:
     void TearDown() override {
         unsetenv("UCTO_CLOCK_YEAR");
         xListBox = nullptr;
+        fData = nullptr;
     }
 };
 
@@ -115,6 +121,17 @@ TEST_F(VlaknoFrame, WithoutAViewNothingIsShownAndTheRunStillEnds) {
     worker.Execute();
     EXPECT_FALSE(xSpustene);
     EXPECT_EQ(worker.vGaugeMax, 303);
+}
+
+// Without the old common dictionary nothing is migrated, nothing is created and no error counts.
+TEST_F(VlaknoFrame, MissingOldCommonDatabaseEndsThePlanWithoutAnError) {
+    TVlakno worker(&view);
+    worker.Execute();
+    EXPECT_EQ(xNeuspesne, 0);
+    ASSERT_EQ(protocol.Count(), 2);
+    EXPECT_EQ(protocol.Line(1), fProtokolLine("Databáza SPOLOČNÁ", "", "    ? Databáza neexistuje !"));
+    EXPECT_FALSE(std::filesystem::exists(dir.host("DATA/UCTO-D15")));
+    EXPECT_FALSE(data->ConComOld.IsConnected());
 }
 
 }  // namespace
