@@ -163,12 +163,13 @@ std::string fOpenDataReport() {
 
 // The first activation starts the run. A later one counts when the focus comes from another
 // window of this program; a return from one of our own message boxes or from another program
-// does not (else the message box of a later activation would call itself up again).
+// does not (else the message box of a later activation would call itself up again). Where the
+// focus was is noted when it goes there: a message box is gone by the time the focus returns.
 void TfProcess::focusWindowChanged(QWindow* now) {
-    QWindow* previous = lastFocus_;
-    lastFocus_ = now;
+    const bool fromOtherWindowOfOurs = focusInOtherWindow_;
+    focusInOtherWindow_ = now && now != windowHandle() && !isOwnMessageBox(now);
     if (!now || now != windowHandle() || !isVisible()) return;
-    if (activatedOnce_ && (!previous || previous == now || isOwnMessageBox(previous))) return;
+    if (activatedOnce_ && !fromOtherWindowOfOurs) return;
     activatedOnce_ = true;
     // Queued: the handler may show a modal message box.
     QTimer::singleShot(0, this, [this] { FormActivate(); });

@@ -57,7 +57,7 @@ private:
     bool hadRun_ = false;
     bool errorsRed_ = false;
     bool activatedOnce_ = false;
-    QWindow* lastFocus_ = nullptr;
+    bool focusInOtherWindow_ = false;
 };
 
 extern TfProcess* fProcess;

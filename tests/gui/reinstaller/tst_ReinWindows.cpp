@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QAction>
 #include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
 #include <QPushButton>
 #include <QProcess>
 #include <QRegularExpression>
@@ -20,9 +22,11 @@
 #include <thread>
 
 #include "core/uConst.h"
+#include "core/uData.h"
 #include "core/uRunParams.h"
 #include "gui/CloseFlag.h"
 #include "gui/Gauge.h"
+#include "gui/GuiDialogs.h"
 #include "gui/GuiHandOver.h"
 #include "gui/ProtocolListBox.h"
 #include "gui/SingleInstance.h"
@@ -532,6 +536,71 @@ private slots:
             QVERIFY(mainImage.save(out + QStringLiteral("/reinstaller-main.png")));
             QVERIFY(processImage.save(out + QStringLiteral("/reinstaller-process.png")));
         }
+    }
+
+    // With the real message boxes: closing the box of a later activation gives the focus back
+    // to the process window, which must not count as one more activation.
+    void reactivationMessageShowsOnce() {
+        GUIKIT_IN_INSTALLATION();
+        makeInstallation();
+        dialogs.reset();
+        gui::installDialogs();
+        std::atomic<int> boxes{0};
+        QTimer clicker;
+        connect(&clicker, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || box->property("counted").toBool()) return;
+            box->setProperty("counted", true);
+            if (box->text() == QStringLiteral("Operácia je spustená!")) ++boxes;
+            QTimer::singleShot(20, box, [box] { box->buttons().first()->click(); });
+            // As a window manager does, the focus goes back to the window below the box.
+            QTimer::singleShot(60, [] {
+                if (fProcess) fProcess->activateWindow();
+            });
+        });
+        clicker.start(5);
+        std::unique_ptr<QWidget> other;
+        TfProcess::WorkerBodyForTests = [&](TVlakno& v) {
+            plat::runOnGuiThread([&] {
+                other = std::make_unique<QWidget>();
+                other->show();
+                other->activateWindow();
+            });
+            for (int i = 0; i < 300 && boxes == 0; ++i) {
+                plat::runOnGuiThread([&] {
+                    if (QGuiApplication::focusWindow() == other->windowHandle()) fProcess->activateWindow();
+                });
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));  // room for a wrong repeat
+            xSpustene = false;
+            v.DoEditUkoncit2();
+        };
+        TfUctoReinMain w(false);
+        w.show();
+        QTimer::singleShot(0, w.bbStart, &QPushButton::click);
+        QTRY_VERIFY_WITH_TIMEOUT(fProcess == nullptr && boxes > 0, 20000);
+        QTRY_VERIFY(!QApplication::activeModalWidget());  // the outcome box is answered too
+        QCOMPARE(boxes.load(), 1);
+        plat::setDialogHandler(nullptr);
+    }
+
+    // The diagnostics of the process window's close name every open table and connection.
+    void openDataReportNamesWhatIsOpen() {
+        testkit::TestDir dir;
+        TfData data;
+        fData = &data;
+        QCOMPARE(fOpenDataReport(), std::string());
+        std::filesystem::create_directories(dir.host("COMMON"));
+        ads::createDictionary(dir.win("COMMON\\uccom.add"), {}, TAdsSettings::DefaultUsername(),
+                              TAdsSettings::DefaultPassword());
+        data.ConComOld.ConnectPath = dir.win("COMMON\\uccom.add");
+        data.ConComOld.Connect();
+        QCOMPARE(fOpenDataReport(), std::string("POZOR !\r\rConComOld=1  ConComNew=0\rConIcoOld=0  ConIcoNew=0\r"
+                                                "ConRokOld=0  ConRokNew=0\rTabOld=0  TabNew=0"));
+        data.ConComOld.Disconnect();
+        QCOMPARE(fOpenDataReport(), std::string());
+        fData = nullptr;
     }
 
     void secondProcessBringsTheFirstForwardAndEnds() {
