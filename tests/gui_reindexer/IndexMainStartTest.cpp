@@ -9,7 +9,6 @@
 #include <QCheckBox>
 #include <filesystem>
 #include <memory>
-#include <regex>
 
 #include "ReindexFixture.h"
 #include "ScriptedDialogs.h"
@@ -26,6 +25,16 @@ namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
 namespace {
+
+// True when text has the shape of pattern, where "9" stands for any digit.
+bool hasShape(const std::string& text, const std::string& pattern) {
+    if (text.size() != pattern.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (pattern[i] == '9' ? !digit : text[i] != pattern[i]) return false;
+    }
+    return true;
+}
 
 const std::string kDashes(66, '-');
 const std::string kEquals(66, '=');
@@ -118,8 +127,7 @@ TEST_F(IndexMainStart, SuccessfulPartialRunWritesHeaderSummaryAndMarker) {
     w->Start();
     const Lines lines = protocol();
     ASSERT_EQ(lines.size(), 3 + 4 + 9 + 10 + 2 * 19 + 3u);
-    EXPECT_TRUE(std::regex_match(lines[0], std::regex("REINDEXÁCIA SÚBOROV v1\\.5 {23}\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d")))
-        << lines[0];
+    EXPECT_TRUE(hasShape(lines[0], "REINDEXÁCIA SÚBOROV v1.5" + std::string(23, ' ') + "99.99.9999 99:99:99")) << lines[0];
     EXPECT_EQ(lines[1], "Adresár na reindexáciu : " + dir.win("DATA\\UCTO-D15"));
     EXPECT_EQ(lines[2], kDashes);
     EXPECT_EQ(lines[3], "Databáza SPOLOČNÁ");
