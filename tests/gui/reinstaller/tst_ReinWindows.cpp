@@ -222,8 +222,15 @@ private slots:
         QCOMPARE(w.ExitStatus(), 2);
     }
 
+    void inUseWaitRetriesThenAbortsLeavingTheProtocol_data() {
+        QTest::addColumn<bool>("autoStart");
+        QTest::newRow("interactive") << false;
+        // Auto-started, the program does not stay behind as an unseen 1 x 1 window.
+        QTest::newRow("auto-start") << true;
+    }
     void inUseWaitRetriesThenAbortsLeavingTheProtocol() {
         GUIKIT_IN_INSTALLATION();
+        QFETCH(bool, autoStart);
         makeInstallation();
         writeLog({"predošlý protokol"});
         const std::string logBefore = readBytes("reinstaller.log");
@@ -235,9 +242,12 @@ private slots:
         TfProcess::WorkerBodyForTests = runWithErrors(0, &runs);
         dialogs->answerWith({plat::btnRetry, plat::btnAbort});
 
-        TfUctoReinMain w(false);
+        TfUctoReinMain w(autoStart);
+        CloseCounter counter;
+        w.installEventFilter(&counter);
         w.show();
-        w.bbStart->click();
+        if (autoStart) QTRY_COMPARE(dialogs->shown().size(), std::size_t(2));
+        else w.bbStart->click();
         ::close(fd);
 
         const std::string inUse =
@@ -247,7 +257,8 @@ private slots:
         QCOMPARE(runs.load(), 0);
         QCOMPARE(w.ListBox->Lines(), std::vector<std::string>{"predošlý protokol"});
         QCOMPARE(readBytes("reinstaller.log"), logBefore);
-        QVERIFY(w.isVisible());
+        QTRY_COMPARE(counter.closes > 0, autoStart);
+        QCOMPARE(w.ExitStatus(), 2);
     }
 
     void runEndsWithSummaryLinesAndOutcome_data() {
@@ -319,14 +330,19 @@ private slots:
 
     void autoStartClosesAfterSuccessAndRestoresAfterFailure_data() {
         QTest::addColumn<int>("errors");
-        QTest::newRow("success") << 0;
-        QTest::newRow("failure") << 2;
+        QTest::addColumn<bool>("unattended");
+        QTest::newRow("success") << 0 << false;
+        QTest::newRow("failure") << 2 << false;
+        // Nobody reads the protocol on screen: the program ends after a failed run too.
+        QTest::newRow("failure, unattended") << 2 << true;
     }
     void autoStartClosesAfterSuccessAndRestoresAfterFailure() {
         GUIKIT_IN_INSTALLATION();
         QFETCH(int, errors);
+        QFETCH(bool, unattended);
         makeInstallation();
         TfProcess::WorkerBodyForTests = runWithErrors(errors);
+        if (unattended) qputenv("UCTO_DIALOGS", "");  // the scripted service still answers
         TfUctoReinMain w(true);
         CloseCounter counter;
         w.installEventFilter(&counter);
@@ -337,6 +353,10 @@ private slots:
             QVERIFY(w.isHidden());
             QCOMPARE(w.width(), 1);  // never shown at its design size
             QCOMPARE(w.ExitStatus(), 0);
+        } else if (unattended) {
+            QTRY_VERIFY(counter.closes > 0);
+            QVERIFY(w.isHidden());
+            QCOMPARE(w.ExitStatus(), 1);
         } else {
             QTRY_COMPARE(w.size(), QSize(509, 487));
             QTest::qWait(50);
