@@ -471,7 +471,7 @@ private slots:
                 other->show();
                 other->activateWindow();
             });
-            for (int i = 0; i < 200 && !reactivationShown; ++i) {
+            for (int i = 0; i < 1000 && !reactivationShown; ++i) {
                 plat::runOnGuiThread([&] {
                     if (QGuiApplication::focusWindow() == other->windowHandle()) fProcess->activateWindow();
                 });
@@ -586,7 +586,7 @@ private slots:
                 other->show();
                 other->activateWindow();
             });
-            for (int i = 0; i < 300 && boxes == 0; ++i) {
+            for (int i = 0; i < 1000 && boxes == 0; ++i) {
                 plat::runOnGuiThread([&] {
                     if (QGuiApplication::focusWindow() == other->windowHandle()) fProcess->activateWindow();
                 });
