@@ -117,6 +117,12 @@ RunResult SampleInstallation::run(const std::string& program, const std::string&
                                  "UCTO_DIALOGS=" + (dialogAnswers.empty() ? std::string("OK") : dialogAnswers)};
     // The programs map their drive from their own place, not from a test's drive table.
     env.push_back("-UCTO_DRIVES");
+    // Single-instance locks and sockets are per user: give every installation its own runtime
+    // directory so that tests running at the same time do not see each other.
+    const fs::path runtime = root_ / "run";
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+    env.push_back("XDG_RUNTIME_DIR=" + runtime.string());
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     return runProcess({(installation() / program).string(), "auto"}, installation(), env);
 }
