@@ -81,6 +81,8 @@ void TAdsConnectionImpl::disconnect() {
         writesPending_ = false;
     }
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    for (auto& s : statements_) sqlite3_finalize(s->stmt); // queries were closed above
+    statements_.clear();
     sqlite3_close_v2(db_);
     db_ = nullptr;
     for (auto& a : attachments_) unlockTableShared(a->lockKey);
@@ -120,6 +122,7 @@ void TAdsConnectionImpl::makeRoomForAttachment() {
 }
 
 void TAdsConnectionImpl::detach(Attachment& a) {
+    clearStatementCache(); // cached statements may name the schema
     const std::string sql = "DETACH DATABASE " + a.schema;
     if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return; // still in use: stays
     unlockTableShared(a.lockKey);
@@ -150,6 +153,18 @@ static Attachment& newAttachment(sqlite3* db, std::vector<std::unique_ptr<Attach
 
 Attachment& TAdsConnectionImpl::attachTable(const std::string& dirWin, const std::string& baseName) {
     requireConnected("Table " + baseName);
+    // The same name again (a lookup query per record): one stat tells that it is still the
+    // attached file, without mapping the path anew.
+    const std::string key = lowerAscii(dirWin) + "\\" + lowerAscii(baseName);
+    for (auto& a : attachments_) {
+        if (a->lookupKey != key) continue;
+        struct stat now {};
+        if (stat(a->hostPath.c_str(), &now) != 0 || FileKey{now.st_dev, now.st_ino} != a->lockKey) break;
+        refreshIndexState(*a);
+        ++a->users;
+        a->lastUse = ++useClock_;
+        return *a;
+    }
     const std::string display = dirWin + "\\" + baseName + ".adt";
     auto host = plat::toHost(display);
     std::error_code ec;
@@ -165,6 +180,7 @@ Attachment& TAdsConnectionImpl::attachTable(const std::string& dirWin, const std
             detach(*a);
             break;
         }
+        a->lookupKey = key;
         refreshIndexState(*a);
         ++a->users;
         a->lastUse = ++useClock_;
@@ -174,6 +190,7 @@ Attachment& TAdsConnectionImpl::attachTable(const std::string& dirWin, const std
     makeRoomForAttachment();
     Attachment& a = newAttachment(db_, attachments_, nextSchema_, canon, display);
     a.isTable = true;
+    a.lookupKey = key;
     try {
         a.table = readTableSchema(db_, a.schema, display);
         exec(db_, "PRAGMA " + a.schema + ".journal_mode=DELETE", adscode::FileDamaged, "File " + display + " cannot be used");
@@ -190,10 +207,14 @@ Attachment& TAdsConnectionImpl::attachTable(const std::string& dirWin, const std
 void TAdsConnectionImpl::refreshIndexState(Attachment& a) {
     if (!a.table.hasIndexFile) return;
     const std::string adiWin = replaceWinExtension(a.displayPath, ".adi");
-    auto adi = plat::toHost(adiWin);
     struct stat st {};
+    // The path is mapped once; while the file is there a stat is enough.
+    if (a.adiHost.empty() || stat(a.adiHost.c_str(), &st) != 0) {
+        auto mapped = plat::toHost(adiWin);
+        a.adiHost = mapped ? mapped->string() : "";
+    }
     std::string stamp = "missing";
-    if (adi && stat(adi->c_str(), &st) == 0 && S_ISREG(st.st_mode))
+    if (!a.adiHost.empty() && stat(a.adiHost.c_str(), &st) == 0 && S_ISREG(st.st_mode))
         stamp = std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) +
                 ":" + std::to_string(st.st_ino);
     if (stamp == a.adiStamp) return;
@@ -208,7 +229,7 @@ void TAdsConnectionImpl::refreshIndexState(Attachment& a) {
         return;
     }
     try {
-        a.indexFile = readIndexFile(adi->string(), adiWin);
+        a.indexFile = readIndexFile(a.adiHost, adiWin);
         const std::string current = collationIdentity();
         a.collationMismatch = a.indexFile.collation != current || a.table.indexCollation != current ||
                               !physicalIndexesMatch(db_, a.schema, a.table.sqlName, a.indexFile.indexes);
@@ -250,6 +271,63 @@ void TAdsConnectionImpl::releaseAttachment(const std::string& schema, bool detac
     if (a->users == 0 && detachNow) {
         commitTableWrites();
         detach(*a);
+    }
+}
+
+namespace {
+constexpr size_t kCachedStatements = 16;
+}
+
+CachedStatement* TAdsConnectionImpl::cachedStatement(const std::string& text) {
+    for (auto& s : statements_)
+        if (!s->stale && s->text == text) {
+            s->lastUse = ++useClock_;
+            return s.get();
+        }
+    return nullptr;
+}
+
+CachedStatement* TAdsConnectionImpl::cacheStatement(const std::string& text, std::vector<std::string> paramNames,
+                                                    std::vector<std::string> schemas, sqlite3_stmt* stmt) {
+    if (statements_.size() >= kCachedStatements) {
+        auto victim = statements_.end();
+        for (auto it = statements_.begin(); it != statements_.end(); ++it)
+            if (!(*it)->inUse && (victim == statements_.end() || (*it)->lastUse < (*victim)->lastUse)) victim = it;
+        if (victim == statements_.end()) return nullptr; // all in use: the caller keeps its own
+        sqlite3_finalize((*victim)->stmt);
+        statements_.erase(victim);
+    }
+    auto s = std::make_unique<CachedStatement>();
+    s->text = text;
+    s->paramNames = std::move(paramNames);
+    s->schemas = std::move(schemas);
+    s->stmt = stmt;
+    s->inUse = true;
+    s->lastUse = ++useClock_;
+    statements_.push_back(std::move(s));
+    return statements_.back().get();
+}
+
+void TAdsConnectionImpl::releaseStatement(CachedStatement* s) {
+    sqlite3_reset(s->stmt);
+    sqlite3_clear_bindings(s->stmt);
+    s->inUse = false;
+    if (!s->stale) return;
+    sqlite3_finalize(s->stmt);
+    statements_.erase(std::remove_if(statements_.begin(), statements_.end(),
+                                     [&](const std::unique_ptr<CachedStatement>& p) { return p.get() == s; }),
+                      statements_.end());
+}
+
+void TAdsConnectionImpl::clearStatementCache() {
+    for (auto it = statements_.begin(); it != statements_.end();) {
+        if ((*it)->inUse) {
+            (*it)->stale = true;
+            ++it;
+        } else {
+            sqlite3_finalize((*it)->stmt);
+            it = statements_.erase(it);
+        }
     }
 }
 

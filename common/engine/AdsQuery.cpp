@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <cstring>
 #include <map>
 
@@ -99,20 +101,34 @@ public:
     }
 
     void open() {
-        if (stmt_) return;
+        if (active()) return;
         runGuarded([&] {
-            Translation tr = translateText();
-            if (tr.isScript || tr.body.size() != 1) raise(adscode::SqlSyntax, "Open needs one SELECT statement", adscode::SqlSyntax);
-            stmt_ = prepare(tr.body[0].sql);
-            con_.impl()->registerQuery(this);
+            const std::string sqlText = text();
+            TAdsConnectionImpl* con = con_.impl();
+            CachedStatement* cached = con->cachedStatement(sqlText);
+            if (cached && !cached->inUse && reuseCached(*cached)) {
+                borrowed_ = cached;
+                cached->inUse = true;
+            } else {
+                Translation tr = translateText();
+                if (tr.isScript || tr.body.size() != 1)
+                    raise(adscode::SqlSyntax, "Open needs one SELECT statement", adscode::SqlSyntax);
+                stmt_ = prepare(tr.body[0].sql);
+                if (sqlite3_column_count(stmt_.get()) == 0)
+                    raise(adscode::SqlSyntax, "Open needs a statement that returns rows", adscode::SqlSyntax);
+                if (CachedStatement* kept = con->cacheStatement(sqlText, paramNames_, used_, stmt_.get())) {
+                    stmt_.release();
+                    borrowed_ = kept;
+                }
+            }
+            con->registerQuery(this);
             registered_ = true;
-            if (sqlite3_column_count(stmt_.get()) == 0)
-                raise(adscode::SqlSyntax, "Open needs a statement that returns rows", adscode::SqlSyntax);
+            bindParams(stmt());
             stepRow();
-            for (int i = 0; i < sqlite3_column_count(stmt_.get()); ++i) {
-                int type = onRow_ ? sqlite3_column_type(stmt_.get(), i) : SQLITE_NULL;
+            for (int i = 0; i < sqlite3_column_count(stmt()); ++i) {
+                int type = onRow_ ? sqlite3_column_type(stmt(), i) : SQLITE_NULL;
                 fields_.push_back(std::make_unique<QueryField>(
-                    *this, i, defFromDeclaredType(sqlite3_column_name(stmt_.get(), i), sqlite3_column_decltype(stmt_.get(), i), type),
+                    *this, i, defFromDeclaredType(sqlite3_column_name(stmt(), i), sqlite3_column_decltype(stmt(), i), type),
                     "query on " + con_.ConnectPath));
             }
         });
@@ -150,19 +166,21 @@ public:
     void close() {
         fields_.clear();
         stmt_ = Stmt();
+        if (borrowed_ && con_.impl()->connected()) con_.impl()->releaseStatement(borrowed_);
+        borrowed_ = nullptr;
         onRow_ = false;
         releaseTables();
         if (registered_) con_.impl()->unregisterQuery(this);
         registered_ = false;
     }
 
-    bool active() const { return bool(stmt_); }
+    bool active() const { return stmt_ || borrowed_; }
     bool onRow() const { return onRow_; }
-    sqlite3_stmt* stmt() const { return stmt_.get(); }
+    sqlite3_stmt* stmt() const { return borrowed_ ? borrowed_->stmt : stmt_.get(); }
 
     void first() {
         requireOpen("First");
-        sqlite3_reset(stmt_.get());
+        sqlite3_reset(stmt());
         stepRow();
     }
     void next() {
@@ -184,7 +202,7 @@ public:
 
 private:
     void requireOpen(const std::string& what) const {
-        if (!stmt_) raise(adscode::TableNotOpen, what + ": the query is not open");
+        if (!active()) raise(adscode::TableNotOpen, what + ": the query is not open");
     }
 
     std::string text() const {
@@ -196,7 +214,8 @@ private:
     void refreshParams() {
         std::string t = text();
         if (t == parsedText_ && parsed_) return;
-        paramNames_ = parameterNames(t);
+        const CachedStatement* cached = con_.impl()->connected() ? con_.impl()->cachedStatement(t) : nullptr;
+        paramNames_ = cached ? cached->paramNames : parameterNames(t);
         parsedText_ = t;
         parsed_ = true;
     }
@@ -239,6 +258,29 @@ private:
             return a.schema + "." + quoteIdent(a.table.sqlName);
         };
         return translate(text(), resolve);
+    }
+
+    // The tables of a cached statement are checked as a new translation would check them: the
+    // same files still, and their indexes of the current collation. False: prepare anew.
+    bool reuseCached(const CachedStatement& cached) {
+        TAdsConnectionImpl* con = con_.impl();
+        std::vector<Attachment*> tables;
+        for (const auto& s : cached.schemas) {
+            Attachment* a = con->findAttachment(s);
+            struct stat now {};
+            if (!a || stat(a->hostPath.c_str(), &now) != 0 || FileKey{now.st_dev, now.st_ino} != a->lockKey) return false;
+            con->refreshIndexState(*a);
+            if (a->indexProblemCode) raise(a->indexProblemCode, a->indexProblem, a->indexProblemCode);
+            if (a->collationMismatch)
+                raise(adscode::CollationMismatch, "Indexes of table " + a->displayPath + " were built under another collation",
+                      adscode::CollationMismatch);
+            tables.push_back(a);
+        }
+        for (Attachment* a : tables) {
+            ++a->users;
+            used_.push_back(a->schema);
+        }
+        return true;
     }
 
     Stmt prepare(const std::string& sql) {
@@ -304,7 +346,7 @@ private:
     }
 
     void stepRow() {
-        int rc = sqlite3_step(stmt_.get());
+        int rc = sqlite3_step(stmt());
         onRow_ = rc == SQLITE_ROW;
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
             std::string msg = sqlite3_errmsg(con_.impl()->db());
@@ -330,6 +372,7 @@ private:
     std::vector<std::unique_ptr<QueryField>> fields_;
     std::vector<std::string> used_;
     bool registered_ = false;
+    CachedStatement* borrowed_ = nullptr; // from the connection's cache, given back at Close
 };
 
 void closeQueryForDisconnect(TAdsQueryImpl* q) noexcept { q->close(); }

@@ -25,6 +25,8 @@ struct Attachment {
     std::string schema;
     std::string hostPath;
     std::string displayPath;   // Windows form, for messages
+    std::string lookupKey;     // directory and name as the programs wrote them, lower case
+    std::string adiHost;       // host path of the .adi once found
     FileKey lockKey{};
     int users = 0;             // open tables and running queries that need it
     std::uint64_t lastUse = 0; // for evicting the least recently used idle attachment
@@ -36,6 +38,18 @@ struct Attachment {
     int indexProblemCode = 0;       // FileNotFound or FileDamaged when the .adi is missing or bad
     std::string indexProblem;
     std::string adiStamp;           // size and modification time of the .adi last read
+};
+
+// A prepared SELECT kept for the next query with the same text: a lookup run once per record
+// is then bound and stepped, not tokenized, translated and prepared again.
+struct CachedStatement {
+    std::string text;                    // in the programs' dialect, as the query holds it
+    std::vector<std::string> paramNames; // lower case
+    std::vector<std::string> schemas;    // attachments the statement reads
+    sqlite3_stmt* stmt = nullptr;
+    bool inUse = false;
+    bool stale = false;                  // finalize when released
+    std::uint64_t lastUse = 0;
 };
 
 }  // namespace adsimpl
@@ -62,6 +76,14 @@ public:
     adsimpl::Attachment& attachMemo(const std::string& hostPath, const std::string& displayPath);
     void releaseAttachment(const std::string& schema, bool detachNow);
     adsimpl::Attachment* findAttachment(const std::string& schema);
+    // The statement cache: find by text, add a freshly prepared statement (the cache owns it),
+    // give a borrowed statement back.
+    adsimpl::CachedStatement* cachedStatement(const std::string& text);
+    adsimpl::CachedStatement* cacheStatement(const std::string& text, std::vector<std::string> paramNames,
+                                             std::vector<std::string> schemas, sqlite3_stmt* stmt);
+    void releaseStatement(adsimpl::CachedStatement* s);
+    void clearStatementCache();
+
     // Re-reads the table's .adi when it changed since last read.
     void refreshIndexState(adsimpl::Attachment& a);
 
@@ -95,6 +117,7 @@ private:
     std::chrono::steady_clock::time_point writesBegan_{};
     std::set<TAdsTableImpl*> tables_;
     std::set<TAdsQueryImpl*> queries_;
+    std::vector<std::unique_ptr<adsimpl::CachedStatement>> statements_;
 };
 
 namespace adsimpl {

@@ -23,6 +23,11 @@ public:
     Stmt& operator=(const Stmt&) = delete;
 
     sqlite3_stmt* get() const { return st_; }
+    sqlite3_stmt* release() { // gives up ownership
+        sqlite3_stmt* s = st_;
+        st_ = nullptr;
+        return s;
+    }
     explicit operator bool() const { return st_ != nullptr; }
     // Steps once: true for a row, false when done; raises with the given code on failure.
     bool step(int aceCode, const std::string& what);

@@ -311,3 +311,33 @@ TEST_F(EngineTest, MoreTablesThanTheHandleCanAttachAtOnceAreServedInTurn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The same lookup text again and again: prepared once, each run with its own parameters.
+TEST_F(QueryTest, RepeatedLookupsSeeTheirOwnParametersAndTheCurrentState) {
+    const std::vector<std::string> text = {"SELECT TOP 1 Id FROM roz_osn WHERE Id=:Id"};
+    TAdsQuery outer(*rok), inner(*rok);
+    outer.SQL = inner.SQL = text;
+    outer.ParamByName("Id").SetAsString("A1");
+    inner.ParamByName("Id").SetAsString("B2");
+    outer.Open();
+    inner.Open(); // the same text while the first is still open
+    EXPECT_EQ(outer.FieldByName("Id").AsString(), "A1    ");
+    EXPECT_EQ(inner.FieldByName("Id").AsString(), "B2    ");
+    inner.Close();
+    outer.Close();
+
+    fill(*rok, "roz_osn", {{"C3", "Nové"}});
+    TAdsQuery again(*rok);
+    again.SQL = text;
+    again.ParamByName("Id").SetAsString("C3");
+    again.Open();
+    EXPECT_FALSE(again.Eof()) << "a record added after the text was first run";
+    again.Close();
+
+    ads::stampCollationIdentity(dir.win("D\\123\\ROK-2016") + "\\roz_osn.adt", "ucto_sk icu-collator 1.0");
+    EXPECT_EQ(expectDbError([&] { again.Open(); }).SQLErrorCode, adscode::CollationMismatch);
+}
+
+}  // namespace
