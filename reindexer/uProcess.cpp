@@ -26,12 +26,6 @@ constexpr int kClientWidth = 394;
 constexpr int kClientHeight = 89;
 const char* const kWorking = "  Pracujem ! Čakajte na dokončenie procesu ...";
 
-bool isOwnMessageBox(QWindow* w) {
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top->windowHandle() == w) return top->property(gui::kMessageBoxProperty).toBool();
-    }
-    return false;
-}
 }  // namespace
 
 TfProcess::TfProcess(QWidget* parent) : QDialog(parent) {
@@ -54,6 +48,7 @@ TfProcess::TfProcess(QWidget* parent) : QDialog(parent) {
     EditUkoncit2 = new gui::TCloseFlag(this);
     connect(EditUkoncit2, &QLineEdit::textChanged, this, [this] { EditUkoncit2Change(); });
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* w) { focusWindowChanged(w); });
+    qApp->installEventFilter(this);
     FormCreate();
 }
 
@@ -82,6 +77,7 @@ void TfProcess::FormActivate() {
 
 void TfProcess::Reindexacia() {
     if (xSpustene) {
+        if (runningMessageOpen_) return;  // already on screen
         runningMessageOpen_ = true;
         plat::showPlainMessage("Operácia je spustená!");
         runningMessageOpen_ = false;
@@ -163,20 +159,29 @@ std::string fOpenDataReport() {
     return std::string("POZOR !\r\rConNew=") + (connected ? "1" : "0") + "  TabNew=" + (open ? "1" : "0");
 }
 
-// The first activation starts the run. A later one shows that the run goes on: when the focus
-// comes back from another window of this program, such as an error dialog of the worker. A
-// return from the box that says so, or from another program, does not count (else that box
-// would call itself up again for ever).
+// The first activation starts the run: the window system's focus, or the queued call of
+// showEvent where the platform reports none.
 void TfProcess::focusWindowChanged(QWindow* now) {
-    QWindow* previous = lastFocus_;
-    lastFocus_ = now;
-    if (runningMessageOpen_ && now && now != windowHandle() && isOwnMessageBox(now)) runningMessage_ = now;
-    if (!now || now != windowHandle() || !isVisible()) return;
-    if (activatedOnce_ && (!previous || previous == now || previous == runningMessage_ || !isOwnMessageBox(previous)))
-        return;
+    if (activatedOnce_ || !now || now != windowHandle() || !isVisible()) return;
     activatedOnce_ = true;
     // Queued: the handler may show a modal message box.
     QTimer::singleShot(0, this, [this] { FormActivate(); });
+}
+
+// A later activation is the return to this window from a message box of ours, such as an
+// error dialog of the worker: this window is modal, so a box closing during the run gives the
+// focus back to it. It is taken from the box's closing, which every platform reports, rather
+// than from the focus, which some (offscreen) do not. The box that tells that the run goes on
+// is no such return, else it would call itself up again for ever.
+bool TfProcess::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Hide && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->isWindow() && watched->property(gui::kMessageBoxProperty).toBool() &&
+        !runningMessageOpen_ && activatedOnce_ && isVisible()) {
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible() && !EditUkoncit2->CloseRequested()) FormActivate();
+        });
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TfProcess::showEvent(QShowEvent* e) {

@@ -48,6 +48,7 @@ protected:
     void paintEvent(QPaintEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void reject() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void startWorker();
@@ -56,8 +57,6 @@ private:
     bool errorsRed_ = false;
     bool activatedOnce_ = false;
     bool runningMessageOpen_ = false;
-    QWindow* lastFocus_ = nullptr;
-    QWindow* runningMessage_ = nullptr;
 };
 
 extern TfProcess* fProcess;

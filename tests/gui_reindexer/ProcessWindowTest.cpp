@@ -146,10 +146,5 @@ TEST_F(ProcessWindow, ReturnFromAWorkerDialogCountsButNotFromTheRunningMessage) 
     plat::setDialogHandler(nullptr);
     ASSERT_GE(seen.size(), 1u);
     EXPECT_EQ(seen[0], "POZOR !\nchyba pracovníka");
-    // Whether the window system reports the return of focus at all depends on the platform;
-    // where it does, exactly one message follows.
-    EXPECT_LE(seen.size(), 2u);
-    if (seen.size() == 2) {
-        EXPECT_EQ(seen[1], "Operácia je spustená!");
-    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"POZOR !\nchyba pracovníka", "Operácia je spustená!"}));
 }
