@@ -142,9 +142,14 @@ protected:
     std::string failedLineOf(const std::string& ico, const std::string& status) const {
         return dbLine("Databáza " + ico + " " + orgName(ico), status);
     }
+    // As SampleInstallation::run, with the argument that asks for a complete reindex.
     e2e::RunResult runComplete() const {
+        const fs::path runtime = sample.root() / "run";
+        fs::create_directories(runtime);
+        fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
         return e2e::runProcess({(sample.installation() / "reindexer").string(), "complete"}, sample.installation(),
-                               {"QT_QPA_PLATFORM=offscreen", "UCTO_DIALOGS=OK", "-UCTO_DRIVES"});
+                               {"QT_QPA_PLATFORM=offscreen", "UCTO_DIALOGS=OK", "-UCTO_DRIVES",
+                                "XDG_RUNTIME_DIR=" + runtime.string()});
     }
 };
 
