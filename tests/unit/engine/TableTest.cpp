@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 
 #include "EngineFixture.h"
 
@@ -283,6 +284,49 @@ TEST_F(TableTest, DisconnectClosesOpenQueriesAndAReplacedFileIsReadAnew) {
     std::filesystem::rename(dir.host("T/cis_fir.adt"), dir.host("DB/cis_fir.adt"));
     q.Open();
     EXPECT_TRUE(q.Eof());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TableTest, NumbersSetAndReadThroughEveryAccessor) {
+    struct Case {
+        const char* field;
+        std::function<void(TField&)> set;
+        const char* asString;
+        std::int64_t asInteger;
+        double asFloat;
+    } cases[] = {
+        {"Poc", [](TField& f) { f.SetAsFloat(41.6); }, "42", 42, 42.0},           // rounded to a whole number
+        {"Naz", [](TField& f) { f.SetAsInteger(-7); }, "-7        ", -7, -7.0},   // a number as text
+        {"Suma", [](TField& f) { f.SetAsFloat(1234.567); }, "1234.57", 1235, 1234.57},
+        {"Suma", [](TField& f) { f.SetAsInteger(5); }, "5", 5, 5.0},
+        {"Kurz", [](TField& f) { f.SetAsVariant(TAdsValue(std::string("0,5"))); }, "0.5", 1, 0.5},
+        {"Akt", [](TField& f) { f.SetAsInteger(2); }, "True", 1, 1.0},
+        {"Mal", [](TField& f) { f.SetAsVariant(TAdsValue(std::int64_t(-3))); }, "-3", -3, -3.0},
+        {"Poc", [](TField& f) { f.Clear(); }, "", 0, 0.0},
+    };
+    tab.Open();
+    for (const auto& c : cases) {
+        tab.EmptyTable();
+        tab.Append();
+        tab.FieldByName("Ico").SetAsString("1");
+        c.set(tab.FieldByName(c.field));
+        tab.Post();
+        tab.First();
+        TField& f = tab.FieldByName(c.field);
+        EXPECT_EQ(f.AsString(), c.asString) << c.field;
+        EXPECT_EQ(f.AsInteger(), c.asInteger) << c.field;
+        EXPECT_DOUBLE_EQ(f.AsFloat(), c.asFloat) << c.field;
+    }
+    tab.EmptyTable();
+    appendRows(tab, {{"1", "abc"}});
+    tab.First();
+    auto e = expectDbError([&] { tab.FieldByName("Naz").AsFloat(); });
+    EXPECT_EQ(e.ACEErrorCode, adscode::ValueRefused);
+    EXPECT_NE(std::string(e.what()).find("Naz"), std::string::npos);
+    EXPECT_EQ(expectDbError([&] { tab.Append(); tab.FieldByName("Poc").SetAsFloat(1e12); }).ACEErrorCode, adscode::ValueRefused);
 }
 
 }  // namespace
