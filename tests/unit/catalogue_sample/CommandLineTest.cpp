@@ -1,0 +1,113 @@
+// The ucto-db program: exit statuses and messages for wrong command lines and bad files, and
+// the inspection commands on real files.
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "SampleFixture.h"
+
+namespace sampletest {
+namespace {
+
+struct Result {
+    int status;
+    std::string out, err;
+};
+
+// Runs ucto-db with the arguments (each quoted) in the test directory.
+Result run(const testkit::TestDir& dir, const std::vector<std::string>& args) {
+    std::string cmd = std::string("'") + UCTO_BINARY_DIR + "/tools/ucto-db'";
+    for (const auto& a : args) cmd += " '" + a + "'";
+    cmd += " >'" + dir.host("out.txt").string() + "' 2>'" + dir.host("err.txt").string() + "'";
+    const int raw = std::system(cmd.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, dir.readFile("out.txt"), dir.readFile("err.txt")};
+}
+
+struct UsageCase {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    const char* message; // part of standard error
+};
+
+class CommandLineRefused : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(CommandLineRefused, WithStatusAndMessage) {
+    testkit::TestDir dir;
+    dir.writeFile("full/x.txt", "x");
+    dir.writeFile("damaged.adt", "not a table at all");
+    dir.writeFile("damaged.add", "not a dictionary");
+    const Result r = run(dir, GetParam().args);
+    EXPECT_EQ(r.status, GetParam().status) << r.err;
+    EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UctoDb, CommandLineRefused,
+    ::testing::Values(
+        UsageCase{"NoCommand", {}, 2, "usage"},
+        UsageCase{"UnknownCommand", {"bogus"}, 2, "unknown command"},
+        UsageCase{"SampleWithoutRoot", {"sample"}, 2, "give the ROOT"},
+        UsageCase{"NoOrganisations", {"sample", "r", "--orgs", "0"}, 2, "--orgs must be between"},
+        UsageCase{"YearsReversed", {"sample", "r", "--years", "2017-2014"}, 2, "A <= B"},
+        UsageCase{"RowsNotANumber", {"sample", "r", "--rows", "many"}, 2, "whole number"},
+        UsageCase{"OptionWithoutValue", {"sample", "r", "--seed"}, 2, "needs a value"},
+        UsageCase{"UnknownDataVersion", {"sample", "r", "--data-version", "16"}, 2, "14 or 15"},
+        UsageCase{"UnknownOption", {"sample", "r", "--fast"}, 2, "unknown option"},
+        UsageCase{"TemplatesWithoutDir", {"templates"}, 2, "exactly one directory"},
+        UsageCase{"TemplatesIntoFullDir", {"templates", "full"}, 1, "not empty"},
+        UsageCase{"DumpOfMissingTable", {"dump", "missing.adt"}, 1, "does not exist"},
+        UsageCase{"DumpOfANonTable", {"dump", "full/x.txt"}, 2, "not a .adt file"},
+        UsageCase{"DumpWithoutDictionary", {"dump", "damaged.adt", "--json"}, 1, "dictionary"},
+        UsageCase{"FieldsOfDamagedTable", {"fields", "damaged.adt"}, 1, "(engine code 5005)"},
+        UsageCase{"InfoOfDamagedDictionary", {"info", "damaged.add"}, 1, "not a dictionary file"},
+        UsageCase{"StampWithoutIdentity", {"stamp", "damaged.adt"}, 2, "--collation"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(UctoDb, HelpNamesEveryCommand) {
+    testkit::TestDir dir;
+    const Result r = run(dir, {"--help"});
+    EXPECT_EQ(r.status, 0);
+    for (const char* c : {"templates", "sample", "dump", "fields", "info", "stamp"})
+        EXPECT_NE(r.out.find(c), std::string::npos) << c;
+    const Result s = run(dir, {"sample", "--help"});
+    EXPECT_EQ(s.status, 0);
+    EXPECT_NE(s.out.find("--data-version"), std::string::npos);
+}
+
+TEST(UctoDb, InspectsAndStampsTheFilesOfASample) {
+    testkit::TestDir dir;
+    Result r = run(dir, {"sample", "root", "--orgs", "1", "--years", "2016-2016", "--seed", "3"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string data = "root/UCTO/UCTO-D14/";
+
+    r = run(dir, {"dump", data + "COMMON/cis_ban.adt", "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"Naz\": \"Všeobecná úverová banka, a.s.\""), std::string::npos) << r.out;
+    r = run(dir, {"dump", data + "COMMON/cis_ban.adt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("Ban,Naz,Swi,", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("0200,\"Všeobecná úverová banka, a.s.\",SUBASKBX"), std::string::npos) << r.out;
+
+    const std::string den = data + "00305324/ROK-2016/den_uct.adt";
+    r = run(dir, {"fields", den});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Dok2 Integer"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Rok Character(4)"), std::string::npos) << r.out;
+
+    r = run(dir, {"stamp", den, "--collation", "another-collation-1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = run(dir, {"fields", den});
+    EXPECT_NE(r.out.find("collation: another-collation-1"), std::string::npos) << r.out;
+
+    r = run(dir, {"info", data + "00305324/ROK-2016/ucicorok.add"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("view wDen_UR"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("link LinkIco: ..\\ucico.add"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("table den_uct.adt: index of another-collation-1"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("table fak_evi.adt: index current"), std::string::npos) << r.out;
+}
+
+}  // namespace
+}  // namespace sampletest

@@ -1,0 +1,81 @@
+// The view wDen_UR of the year dictionary answers the statements of the year maintenance on a
+// sample: groups of another or an empty year come back with their counts, and the duplicate
+// count sees both journals.
+#include "SampleFixture.h"
+
+namespace sampletest {
+namespace {
+
+// The check statement of the year maintenance, line by line.
+const std::vector<std::string> kCheckStatement = {
+    " SELECT  ",
+    "   Rok,Den,Dok,Dok2, ",
+    "   (SELECT Count(*) FROM den_uct U WHERE U.Rok=X.Rok AND U.Den=X.Den AND U.Dok=X.Dok AND U.Dok2=X.Dok2) AS \"UctPoc\", ",
+    "   (SELECT Count(*) FROM den_roz R WHERE R.Rok=X.Rok AND R.Den=X.Den AND R.Dok=X.Dok AND R.Dok2=X.Dok2) AS \"RozPoc\", ",
+    "   (SELECT Count(*) FROM den_uct U WHERE U.Rok=:ARok AND U.Den=X.Den AND U.Dok=X.Dok AND U.Dok2=X.Dok2) AS \"UctPocNex\", ",
+    "   (SELECT Count(*) FROM den_roz R WHERE R.Rok=:ARok AND R.Den=X.Den AND R.Dok=X.Dok AND R.Dok2=X.Dok2) AS \"RozPocNex\"  ",
+    " FROM  ",
+    " (  ",
+    "   SELECT  ",
+    "     IIF(Rok IS NULL, '', Rok) AS \"Rok\",Den,Dok,Dok2  ",
+    "   FROM wDen_UR  ",
+    "   WHERE Rok IS NULL OR Rok<>:ARok  ",
+    "   GROUP BY Rok,Den,Dok,Dok2    ",
+    " ) X  ",
+    " ORDER BY Rok,Den,Dok,Dok2  ",
+};
+
+class JournalView : public SampleTest {
+protected:
+    void SetUp() override {
+        sample::SampleOptions o;
+        o.organisations = 1;
+        o.firstYear = 2015;
+        o.lastYear = 2016;
+        build(o);
+        con = connect(yearDir(0, 2016) + "\\ucicorok.add");
+    }
+    void TearDown() override { con->Disconnect(); }
+    std::unique_ptr<TAdsConnection> con;
+};
+
+TEST_F(JournalView, MisplacedGroupsComeBackWithTheirCounts) {
+    const auto rows = queryRows(*con, kCheckStatement, {{"ARok", "2016"}});
+    // Rok, Den, Dok, Dok2, UctPoc, RozPoc, UctPocNex, RozPocNex
+    const std::vector<TextRow> expected = {
+        {"", "INT", "I-9002", "1", "2", "1", "0", "0"},     // empty year, both journals
+        {"", "POK1", "P-9005", "1", "1", "0", "1", "0"},    // empty year, key held by the year
+        {"2015", "BAN1", "B1-9003", "3", "2", "1", "1", "0"},
+        {"2015", "INT", "I-9001", "1", "2", "0", "0", "0"},
+        {"2017", "FAP", "FP-9004", "1", "1", "0", "0", "1"}, // key held in the budget journal
+    };
+    EXPECT_EQ(rows, expected);
+}
+
+TEST_F(JournalView, DuplicateCountSeesEveryRowOfAKey) {
+    struct Case {
+        const char* den;
+        const char* dok;
+        long long dok2;
+        const char* count;
+    };
+    const Case cases[] = {
+        {"BAN1", "B1-9003", 3, "1"}, {"BAN1", "B1-9003", 4, "1"}, {"BAN1", "B1-9003", 5, "0"},
+        {"FAP", "FP-9004", 1, "1"},  {"FAP", "FP-9004", 2, "0"},
+    };
+    for (const auto& c : cases) {
+        const auto rows = queryRows(
+            *con, {" SELECT Count(*) AS \"RecCount\" FROM wDen_UR WHERE Rok=:Rok AND Den=:Den AND Dok=:Dok AND Dok2=:Dok2"},
+            {{"Rok", "2016"}, {"Den", c.den}, {"Dok", c.dok}}, {{"Dok2", c.dok2}});
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0][0], c.count) << c.den << " " << c.dok << " " << c.dok2;
+    }
+}
+
+TEST_F(JournalView, ListsEveryRowOfBothJournals) {
+    EXPECT_EQ(count(*con, "SELECT Count(*) FROM wDen_UR"),
+              count(*con, "SELECT Count(*) FROM den_uct") + count(*con, "SELECT Count(*) FROM den_roz"));
+}
+
+}  // namespace
+}  // namespace sampletest
