@@ -135,12 +135,12 @@ SampleSummary buildInto(const std::string& rootWin, const SampleOptions& options
     return summary;
 }
 
-// Room the sample takes on disk, generously: about 1 MB per year database and 600 bytes per
-// journal row with its share of the registers.
+// Room the sample takes, with a margin: about 0.8 MB per year database and 220 bytes per
+// general-journal row with its share of the budget journal and the registers (measured).
 std::uint64_t estimatedBytes(const SampleOptions& o) {
     const std::uint64_t years = static_cast<std::uint64_t>(o.organisations) * (o.lastYear - o.firstYear + 1);
     const std::uint64_t rows = o.rows > 0 ? o.rows : kDefaultJournalRows;
-    return 2 * (8'000'000 + years * (1'000'000 + rows * 600));
+    return 2 * (4'000'000 + years * (800'000 + rows * 250));
 }
 
 }  // namespace

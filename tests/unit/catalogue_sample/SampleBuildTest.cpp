@@ -2,6 +2,11 @@
 #include "SampleFixture.h"
 #include "Catalogue.h"
 #include "platform/FileSystem.h"
+#include "StagingDrive.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
 
 namespace sampletest {
 namespace {
@@ -125,6 +130,42 @@ TEST(SampleBuild, AnExistingSampleIsNotOverwritten) {
     o.firstYear = o.lastYear = 2016;
     sample::buildSample(dir.win(), o);
     EXPECT_THROW(sample::buildSample(dir.win(), o), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace sampletest
+
+namespace sampletest {
+namespace {
+
+// The scratch drive changes the drive table only while a sample is built, and leaves nothing.
+TEST(SampleBuild, LeavesTheDriveTableAndNoScratchFilesBehind) {
+    testkit::TestDir dir;
+    auto drives = [] {
+        const char* d = std::getenv("UCTO_DRIVES");
+        return d ? std::string(d) : std::string("(unset)");
+    };
+    const std::string before = drives();
+    auto scratch = [] {
+        std::set<std::string> names;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator("/dev/shm", ec))
+            if (e.path().filename().string().rfind("ucto-sample-", 0) == 0) names.insert(e.path().string());
+        return names;
+    };
+    const auto scratchBefore = scratch();
+    sample::SampleOptions o;
+    o.organisations = 1;
+    o.firstYear = o.lastYear = 2016;
+    sample::buildSample(dir.win(), o);
+    EXPECT_EQ(drives(), before);
+    EXPECT_EQ(scratch(), scratchBefore);
+    // A failing build (the sample exists) restores the table as well.
+    EXPECT_THROW(sample::buildSample(dir.win(), o), std::runtime_error);
+    EXPECT_EQ(drives(), before);
+    // No room: no scratch drive, and the table stays as it was.
+    EXPECT_EQ(sample::StagingDrive::create(~0ULL), nullptr);
+    EXPECT_EQ(drives(), before);
 }
 
 }  // namespace
