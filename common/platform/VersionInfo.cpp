@@ -231,6 +231,12 @@ VersionReadResult readVersionStrings(const std::string& winPath, const std::stri
     values.clear();
     std::string d;
     if (!readFileBytes(winPath, d)) return VersionReadResult::Unreadable;
+    return readVersionStringsFromBytes(d, langBlock, values);
+}
+
+VersionReadResult readVersionStringsFromBytes(const std::string& d, const std::string& langBlock,
+                                              std::map<std::string, std::string>& values) {
+    values.clear();
     const std::string pattern = rootKeyPattern();
     bool anyBlock = false;
     for (std::size_t hit = d.find(pattern); hit != std::string::npos; hit = d.find(pattern, hit + 1)) {

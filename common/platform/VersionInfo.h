@@ -13,6 +13,10 @@ enum class VersionReadResult { Found, NoBlock, Unreadable };
 VersionReadResult readVersionStrings(const std::string& winPath, const std::string& langBlock,
                                      std::map<std::string, std::string>& values);
 
+// The same for the bytes of a file already read (never Unreadable).
+VersionReadResult readVersionStringsFromBytes(const std::string& bytes, const std::string& langBlock,
+                                              std::map<std::string, std::string>& values);
+
 // Builds a complete VS_VERSIONINFO block (UTF-16LE, 32-bit aligned) holding one string table
 // with the given values, for the given language block, plus the translation entry.
 std::string buildVersionBlock(const std::string& langBlock,
