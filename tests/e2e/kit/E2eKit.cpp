@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <thread>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -37,9 +40,8 @@ std::uint64_t fnv(const std::string& bytes, std::uint64_t h) {
 
 }  // namespace
 
-RunResult runProcess(const std::vector<std::string>& argv, const fs::path& cwd,
-                     const std::vector<std::string>& extraEnv) {
-    RunResult result;
+std::unique_ptr<StartedProcess> startProcess(const std::vector<std::string>& argv, const fs::path& cwd,
+                                             const std::vector<std::string>& extraEnv) {
     char errTemplate[] = "/tmp/ucto-e2e-stderr-XXXXXX";
     int errFd = mkstemp(errTemplate);
     if (errFd < 0) throw std::runtime_error("mkstemp failed");
@@ -62,13 +64,61 @@ RunResult runProcess(const std::vector<std::string>& argv, const fs::path& cwd,
         execv(args[0], args.data());
         _exit(127);
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
     close(errFd);
-    result.stderrText = readAll(errTemplate);
-    unlink(errTemplate);
+    if (pid < 0) {
+        unlink(errTemplate);
+        throw std::runtime_error("fork failed");
+    }
+    return std::make_unique<StartedProcess>(pid, errTemplate);
+}
+
+RunResult runProcess(const std::vector<std::string>& argv, const fs::path& cwd,
+                     const std::vector<std::string>& extraEnv) {
+    return startProcess(argv, cwd, extraEnv)->wait();
+}
+
+StartedProcess::~StartedProcess() {
+    if (!reaped_) kill();
+    unlink(stderrFile_.c_str());
+}
+
+bool StartedProcess::running() const {
+    if (reaped_) return false;
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+}
+
+RunResult StartedProcess::finish(int status, bool timedOut) {
+    reaped_ = true;
+    RunResult result;
+    result.stderrText = readAll(stderrFile_);
     result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    result.timedOut = timedOut;
     return result;
+}
+
+RunResult StartedProcess::wait(int timeLimitSeconds) {
+    if (reaped_) throw std::logic_error("process already reaped");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeLimitSeconds);
+    int status = 0;
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid_, SIGKILL);
+            waitpid(pid_, &status, 0);
+            return finish(status, true);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return finish(status, false);
+}
+
+RunResult StartedProcess::kill() {
+    if (reaped_) throw std::logic_error("process already reaped");
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    return finish(status, false);
 }
 
 SampleInstallation::SampleInstallation(const std::vector<std::string>& sampleArgs) {
@@ -111,8 +161,8 @@ fs::path SampleInstallation::dataDirectory() const {
     throw std::runtime_error("ucto.ini has no PathDat");
 }
 
-RunResult SampleInstallation::run(const std::string& program, const std::string& dialogAnswers,
-                                  const std::vector<std::string>& extraEnv) const {
+std::vector<std::string> SampleInstallation::programEnvironment(const std::string& dialogAnswers,
+                                                               const std::vector<std::string>& extraEnv) const {
     std::vector<std::string> env{"QT_QPA_PLATFORM=offscreen",
                                  "UCTO_DIALOGS=" + (dialogAnswers.empty() ? std::string("OK") : dialogAnswers)};
     // The programs map their drive from their own place, not from a test's drive table.
@@ -124,7 +174,40 @@ RunResult SampleInstallation::run(const std::string& program, const std::string&
     fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
     env.push_back("XDG_RUNTIME_DIR=" + runtime.string());
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-    return runProcess({(installation() / program).string(), "auto"}, installation(), env);
+    return env;
+}
+
+RunResult SampleInstallation::run(const std::string& program, const std::string& dialogAnswers,
+                                  const std::vector<std::string>& extraEnv) const {
+    return start(program, dialogAnswers, extraEnv)->wait();
+}
+
+std::unique_ptr<StartedProcess> SampleInstallation::start(const std::string& program, const std::string& dialogAnswers,
+                                                          const std::vector<std::string>& extraEnv,
+                                                          const fs::path& cwd) const {
+    return startProcess({(installation() / program).string(), "auto"}, cwd.empty() ? installation() : cwd,
+                        programEnvironment(dialogAnswers, extraEnv));
+}
+
+RunResult SampleInstallation::killWhenLogHas(StartedProcess& process, const std::string& program,
+                                             const std::string& marker, int count, std::string* logAtKill) const {
+    const fs::path log = installation() / (program + ".log");
+    const std::string wanted = plat::utf8ToCp1250(marker);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kRunTimeLimitSeconds);
+    while (process.running() && std::chrono::steady_clock::now() < deadline) {
+        const std::string raw = readAll(log);
+        int seen = 0;
+        for (std::size_t at = raw.find(wanted); at != std::string::npos; at = raw.find(wanted, at + 1)) ++seen;
+        if (seen >= count) {
+            // Stop it first: the log read above may be older than the kill by a few lines.
+            ::kill(process.pid(), SIGSTOP);
+            if (logAtKill) *logAtKill = readAll(log);
+            return process.kill();
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    if (logAtKill) logAtKill->clear();
+    return process.running() ? process.kill() : process.wait();
 }
 
 std::string SampleInstallation::rawLog(const std::string& program) const {

@@ -1,6 +1,7 @@
 #pragma once
 // Running the real programs on a sample installation.
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,33 @@ namespace e2e {
 struct RunResult {
     int exitStatus = -1;     // -1 when the program did not end normally
     std::string stderrText;  // what the program printed (dialogs of unattended runs)
+    bool timedOut = false;   // killed after the time limit: the program hung
+    int signal = 0;          // the signal that ended it, 0 when it exited
+};
+
+// How long a program may run before the kit takes it for hung and kills it.
+inline constexpr int kRunTimeLimitSeconds = 240;
+
+// A program started without waiting for it.
+class StartedProcess {
+public:
+    StartedProcess(int pid, std::string stderrFile) : pid_(pid), stderrFile_(std::move(stderrFile)) {}
+    ~StartedProcess(); // kills and reaps a program still running
+    StartedProcess(const StartedProcess&) = delete;
+    StartedProcess& operator=(const StartedProcess&) = delete;
+
+    int pid() const { return pid_; }
+    // Waits for the end (at most the time limit, then kills it as hung).
+    RunResult wait(int timeLimitSeconds = kRunTimeLimitSeconds);
+    // SIGKILL now, then reaps it.
+    RunResult kill();
+    bool running() const;
+
+private:
+    int pid_;
+    std::string stderrFile_;
+    bool reaped_ = false;
+    RunResult finish(int status, bool timedOut);
 };
 
 // A sample installation in its own temporary directory: <root> is drive C:, the programs are
@@ -31,6 +59,15 @@ public:
     // `dialogAnswers`, then their default), its working directory the installation folder.
     RunResult run(const std::string& program, const std::string& dialogAnswers = "",
                   const std::vector<std::string>& extraEnv = {}) const;
+    // The same without waiting; cwd empty means the installation folder.
+    std::unique_ptr<StartedProcess> start(const std::string& program, const std::string& dialogAnswers = "",
+                                          const std::vector<std::string>& extraEnv = {},
+                                          const std::filesystem::path& cwd = {}) const;
+    // Kills the program with SIGKILL as soon as its log holds `count` lines containing
+    // `marker`; returns the raw log seen at that moment ("" and the program's own end when it
+    // finished first: check the result's signal).
+    RunResult killWhenLogHas(StartedProcess& process, const std::string& program, const std::string& marker,
+                             int count = 1, std::string* logAtKill = nullptr) const;
 
     // The log file of a program, as UTF-8 lines (CR LF checked by the caller via rawLog).
     std::vector<std::string> logLines(const std::string& program) const;
@@ -38,12 +75,16 @@ public:
 
 private:
     std::filesystem::path root_;
+    std::vector<std::string> programEnvironment(const std::string& dialogAnswers,
+                                                const std::vector<std::string>& extraEnv) const;
 };
 
 // Runs a command line (argv) and waits; returns its exit status and standard error.
 // extraEnv holds "NAME=value" to set and "-NAME" to remove a variable in the child.
 RunResult runProcess(const std::vector<std::string>& argv, const std::filesystem::path& cwd,
                      const std::vector<std::string>& extraEnv);
+std::unique_ptr<StartedProcess> startProcess(const std::vector<std::string>& argv, const std::filesystem::path& cwd,
+                                             const std::vector<std::string>& extraEnv);
 
 // A digest of every file below a directory (paths and bytes), to show a tree is unchanged.
 std::string treeDigest(const std::filesystem::path& dir);
