@@ -147,9 +147,9 @@ void TVlakno::pYears(const std::string& Ico) {
 }
 
 void TVlakno::Execute() {
-    Label("Inicializácia ...");
-    xNeuspesne = 0;
     try {
+        Label("Inicializácia ...");
+        xNeuspesne = 0;
         vGaugeMax = fGaugeMax(static_cast<int>(xIcoList.size()), static_cast<int>(xRokList.size()));
         DoGaugeMax();
         vGaugeProgress = 0;
