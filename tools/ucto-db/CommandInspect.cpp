@@ -105,7 +105,8 @@ int cmdDump(const Args& args) {
             for (int i = 0; i < t.FieldCount(); ++i) row[t.Fields(i).FieldName()] = jsonValue(t.Fields(i));
             rows.push_back(std::move(row));
         }
-        std::cout << rows.dump(1) << "\n";
+        // A damaged text must not stop the listing: invalid UTF-8 is shown as U+FFFD.
+        std::cout << rows.dump(1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     } else {
         for (int i = 0; i < t.FieldCount(); ++i) std::cout << (i ? "," : "") << csvCell(t.Fields(i).FieldName());
         std::cout << "\n";

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "SampleFixture.h"
@@ -107,6 +108,38 @@ TEST(UctoDb, InspectsAndStampsTheFilesOfASample) {
     EXPECT_NE(r.out.find("link LinkIco: ..\\ucico.add"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("table den_uct.adt: index of another-collation-1"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("table fak_evi.adt: index current"), std::string::npos) << r.out;
+}
+
+}  // namespace
+}  // namespace sampletest
+
+namespace sampletest {
+namespace {
+
+// A text that is not valid UTF-8 (a damaged record) is listed, not a reason to stop.
+TEST(UctoDb, DumpListsDamagedTexts) {
+    testkit::TestDir dir;
+    std::filesystem::create_directories(dir.host("db"));
+    ads::createDictionary(dir.win("db\\x.add"), {}, TAdsSettings::DefaultUsername(), TAdsSettings::DefaultPassword());
+    ads::createTable(dir.win("db"), "t", {{"Naz", TFieldType::ftString, 10, 0}}, {{"NAZ", {"Naz"}, false}});
+    {
+        auto con = connect(dir.win("db\\x.add"));
+        TAdsTable t;
+        t.AdsConnection = con.get();
+        t.TableName = "t";
+        t.Open();
+        t.Append();
+        t.FieldByName("Naz").SetAsString("a\xff\xfe" "b");
+        t.Post();
+        t.Close();
+        con->Disconnect();
+    }
+    for (const char* format : {"--json", "--csv"}) {
+        const Result r = run(dir, {"dump", "db/t.adt", format});
+        EXPECT_EQ(r.status, 0) << format << " " << r.err;
+        EXPECT_NE(r.out.find("a"), std::string::npos) << format;
+    }
+    EXPECT_NE(run(dir, {"dump", "db/t.adt", "--json"}).out.find("\xef\xbf\xbd"), std::string::npos);
 }
 
 }  // namespace
