@@ -36,7 +36,8 @@ std::unique_ptr<StagingDrive> StagingDrive::create(std::uint64_t bytesNeeded) {
     const char letter = freeLetter(old.value_or(""));
     if (!letter) return nullptr;
 
-    std::string tmpl = std::string(kScratchRoot) + "/ucto-sample-XXXXXX";
+    // Named after the process, so that what a process leaves behind can be told apart.
+    std::string tmpl = std::string(kScratchRoot) + "/ucto-sample-" + std::to_string(getpid()) + "-XXXXXX";
     if (!mkdtemp(tmpl.data())) return nullptr;
     // The table keeps its drives; Z: stays the whole file system unless the table says otherwise.
     std::string table = old.value_or("");

@@ -4,6 +4,8 @@
 #include "platform/FileSystem.h"
 #include "StagingDrive.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -146,20 +148,22 @@ TEST(SampleBuild, LeavesTheDriveTableAndNoScratchFilesBehind) {
         return d ? std::string(d) : std::string("(unset)");
     };
     const std::string before = drives();
-    auto scratch = [] {
+    // Scratch directories of this process (other tests may build samples meanwhile).
+    const std::string ours = "ucto-sample-" + std::to_string(getpid()) + "-";
+    auto scratch = [&] {
         std::set<std::string> names;
         std::error_code ec;
         for (const auto& e : std::filesystem::directory_iterator("/dev/shm", ec))
-            if (e.path().filename().string().rfind("ucto-sample-", 0) == 0) names.insert(e.path().string());
+            if (e.path().filename().string().rfind(ours, 0) == 0) names.insert(e.path().string());
         return names;
     };
-    const auto scratchBefore = scratch();
+    ASSERT_TRUE(scratch().empty());
     sample::SampleOptions o;
     o.organisations = 1;
     o.firstYear = o.lastYear = 2016;
     sample::buildSample(dir.win(), o);
     EXPECT_EQ(drives(), before);
-    EXPECT_EQ(scratch(), scratchBefore);
+    EXPECT_TRUE(scratch().empty());
     // A failing build (the sample exists) restores the table as well.
     EXPECT_THROW(sample::buildSample(dir.win(), o), std::runtime_error);
     EXPECT_EQ(drives(), before);
