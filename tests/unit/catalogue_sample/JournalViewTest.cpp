@@ -79,3 +79,65 @@ TEST_F(JournalView, ListsEveryRowOfBothJournals) {
 
 }  // namespace
 }  // namespace sampletest
+
+namespace sampletest {
+namespace {
+
+// The repair script of the year maintenance, line by line.
+const std::vector<std::string> kRepairScript = {
+    "BEGIN TRANSACTION;",
+    "TRY",
+    "  UPDATE den_uct SET ",
+    "    Rok  = :nRok,   ",
+    "    Dok2 = :nDok2   ",
+    "  WHERE Rok=:oRok AND Den=:Den AND Dok=:Dok AND Dok2=:oDok2;",
+    "  UPDATE den_roz SET ",
+    "    Rok  = :nRok,   ",
+    "    Dok2 = :nDok2   ",
+    "  WHERE Rok=:oRok AND Den=:Den AND Dok=:Dok AND Dok2=:oDok2;",
+    "  COMMIT WORK;",
+    "CATCH ALL",
+    "  ROLLBACK WORK;",
+    "  RAISE;",
+    "END;",
+};
+
+// Moving the colliding groups of the sample to the free Dok2 leaves no misplaced group of
+// them and puts their rows of both journals under the new key.
+TEST_F(JournalView, RepairScriptMovesTheSampleGroupsInBothJournals) {
+    struct Move {
+        const char* oRok;
+        const char* den;
+        const char* dok;
+        long long oDok2, nDok2;
+        const char* rowsAfter; // rows under the new key in wDen_UR
+    };
+    const Move moves[] = {
+        {"2015", "BAN1", "B1-9003", 3, 5, "3"},
+        {"", "INT", "I-9002", 1, 1, "3"}, // the empty year, matched as the empty text
+    };
+    for (const auto& m : moves) {
+        TAdsQuery q(*con);
+        q.SQL = kRepairScript;
+        q.ParamByName("nRok").SetAsString("2016");
+        q.ParamByName("oRok").SetAsString(m.oRok);
+        q.ParamByName("Den").SetAsString(m.den);
+        q.ParamByName("Dok").SetAsString(m.dok);
+        q.ParamByName("oDok2").SetAsInteger(m.oDok2);
+        q.ParamByName("nDok2").SetAsInteger(m.nDok2);
+        q.ExecSQL();
+        const auto rows = queryRows(
+            *con, {" SELECT Count(*) AS \"RecCount\" FROM wDen_UR WHERE Rok=:Rok AND Den=:Den AND Dok=:Dok AND Dok2=:Dok2"},
+            {{"Rok", "2016"}, {"Den", m.den}, {"Dok", m.dok}}, {{"Dok2", m.nDok2}});
+        EXPECT_EQ(rows.at(0).at(0), m.rowsAfter) << m.dok;
+    }
+    const auto left = queryRows(*con, kCheckStatement, {{"ARok", "2016"}});
+    for (const auto& row : left) {
+        EXPECT_NE(row.at(2), "B1-9003");
+        EXPECT_NE(row.at(2), "I-9002");
+    }
+    EXPECT_EQ(left.size(), 3u);
+}
+
+}  // namespace
+}  // namespace sampletest

@@ -64,6 +64,35 @@ TEST_F(DefaultSample, InvoicePartnersComeFromTheRegisterThroughLinkIco) {
     year->Disconnect();
 }
 
+// The two lookups of the record conversion, as the migration runs them on the old databases.
+TEST_F(DefaultSample, BudgetAndIbanLookupsAnswerOnTheOldDatabases) {
+    auto year = connect(yearDir(0, 2016) + "\\ucicorok.add");
+    std::set<std::string> outline;
+    for (const auto& r : queryRows(*year, {"SELECT Id FROM roz_osn"})) outline.insert(r[0]);
+    int missing = 0;
+    for (const auto& r : queryRows(*year, {"SELECT Id FROM roz_osu"})) {
+        const bool found = !queryRows(*year, {"SELECT TOP 1 Id FROM roz_osn WHERE Id=:Id"}, {{"Id", r[0]}}).empty();
+        EXPECT_EQ(found, outline.count(r[0]) == 1) << r[0];
+        missing += !found;
+    }
+    EXPECT_GT(missing, 0);
+    const auto invoices = queryRows(*year, {"SELECT Ico FROM fak_evi"});
+    year->Disconnect();
+
+    auto org = connect(orgDir(0) + "\\ucico.add");
+    std::map<std::string, std::string> iban;
+    for (const auto& r : queryRows(*org, {"SELECT Ico, bIba FROM cis_fir"})) iban[r[0]] = r[1];
+    std::set<std::string> kinds;
+    for (const auto& inv : invoices) {
+        const auto rows = queryRows(*org, {"SELECT bIba FROM cis_fir WHERE Ico=:Ico"}, {{"Ico", inv[0]}});
+        const std::string got = rows.empty() ? "" : rows[0][0];
+        EXPECT_EQ(got, iban.count(inv[0]) ? iban[inv[0]] : "") << inv[0];
+        kinds.insert(rows.empty() ? "unknown firm" : got.empty() ? "no IBAN" : "IBAN");
+    }
+    EXPECT_EQ(kinds, (std::set<std::string>{"unknown firm", "no IBAN", "IBAN"}));
+    org->Disconnect();
+}
+
 TEST_F(DefaultSample, InvoiceLinesOfEveryKindWithAndWithoutVat) {
     auto year = connect(yearDir(0, 2016) + "\\ucicorok.add");
     for (const char* kind : {"FaV", "FaP", "DoV", "DoP"}) {
