@@ -8,6 +8,9 @@
 #include <set>
 
 #include "Catalogue.h"
+#include "platform/CodePage.h"
+#include "testkit/TestDir.h"
+#include "uFunkcie.h"
 
 using catalogue::Catalogue;
 using catalogue::DatabaseKind;
@@ -187,9 +190,9 @@ struct UsedField {
 };
 const UsedField kUsedFields[] = {
     // recomputed blocks: cis_ima.Dcom is a memo (the table has no index, only a memo file);
-    // com_use.Acc holds the account block with the longest municipality name
+    // com_use.Acc is a text (see AccountFieldHoldsTheLongestAccountBlock)
     {"1.5", "cis_ima", "Dcom", UsedField::Memo, 0},
-    {"1.5", "com_use", "Acc", UsedField::Text, 80},
+    {"1.5", "com_use", "Acc", UsedField::Text, 1},
     {"1.4", "fak_poh", "Fak", UsedField::Text, 3},
     {"1.4", "fak_poh", "Dok", UsedField::Text, 1},
     {"1.4", "fak_poh", "Dph", UsedField::Number, 0},
@@ -231,6 +234,18 @@ TEST(CatalogueRules, FieldsUsedByTheMigrationHaveFittingTypes) {
         case UsedField::Memo: EXPECT_EQ(f->type, TFieldType::ftMemo) << where; break;
         }
     }
+}
+
+// The account block the migration writes into com_use.Acc, for the municipality with the
+// longest user name, fits the field whole.
+TEST(CatalogueRules, AccountFieldHoldsTheLongestAccountBlock) {
+    testkit::TestDir dir; // the block is built through a scratch file in the working directory
+    const std::string user = fDcoUserName("00308129");
+    ASSERT_EQ(user, "kox.kostolany-pod-tribecom");
+    const std::string block = fDcoAccount("E", user, "");
+    const auto* acc = v15().findTable("com_use")->findField("Acc");
+    ASSERT_NE(acc, nullptr);
+    EXPECT_GE(acc->width, static_cast<int>(plat::utf8Length(block)));
 }
 
 std::set<std::string> namesOf(const DataVersion& v, DatabaseKind kind) {
