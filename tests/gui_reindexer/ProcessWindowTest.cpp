@@ -12,7 +12,9 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "ReindexFixture.h"
 #include "ScriptedDialogs.h"
+#include "core/uData.h"
 #include "core/uRunParams.h"
 #include "gui/CloseFlag.h"
 #include "gui/Gauge.h"
@@ -147,4 +149,21 @@ TEST_F(ProcessWindow, ReturnFromAWorkerDialogCountsButNotFromTheRunningMessage) 
     ASSERT_GE(seen.size(), 1u);
     EXPECT_EQ(seen[0], "POZOR !\nchyba pracovníka");
     EXPECT_EQ(seen, (std::vector<std::string>{"POZOR !\nchyba pracovníka", "Operácia je spustená!"}));
+}
+
+TEST_F(ProcessWindow, OpenDataReportNamesWhatTheRunLeftOpen) {
+    TfData data;
+    fData = &data;
+    reixtest::makeTemplates(dir, "DEFA");
+    EXPECT_EQ(fOpenDataReport(), "");
+    data.ConNew.ConnectPath = dir.win("DEFA\\ICO\\ucico.add");
+    data.ConNew.Connect();
+    EXPECT_EQ(fOpenDataReport(), "POZOR !\r\rConNew=1  TabNew=0");
+    data.TabNew.TableName = "cis_fir";
+    data.TabNew.Open();
+    EXPECT_EQ(fOpenDataReport(), "POZOR !\r\rConNew=1  TabNew=1");
+    data.TabNew.Close();
+    data.ConNew.Disconnect();
+    EXPECT_EQ(fOpenDataReport(), "");
+    fData = nullptr;
 }
