@@ -1,0 +1,64 @@
+// Renders the main window with a protocol holding every kind of line, and the process window
+// during a run; with UCTO_SCREENSHOTS_DIR set the pictures are kept there (docs/screenshots is
+// made this way).
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QListWidget>
+
+#include "ScriptedDialogs.h"
+#include "gui/ProtocolListBox.h"
+#include "testkit/TestDir.h"
+#include "uFunkcie.h"
+#include "uMain.h"
+#include "uProcess.h"
+#include <QLabel>
+
+namespace {
+
+int countPixels(const QImage& img, const QColor& colour) {
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) n += img.pixelColor(x, y) == colour;
+    return n;
+}
+
+}  // namespace
+
+TEST(Screenshots, WindowsShowTheirColours) {
+    testkit::TestDir dir;
+    ScriptedDialogs dialogs;
+    TfUctoIndexMain w(false);
+    w.resize(509, 487);
+    w.LabVer->setText("v1.5");
+    w.LabDirDatVer->setText("C:\\UCTO\\UCTO-D15");
+    const std::string dash(66, '-');
+    for (const std::string& l :
+         {fIndexHeaderLine("1.5.0.0", "10.02.2017", "14:05:31"), std::string("Adresár na reindexáciu : C:\\UCTO\\UCTO-D15"),
+          dash, std::string("Databáza SPOLOČNÁ"), fProtokolTypLine("T", "  cis_ban.adt ", "Bez zmeny", "   Ok"),
+          std::string("Databáza 00305324 Obec Čakany"),
+          fProtokolTypLine("T", "  cis_fir.adt ", "Reindexovaný - oprava indexov", "   Ok"),
+          std::string("  Databáza ROK-2016"),
+          fProtokolTypLine("T", "  fak_poh.adt ", "NEPREVEDENÁ",
+                           "Chyba Chyba č.5005 pri otváraní tabuľky C:\\UCTO\\UCTO-D15\\00305324\\ROK-2016\\fak_poh !!"),
+          dash, fPadRight("REINDEXÁCIA DOKONČENÁ - NEÚSPEŠNE", 48) + "Počet chýb: 1", std::string(66, '=')})
+        w.ListBox->Append(l);
+    const QImage mainImage = w.grab().toImage();
+    EXPECT_EQ(mainImage.size(), QSize(509, 487));
+    EXPECT_GT(countPixels(mainImage, QColor(255, 0, 0)), 20);
+
+    TfProcess process(&w);
+    process.FormShow();
+    process.ShowLabel("Databáza 00305324 ROK-2016 / Tabuľka fak_poh ...", 1);
+    process.SetGaugeMax(65);
+    process.ShowGauge(40);
+    const QImage processImage = process.grab().toImage();
+    EXPECT_EQ(processImage.size(), QSize(394, 89));
+    EXPECT_GT(countPixels(processImage, QColor(0, 0, 128)), 100);
+
+    const QString out = qEnvironmentVariable("UCTO_SCREENSHOTS_DIR");
+    if (!out.isEmpty()) {
+        EXPECT_TRUE(mainImage.save(out + QStringLiteral("/reindexer-main.png")));
+        EXPECT_TRUE(processImage.save(out + QStringLiteral("/reindexer-process.png")));
+    }
+}
