@@ -45,6 +45,7 @@ status=0
 show_log reinstaller.log
 echo "demo: reinstaller ended with exit status $status"
 
+status=0
 ./reindexer auto || status=$?
 show_log reindexer.log
 echo "demo: reindexer ended with exit status $status"
@@ -56,8 +57,10 @@ NEW="$ROOT/$DATA/UCTO-D15"
 for t in "$NEW/COMMON/cis_ban.adt" $(ls -d "$NEW"/*/cis_fir.adt | head -1) $(ls -d "$NEW"/*/ROK-*/den_uct.adt | head -1); do
     "$UCTO_DB" stamp "$t" --collation "another-collation-1"
 done
+status=0
 ./reindexer auto || status=$?
 show_log reindexer.log
+echo "demo: partial reindex after the marking ended with exit status $status"
 
 echo
 echo "demo: sample installation (drive C:): $ROOT"
