@@ -56,10 +56,13 @@ bool writeAll(int fd, const char* data, std::size_t size) {
     return true;
 }
 
-// A temporary file beside target (hidden, so listings of the programs treat it as such).
+// A temporary file beside target, named after it.
 // Returns its descriptor and fills tmpPath; -1 on failure.
 int createTempBeside(const fs::path& target, std::string& tmpPath) {
-    tmpPath = (target.parent_path() / ("." + target.filename().string() + ".tmpXXXXXX")).string();
+    // Not hidden: a process killed while writing leaves this file behind, and the directory
+    // deletion skips names beginning with "." on purpose, so the new data could never be
+    // deleted again.
+    tmpPath = (target.parent_path() / (target.filename().string() + ".~tmpXXXXXX")).string();
     return ::mkostemp(tmpPath.data(), O_CLOEXEC);
 }
 
