@@ -184,8 +184,8 @@ RunResult SampleInstallation::run(const std::string& program, const std::string&
 
 std::unique_ptr<StartedProcess> SampleInstallation::start(const std::string& program, const std::string& dialogAnswers,
                                                           const std::vector<std::string>& extraEnv,
-                                                          const fs::path& cwd) const {
-    return startProcess({(installation() / program).string(), "auto"}, cwd.empty() ? installation() : cwd,
+                                                          const fs::path& cwd, const std::string& argument) const {
+    return startProcess({(installation() / program).string(), argument}, cwd.empty() ? installation() : cwd,
                         programEnvironment(dialogAnswers, extraEnv));
 }
 

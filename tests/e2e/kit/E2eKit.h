@@ -62,7 +62,8 @@ public:
     // The same without waiting; cwd empty means the installation folder.
     std::unique_ptr<StartedProcess> start(const std::string& program, const std::string& dialogAnswers = "",
                                           const std::vector<std::string>& extraEnv = {},
-                                          const std::filesystem::path& cwd = {}) const;
+                                          const std::filesystem::path& cwd = {},
+                                          const std::string& argument = "auto") const;
     // Kills the program with SIGKILL as soon as its log holds `count` lines containing
     // `marker`; returns the raw log seen at that moment ("" and the program's own end when it
     // finished first: check the result's signal).
