@@ -259,3 +259,22 @@ TEST_F(ReindexerRun, DamagedTableIsNotConvertedAndTheRunGoesOn) {
     EXPECT_EQ(log[log.size() - 2], pad("REINDEXÁCIA DOKONČENÁ - NEÚSPEŠNE", 48) + "Počet chýb: 1");
     EXPECT_EQ(readBytes(sample.dataDirectory() / "ucto-ver.inf"), versionFile);
 }
+
+// After a reinstallation both data versions lie side by side: the reindexer works on its own
+// version only and leaves every byte of the old one as it was.
+TEST(ReindexerAfterReinstallation, OldDataVersionStaysUntouched) {
+    e2e::SampleInstallation sample({"--orgs", "1", "--years", "2016-2017"});
+    const e2e::RunResult rein = sample.run("reinstaller");
+    ASSERT_EQ(rein.exitStatus, 0) << rein.stderrText;
+    const std::string oldBefore = e2e::treeDigest(sample.oldData());
+    const fs::path runtime = sample.root() / "run";
+    const e2e::RunResult r = e2e::runProcess({(sample.installation() / "reindexer").string(), "complete"},
+                                             sample.installation(),
+                                             {"QT_QPA_PLATFORM=offscreen", "UCTO_DIALOGS=OK", "-UCTO_DRIVES",
+                                              "XDG_RUNTIME_DIR=" + runtime.string()});
+    EXPECT_EQ(r.exitStatus, 0) << r.stderrText;
+    EXPECT_EQ(e2e::treeDigest(sample.oldData()), oldBefore);
+    const Lines log = sample.logLines("reindexer");
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2], "KOMPLETNÁ REINDEXÁCIA DOKONČENÁ - ÚSPEŠNE");
+}
