@@ -252,14 +252,18 @@ void TfUctoIndexMain::bbStartClick() { runGuarded(&TfUctoIndexMain::Start); }
 void TfUctoIndexMain::bbKoniecClick() { close(); }
 
 // The program's general error display: an error that escapes a handler is shown, never lost.
+// An auto-started program then ends (as after any other run that could not go on) instead of
+// staying behind as an unseen 1 x 1 window; its exit status tells whether a run took place.
 void TfUctoIndexMain::runGuarded(void (TfUctoIndexMain::*handler)()) {
     try {
         (this->*handler)();
+        return;
     } catch (const std::exception& e) {
         plat::showMessage(plat::DialogKind::Error, e.what());
     } catch (...) {
         plat::showMessage(plat::DialogKind::Error, "Neznáma chyba !");
     }
+    if (autoStart_) requestClose();
 }
 
 void TfUctoIndexMain::Start() {

@@ -221,14 +221,18 @@ void TfUctoReinMain::bbStartClick() { runGuarded(&TfUctoReinMain::Start); }
 void TfUctoReinMain::bbKoniecClick() { close(); }
 
 // The program's general error display: an error that escapes a handler is shown, never lost.
+// An auto-started program then ends (as after any other run that could not go on) instead of
+// staying behind as an unseen 1 x 1 window; its exit status tells whether a run took place.
 void TfUctoReinMain::runGuarded(void (TfUctoReinMain::*handler)()) {
     try {
         (this->*handler)();
+        return;
     } catch (const std::exception& e) {
         plat::showMessage(plat::DialogKind::Error, e.what());
     } catch (...) {
         plat::showMessage(plat::DialogKind::Error, "Neznáma chyba !");
     }
+    if (autoStart_) requestClose();
 }
 
 void TfUctoReinMain::Start() {
