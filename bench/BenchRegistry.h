@@ -33,9 +33,11 @@ public:
     ScratchDir& operator=(const ScratchDir&) = delete;
     const std::filesystem::path& host() const { return root_; }
     std::string win(const std::string& rel = "") const; // "C:\" + rel with backslashes
+    void keep() { keep_ = true; }                       // leave the directory behind (for a look)
 
 private:
     std::filesystem::path root_;
+    bool keep_ = false;
 };
 
 // Seconds taken by f.

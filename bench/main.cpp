@@ -23,6 +23,7 @@ ScratchDir::ScratchDir() {
 }
 
 ScratchDir::~ScratchDir() {
+    if (keep_) return;
     std::error_code ec;
     std::filesystem::remove_all(root_, ec);
 }

@@ -1,0 +1,26 @@
+#pragma once
+// Runs a piece of a benchmark in a forked child, so that its peak memory is its own and not
+// that of the data generation or the baseline. The child sends its results back as text lines.
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+struct ChildResult {
+    bool exitedNormally = false;
+    int exitStatus = -1;
+    std::vector<std::string> lines; // what the child wrote to its result channel
+};
+
+// Forks; the child runs work(send), where send writes one line to the parent, then ends with
+// _exit (0, or 1 when work threw). The parent waits and collects the lines.
+ChildResult runInChild(const std::function<void(const std::function<void(const std::string&)>& send)>& work);
+
+// The process's peak resident set so far, in kB (VmHWM of /proc/self/status); -1 when unknown.
+long peakResidentKb();
+
+// The text after "key " of the first line that starts with it, or "".
+std::string valueOf(const std::vector<std::string>& lines, const std::string& key);
+
+}  // namespace bench

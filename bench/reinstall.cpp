@@ -1,0 +1,221 @@
+// ucto-bench reinstall: a whole reinstallation of a sample installation against a plain SQLite
+// copy of the same tables, and the peak memory of the reinstallation.
+//   ucto-bench reinstall [--rows N] [--orgs N] [--years A-B] [--keep]
+// --rows is the number of general-journal rows of each year, as the sample generator takes it
+// (the two journals together get about a quarter more); by default it is chosen so that the
+// sample holds about 1,000,000 journal rows in all. --keep leaves the scratch directory behind.
+//
+// The sample is made and the reinstallation run each in a forked child, so that the peak
+// resident memory measured in the second child belongs to the reinstallation alone. The
+// baseline copies every table the reinstallation fills from old records into a fresh copy of
+// its template with one INSERT INTO ... SELECT with a column list per table (no conversions).
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "BenchRegistry.h"
+#include "ChildProcess.h"
+#include "ReinstallBaseline.h"
+#include "Sample.h"
+#include "core/uConst.h"
+#include "core/uData.h"
+#include "core/uRunParams.h"
+#include "core/uVlakno.h"
+#include "platform/IniFile.h"
+#include "platform/WinPath.h"
+
+namespace reinstall_bench {
+namespace {
+
+constexpr long kJournalRowsInAll = 1'000'000;
+constexpr double kJournalRowsPerGeneralRow = 1.25; // den_roz adds about a quarter to den_uct
+constexpr double kTargetRatio = 5.0;
+constexpr double kTargetPeakMb = 200.0;
+
+bool hasFlag(int argc, char** argv, const char* name) {
+    for (int i = 0; i < argc; ++i)
+        if (std::strcmp(argv[i], name) == 0) return true;
+    return false;
+}
+
+// "--years A-B"; false when present but malformed.
+bool yearRange(int argc, char** argv, int& first, int& last) {
+    for (int i = 0; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--years") != 0) continue;
+        return std::sscanf(argv[i + 1], "%d-%d", &first, &last) == 2;
+    }
+    return true;
+}
+
+std::filesystem::path host(const std::string& win) {
+    const auto mapped = plat::toHost(win);
+    if (!mapped) throw std::runtime_error("cannot map " + win);
+    return *mapped;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+struct SampleMade {
+    bool ok = false;
+    std::string installationWin, dataWin, journalRows;
+    std::vector<std::string> organisations; // ids in ascending order
+};
+
+// The organisation list as the main window hands it to the worker: [FirN] with Ico and Naz.
+// Made from the sample's own ids: the list function of the reinstaller cannot be linked here
+// beside the reindexer's core, which defines a function of the same name.
+std::vector<std::string> organisationList(const std::string& dataOldWin, const std::vector<std::string>& ids) {
+    plat::IniDocument list;
+    int n = 0;
+    for (const std::string& ico : ids) {
+        const std::string section = "Fir" + std::to_string(++n);
+        list.writeString(section, "Ico", ico);
+        list.writeString(section, "Naz", plat::IniFile(dataOldWin + "\\" + ico + "\\ucico.ini").readString("OPTIONS", "Naz", ""));
+    }
+    return list.lines();
+}
+
+SampleMade makeSample(const bench::ScratchDir& drive, const sample::SampleOptions& options) {
+    const bench::ChildResult child = bench::runInChild([&](const auto& send) {
+        const auto start = std::chrono::steady_clock::now();
+        const sample::SampleSummary s = sample::buildSample(drive.win(), options);
+        send("installation " + s.installationWin);
+        send("data " + s.dataDirectoryWin);
+        send("rows " + std::to_string(s.journalRows));
+        for (const std::string& ico : s.organisations) send("organisation " + ico);
+        send("seconds " + std::to_string(secondsSince(start)));
+    });
+    SampleMade made;
+    made.ok = child.exitedNormally && child.exitStatus == 0;
+    made.installationWin = bench::valueOf(child.lines, "installation");
+    made.dataWin = bench::valueOf(child.lines, "data");
+    made.journalRows = bench::valueOf(child.lines, "rows");
+    for (const std::string& line : child.lines)
+        if (line.rfind("organisation ", 0) == 0) made.organisations.push_back(line.substr(13));
+    if (made.ok)
+        std::printf("sample: %s journal rows made in %s s\n", made.journalRows.c_str(),
+                    bench::valueOf(child.lines, "seconds").c_str());
+    return made;
+}
+
+struct RunMeasured {
+    bool ok = false;
+    double seconds = 0;
+    int errors = -1;
+    double peakMb = 0, peakAtStartMb = 0;
+};
+
+// The run as the main window starts it: the run parameters, the organisation list, a protocol
+// with its log file, the data module, and the worker without windows.
+RunMeasured runReinstallation(const bench::ScratchDir& drive, const SampleMade& sample) {
+    const bench::ChildResult child = bench::runInChild([&](const auto& send) {
+        if (chdir(drive.host().c_str()) != 0) throw std::runtime_error("cannot enter " + drive.host().string());
+        TMemoryProtocol protocol;
+        protocol.LogFile = std::string(cProjekt) + ".log";
+        xDatDef = sample.installationWin + "\\DEFA";
+        xDat = sample.dataWin;
+        xDatOld = xDat + "\\" + cDirOld;
+        xDatNew = xDat + "\\" + cDirNew;
+        xListBox = &protocol;
+        xFirList = organisationList(xDatOld, sample.organisations);
+        xFirCount = static_cast<int>(sample.organisations.size());
+        xNeuspesne = 0;
+        xSpustene = true;
+        TfData data;
+        fData = &data;
+        send("peak-at-start " + std::to_string(bench::peakResidentKb()));
+        const auto start = std::chrono::steady_clock::now();
+        TVlakno(nullptr).Execute();
+        send("seconds " + std::to_string(secondsSince(start)));
+        send("peak " + std::to_string(bench::peakResidentKb()));
+        send("errors " + std::to_string(xNeuspesne));
+        for (const std::string& line : protocol.Lines())
+            if (line.find("Chyba") != std::string::npos) send("error-line " + line);
+        fData = nullptr;
+        xListBox = nullptr;
+    });
+    RunMeasured run;
+    run.ok = child.exitedNormally && child.exitStatus == 0;
+    if (!run.ok) return run;
+    run.seconds = std::stod(bench::valueOf(child.lines, "seconds"));
+    run.errors = std::stoi(bench::valueOf(child.lines, "errors"));
+    run.peakMb = std::stod(bench::valueOf(child.lines, "peak")) / 1024.0;
+    run.peakAtStartMb = std::stod(bench::valueOf(child.lines, "peak-at-start")) / 1024.0;
+    for (const std::string& line : child.lines)
+        if (line.rfind("error-line ", 0) == 0) std::printf("  %s\n", line.c_str() + 11);
+    return run;
+}
+
+int run(int argc, char** argv) {
+    sample::SampleOptions options;
+    options.organisations = static_cast<int>(bench::optionValue(argc, argv, "orgs", 3));
+    if (!yearRange(argc, argv, options.firstYear, options.lastYear)) {
+        std::fprintf(stderr, "--years must be A-B\n");
+        return 2;
+    }
+    const long databases = static_cast<long>(options.organisations) * (options.lastYear - options.firstYear + 1);
+    const long defaultRows = databases > 0 ? std::lround(kJournalRowsInAll / kJournalRowsPerGeneralRow / databases) : 0;
+    options.rows = static_cast<int>(bench::optionValue(argc, argv, "rows", defaultRows));
+    try {
+        sample::checkOptions(options);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 2;
+    }
+
+    bench::ScratchDir drive;
+    if (hasFlag(argc, argv, "--keep")) {
+        drive.keep();
+        std::printf("scratch directory (kept): %s\n", drive.host().c_str());
+    }
+    std::printf("sample: %d organisations, years %d-%d, %d general-journal rows a year\n", options.organisations,
+                options.firstYear, options.lastYear, options.rows);
+    const SampleMade made = makeSample(drive, options);
+    if (!made.ok) {
+        std::printf("the sample could not be made\nreinstall: ratio 0 (target <= %.2f)\nshort\n", kTargetRatio);
+        return 0;
+    }
+
+    const RunMeasured ours = runReinstallation(drive, made);
+    if (!ours.ok) {
+        std::printf("the reinstallation did not end normally\nreinstall: ratio 0 (target <= %.2f)\nshort\n", kTargetRatio);
+        return 0;
+    }
+    std::printf("reinstallation (whole plan, worker without windows): %.2f s, %d errors\n", ours.seconds, ours.errors);
+
+    const auto pairs = transferredTables(host(made.dataWin + "\\" + cDirOld), host(made.installationWin + "\\DEFA"),
+                                         drive.host() / "BASELINE", made.organisations);
+    prepareTargets(pairs);
+    long long copied = 0;
+    const double baseSeconds = bench::timeIt([&] { copied = copyWithInsertSelect(pairs); });
+    std::printf("baseline (INSERT INTO ... SELECT with column lists, %zu tables, %lld records): %.2f s\n", pairs.size(),
+                copied, baseSeconds);
+
+    const double ratio = ours.seconds / baseSeconds;
+    if (ours.errors == 0) {
+        bench::verdict("reinstall", ratio, "<=", kTargetRatio);
+    } else {
+        std::printf("the reinstallation counted %d errors (lines above)\n", ours.errors);
+        std::printf("reinstall: ratio %.2f (target <= %.2f)\nshort\n", ratio, kTargetRatio);
+    }
+    std::printf("peak resident memory of the run's process: %.1f MB when the run began\n", ours.peakAtStartMb);
+    std::printf("reinstall-memory: peak %.1f MB (target < %.0f)\n%s\n", ours.peakMb, kTargetPeakMb,
+                ours.peakMb < kTargetPeakMb ? "ok" : "short");
+    return 0;
+}
+
+}  // namespace
+}  // namespace reinstall_bench
+
+static const bench::Register registration(
+    "reinstall", "whole reinstallation vs INSERT ... SELECT of its tables, and its peak memory"
+                 " (--rows N --orgs N --years A-B --keep)",
+    reinstall_bench::run);
