@@ -91,6 +91,9 @@ const HostileCase kCases[] = {
     // No Windows name holds a backslash: the listing leaves such a directory out.
     {"OrganisationDirectoryWithBackslash", [](const auto& s) { copyOrganisation(s, "000\\0001"); }, 0,
      "REINŠTALÁCIA DOKONČENÁ - ÚSPEŠNE", "Reinštalácia dokončená - ÚSPEŠNE !", true},
+    // A name the Windows-1250 log cannot spell: the organisation is migrated all the same.
+    {"OrganisationDirectoryOutsideWindows1250", [](const auto& s) { copyOrganisation(s, "0000000Ω"); }, 0,
+     "REINŠTALÁCIA DOKONČENÁ - ÚSPEŠNE", "Reinštalácia dokončená - ÚSPEŠNE !", true},
     // The log cannot be written: the header fails on the main window, which shows the error
     // and, auto-started, ends without a run.
     {"LogCannotBeWritten", [](const auto& s) { fs::create_directory(s.installation() / "reinstaller.log"); }, 2, "",
@@ -139,6 +142,29 @@ TEST_P(HostileReinstallation, FailsVisiblyAndKeepsTheOldData) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostileReinstallation, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A new data directory that exists, empty and read-only: the run either works in it (the
+// owner may still write, as root may) or counts every failure; it never hangs, never ends
+// without its summary and never touches the old data.
+TEST(HostileReinstallationReadOnly, ReadOnlyNewDataDirectory) {
+    e2e::SampleInstallation sample{kSampleArgs};
+    fs::create_directory(sample.newData());
+    fs::permissions(sample.newData(), fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+    const std::string oldBefore = e2e::treeDigest(sample.oldData());
+    const auto r = sample.run("reinstaller");
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.signal, 0) << r.stderrText;
+    std::string log;
+    for (const auto& l : sample.logLines("reinstaller")) log += l + "\n";
+    EXPECT_NE(log.find("REINŠTALÁCIA DOKONČENÁ"), std::string::npos) << log;
+    if (r.exitStatus == 1) {
+        EXPECT_NE(log.find(" Chyba "), std::string::npos) << log;
+    } else {
+        EXPECT_EQ(r.exitStatus, 0) << r.stderrText;
+        EXPECT_EQ(log.find(" Chyba "), std::string::npos) << log;
+    }
+    EXPECT_EQ(e2e::treeDigest(sample.oldData()), oldBefore);
+}
 
 // The old common dictionary held by another process: the in-use wait asks again on Retry and
 // ends without a run on Abort, writing nothing.
