@@ -199,8 +199,11 @@ RunResult SampleInstallation::killWhenLogHas(StartedProcess& process, const std:
         int seen = 0;
         for (std::size_t at = raw.find(wanted); at != std::string::npos; at = raw.find(wanted, at + 1)) ++seen;
         if (seen >= count) {
-            // Stop it first: the log read above may be older than the kill by a few lines.
+            // Stop it first (and wait until it has stopped, so that no save is under way): the
+            // log read above may be older than the kill by a few lines.
             ::kill(process.pid(), SIGSTOP);
+            int stopped = 0;
+            waitpid(process.pid(), &stopped, WUNTRACED);
             if (logAtKill) *logAtKill = readAll(log);
             return process.kill();
         }
