@@ -6,6 +6,7 @@
 // Threads: a connection and everything bound to it belong to one thread at a time (the worker
 // during a run); nothing here is shared between connections except the read-only collation.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -250,5 +251,13 @@ void stampCollationIdentity(const std::string& adtPathWin, const std::string& id
 // Field definitions of a table file, read without opening it exclusively.
 std::vector<TAdsFieldDef> readFieldDefs(const std::string& adtPathWin);
 std::vector<TAdsIndexDef> readIndexDefs(const std::string& adtPathWin);
+
+// Every record of a table file in record order, read without opening the table exclusively and
+// without changing any file (inspection and reconciliation tools). Values are the stored ones:
+// Character without trailing blanks (empty, never null), memo fields as their text, dates as
+// "YYYY-MM-DD". The reader holds a shared lock like a query, so a table opened exclusively by
+// another program is refused (TableLocked); also FileNotFound, FileDamaged.
+using RecordVisitor = std::function<void(const std::vector<TAdsValue>& values)>;
+void readRecords(const std::string& adtPathWin, const RecordVisitor& onRecord);
 
 }  // namespace ads
