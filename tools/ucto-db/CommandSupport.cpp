@@ -60,6 +60,7 @@ std::string overviewHelp() {
            "  fields FILE.adt               print the fields and indexes of a table\n"
            "  info FILE.add                 print views, links, companions and tables of a database\n"
            "  stamp FILE.adt --collation ID write another collation identity into an index file\n"
+           + supportToolsOverview() +
            "\n"
            "ucto-db COMMAND --help shows the options of a command.\n"
            "Exit status: 0 done, 1 failed, 2 wrong command line.\n";
@@ -67,7 +68,7 @@ std::string overviewHelp() {
 
 std::string commandHelp(const std::string& command) {
     auto it = helpTexts().find(command);
-    return it == helpTexts().end() ? std::string() : it->second;
+    return it == helpTexts().end() ? supportToolsHelp(command) : it->second;
 }
 
 bool wantsHelp(const Args& args) {

@@ -25,6 +25,13 @@ int cmdDump(const Args& args);
 int cmdFields(const Args& args);
 int cmdInfo(const Args& args);
 int cmdStamp(const Args& args);
+// Support commands (CommandSupportTools.cpp).
+int cmdVerify(const Args& args);
+int cmdCollationReport(const Args& args);
+int cmdBackup(const Args& args);
+int cmdRestore(const Args& args);
+std::string supportToolsOverview();                       // their lines of the overview
+std::string supportToolsHelp(const std::string& command); // "" when not one of them
 
 // Help texts: the overview, and one per command ("" when there is no such command).
 std::string overviewHelp();

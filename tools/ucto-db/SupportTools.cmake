@@ -11,3 +11,7 @@ target_include_directories(ucto_dbtools PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(ucto_dbtools PUBLIC ucto_catalogue ucto_engine ucto_platform
   PRIVATE nlohmann_json::nlohmann_json ucto_warnings)
 
+
+# The subcommands themselves, in the program.
+target_sources(ucto-db PRIVATE ${CMAKE_CURRENT_LIST_DIR}/CommandSupportTools.cpp)
+target_link_libraries(ucto-db PRIVATE ucto_dbtools)

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <ctime>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -10,6 +9,7 @@
 #include "VerifyFigures.h"
 #include "VersionLayout.h"
 #include "platform/FileSystem.h"
+#include "platform/System.h"
 
 namespace dbtools {
 
@@ -22,11 +22,14 @@ std::string lower(std::string s) {
     return s;
 }
 
+// The year as the programs see it (the platform clock, which tests can fix), read the way the
+// migration reads it: 2016 when it is no number.
 int clockYear() {
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    return tm.tm_year + 1900;
+    try {
+        return std::stoi(plat::currentYearText());
+    } catch (const std::exception&) {
+        return 2016;
+    }
 }
 
 enum class Expect { Transfer, Template };

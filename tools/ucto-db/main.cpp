@@ -26,6 +26,8 @@ int main(int argc, char** argv) {
     static const std::map<std::string, int (*)(const Args&)> commands = {
         {"templates", cmdTemplates}, {"sample", cmdSample}, {"dump", cmdDump},
         {"fields", cmdFields},       {"info", cmdInfo},     {"stamp", cmdStamp},
+        {"verify", cmdVerify},       {"collation-report", cmdCollationReport},
+        {"backup", cmdBackup},       {"restore", cmdRestore},
     };
     const std::string name = args[0];
     auto it = commands.find(name);
