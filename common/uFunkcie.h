@@ -29,6 +29,9 @@ std::uint64_t fDirSize(const std::string& Path, bool Recursive);
 std::string fStripExt(const std::string& FileName);
 bool fDirExists(const std::string& Path);
 std::string fIncludeBackslash(const std::string& Path);
+// An organisation directory's name: exactly 8 characters lying, in plain character-code order,
+// between "00000000" and "99999999" (so 1234567A qualifies, A1234567 does not).
+bool fIsIcoDirName(const std::string& Name);
 
 // ---- protocol text (uFunkcie_Protokol.cpp) ----
 std::string fPadRight(const std::string& Text, int Width);

@@ -34,10 +34,6 @@ std::string withBackslash(const std::string& dir) {
 
 }  // namespace
 
-bool fIsIcoDirName(const std::string& Name) {
-    return plat::utf8Length(Name) == 8 && inRange(Name, "00000000", "99999999");
-}
-
 bool fIsRokDirName(const std::string& Name) {
     if (plat::utf8Length(Name) != 8) return false;
     if (!plat::equalsNoCase(plat::utf8Left(Name, 4), "ROK-")) return false;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "uFunkcie.h"
+
 // The section of ucico.ini that holds the organisation's name (key Naz).
 inline constexpr const char* cIcoNameSection = "OPTIONS";
 
@@ -18,5 +20,5 @@ void fIcoName(const std::string& DatVer, const std::string& Ico, std::string& Na
 bool fCheckDatabase(const std::string& DirDefa, const std::string& DictPath, std::string& Chyba);
 
 // The naming rules of organisation and year directories.
-bool fIsIcoDirName(const std::string& Name);
+// fIsIcoDirName (the organisation directory rule) is in the shared unit.
 bool fIsRokDirName(const std::string& Name);

@@ -5,11 +5,7 @@
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
-
-bool fIsIcoDirName(const std::string& Name) {
-    // Byte order of UTF-8 is code-point order, so a plain comparison is the character order.
-    return plat::utf8Length(Name) == 8 && Name >= "00000000" && Name <= "99999999";
-}
+#include "uFunkcie.h"
 
 std::vector<std::string> fFirList(const std::string& DatOld, int& Count) {
     std::vector<std::string> icos;

@@ -10,6 +10,6 @@
 #include <string>
 #include <vector>
 
-bool fIsIcoDirName(const std::string& Name);
+#include "uFunkcie.h" // fIsIcoDirName
 // The INI lines of the organisation list of DatOld; Count receives N.
 std::vector<std::string> fFirList(const std::string& DatOld, int& Count);
