@@ -232,12 +232,13 @@ struct DictionaryDef {
 };
 
 // Creates <dir>\<name>.adt (and .adi when indexes are given, .adm when a memo field exists).
-// Raises EADSDatabaseError on failure.
+// Raises EADSDatabaseError on failure; an existing file is never overwritten.
 void createTable(const std::string& dirWin, const std::string& tableName,
                  const std::vector<TAdsFieldDef>& fields,
                  const std::vector<TAdsIndexDef>& indexes);
 
-// Creates the dictionary .add with its companions .ai and .am (same stamp).
+// Creates the dictionary .add with its companions .ai and .am (same stamp); an existing .add
+// is never overwritten.
 void createDictionary(const std::string& addPathWin, const DictionaryDef& def,
                       const std::string& username, const std::string& password);
 
