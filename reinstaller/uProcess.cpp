@@ -1,30 +1,22 @@
 #include "uProcess.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QGuiApplication>
-#include <QLabel>
-#include <QScreen>
 #include <QTimer>
 #include <QWindow>
-#include <thread>
 
 #include "core/uData.h"
 #include "core/uRunParams.h"
 #include "gui/CloseFlag.h"
 #include "gui/Gauge.h"
 #include "gui/GuiDialogs.h"
-#include "gui/GuiFonts.h"
 #include "platform/Dialogs.h"
-#include "platform/System.h"
 
 TfProcess* fProcess = nullptr;
 std::function<void(TVlakno&)> TfProcess::WorkerBodyForTests;
 
 namespace {
 constexpr int kClientWidth = 384;
-constexpr int kClientHeight = 89;
-const char* const kWorking = "  Pracujem ! Čakajte na dokončenie procesu ...";
 
 bool isOwnMessageBox(QWindow* w) {
     for (QWidget* top : QApplication::topLevelWidgets()) {
@@ -34,25 +26,7 @@ bool isOwnMessageBox(QWindow* w) {
 }
 }  // namespace
 
-TfProcess::TfProcess(QWidget* parent) : QDialog(parent) {
-    // A tool window whose caption bar has no buttons.
-    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setFont(gui::windowFont());
-    setFixedSize(kClientWidth, kClientHeight);
-    setModal(true);
-
-    LabProcess = new QLabel(QStringLiteral("Proces ..."), this);
-    LabProcess->setGeometry(11, 6, 250, 16);
-    LabErrors = new QLabel(QStringLiteral("Počet chýb:"), this);
-    LabErrors->setGeometry(234, 6, 140, 16);
-    LabErrors->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    Gauge = new gui::TGauge(this);
-    Gauge->setGeometry(11, 26, 363, 25);
-    StatusBar = new QLabel(QString::fromUtf8(kWorking), this);
-    StatusBar->setGeometry(0, kClientHeight - 19, kClientWidth, 19);
-    StatusBar->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    EditUkoncit2 = new gui::TCloseFlag(this);
-    connect(EditUkoncit2, &QLineEdit::textChanged, this, [this] { EditUkoncit2Change(); });
+TfProcess::TfProcess(QWidget* parent) : gui::TProcessWindow<TVlaknoView>(kClientWidth, parent) {
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* w) { focusWindowChanged(w); });
     FormCreate();
 }
@@ -66,25 +40,14 @@ void TfProcess::FormCreate() {
 
 void TfProcess::FormShow() {
     setWindowTitle(QString::fromStdString("Účtovníctvo - Reinštalácia údajov " + xvOld + " => " + xvNew + " ..."));
-    if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
-}
-
-void TfProcess::FormActivate() {
-    StatusBar->setText(QString::fromUtf8(kWorking));
-    StatusBar->repaint();
-    Reinstal();
+    centreOnScreen();
 }
 
 void TfProcess::Reinstal() {
-    if (xSpustene) {
-        plat::showPlainMessage("Operácia je spustená!");
-        return;
-    }
-    if (hadRun_) return;  // one worker per window
-    hadRun_ = true;
+    if (!mayStartRun(xSpustene)) return;
     xSpustene = true;
     try {
-        startWorker();
+        gui::startDetachedWorker(new TVlakno(this), WorkerBodyForTests);
     } catch (const std::exception& e) {
         xSpustene = false;
         plat::showMessage(plat::DialogKind::Error, std::string("POZOR ! Chyba pri reinštalácii !!!\r\r") + e.what());
@@ -93,59 +56,7 @@ void TfProcess::Reinstal() {
     }
 }
 
-void TfProcess::startWorker() {
-    auto* worker = new TVlakno(this);
-    std::function<void(TVlakno&)> body = WorkerBodyForTests;
-    try {
-        // The worker releases itself when its run ends; nobody waits for it.
-        std::thread([worker, body] {
-            if (body) body(*worker);
-            else worker->Execute();
-            delete worker;
-        }).detach();
-    } catch (...) {
-        delete worker;
-        throw;
-    }
-}
-
-void TfProcess::ShowLabel(const std::string& caption, int errors) {
-    LabProcess->setText(QString::fromStdString(caption));
-    LabProcess->repaint();
-    if (errors > 0 && !errorsRed_) {
-        errorsRed_ = true;
-        QFont f = LabErrors->font();
-        f.setBold(true);
-        LabErrors->setFont(f);
-        QPalette p = LabErrors->palette();
-        p.setColor(QPalette::WindowText, QColor(255, 0, 0));
-        LabErrors->setPalette(p);
-    }
-    LabErrors->setText(QStringLiteral("Počet chýb: ") + QString::number(errors));
-    LabErrors->repaint();
-}
-
-void TfProcess::SetGaugeMax(int maximum) { Gauge->setMaxValue(maximum); }
-
-void TfProcess::ShowGauge(int progress) {
-    Gauge->setProgress(progress);
-    Gauge->repaint();
-}
-
-void TfProcess::CloseWindow() { EditUkoncit2->RequestClose(); }
-
-void TfProcess::EditUkoncit2Change() {
-    if (EditUkoncit2->CloseRequested() && isVisible()) {
-        FormClose();
-        done(QDialog::Accepted);
-    }
-}
-
-void TfProcess::FormClose() {
-    if (!plat::isDebuggerAttached()) return;
-    const std::string report = fOpenDataReport();
-    if (!report.empty()) plat::showPlainMessage(report);
-}
+std::string TfProcess::openDataReport() const { return fOpenDataReport(); }
 
 std::string fOpenDataReport() {
     if (!fData) return "";
@@ -173,27 +84,4 @@ void TfProcess::focusWindowChanged(QWindow* now) {
     activatedOnce_ = true;
     // Queued: the handler may show a modal message box.
     QTimer::singleShot(0, this, [this] { FormActivate(); });
-}
-
-void TfProcess::showEvent(QShowEvent* e) {
-    QDialog::showEvent(e);
-    FormShow();
-    activateWindow();
-    QTimer::singleShot(0, this, [this] { EditUkoncit2Change(); });
-}
-
-void TfProcess::paintEvent(QPaintEvent* e) {
-    QDialog::paintEvent(e);
-    if (EditUkoncit2->CloseRequested()) QTimer::singleShot(0, this, [this] { EditUkoncit2Change(); });
-}
-
-// Close requests that do not come through the close flag (the window system, Esc) are
-// ignored: the worker still uses the window.
-void TfProcess::closeEvent(QCloseEvent* e) {
-    if (EditUkoncit2->CloseRequested()) QDialog::closeEvent(e);
-    else e->ignore();
-}
-
-void TfProcess::reject() {
-    if (EditUkoncit2->CloseRequested()) QDialog::reject();
 }
