@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <exception>
-#include <memory>
 
 #include "core/uConst.h"
 #include "core/uDiscovery.h"
@@ -155,24 +154,15 @@ void TfUctoIndexMain::Start() {
     pProtokolTyp(ListBox, "D", "Adresár na reindexáciu : " + plat::trimControls(DatVer), "", "", true);
     pProtokolTyp(ListBox, "D", fReplicate("-", 66), "", "", true);
 
-    int errors = 0;
-    {
-        std::unique_ptr<TfProcess> process(new TfProcess(this));
-        fProcess = process.get();
+    runProcessWindow<TfProcess>(fProcess, [&](TfProcess&) {
         xDatDef = DatDef;
         xDat = DatVer;
         xComplet = fComplet->isChecked();
         xListBox = ListBox;
         xIcoList = ListBoxIco;
         xRokList = ListBoxRok;
-        try {
-            process->exec();
-        } catch (...) {
-            // The window is destroyed below in any case; the count tells the outcome.
-        }
-        errors = xNeuspesne;
-        fProcess = nullptr;
-    }
+    });
+    const int errors = xNeuspesne;
     noteRun(errors);
     QCoreApplication::processEvents();
 

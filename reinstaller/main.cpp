@@ -1,33 +1,11 @@
 // The reinstaller: one copy per user, the main window, the data module, the message loop.
 // Exit status: 0 after a run without errors, 1 after a run with errors, 2 when no run took place.
-#include <QApplication>
-#include <memory>
-
 #include "core/uData.h"
-#include "gui/GuiApplication.h"
-#include "gui/SingleInstance.h"
+#include "gui/ProgramMain.h"
 #include "uMain.h"
 
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
-    const bool autoStart = argc > 1 && argv[1][0] != '\0';
-
-    const QString windowClass = QStringLiteral("TfUctoReinMain");
-    if (gui::activateRunningInstance(windowClass)) return 2;
-    gui::TNamedMutex mutex("Quarn-Ucto-Rein");
-    if (!mutex.acquired()) return 2;
-
-    gui::initApplication("Účtovníctvo - Reinstal");
-    auto mainWindow = std::make_unique<TfUctoReinMain>(autoStart);
-    fUctoReinMain = mainWindow.get();
-    new gui::TInstanceListener(windowClass, mainWindow.get());  // owned by the window
-    auto data = std::make_unique<TfData>();
-    fData = data.get();
-
-    mainWindow->show();
-    app.exec();
-    const int status = mainWindow->ExitStatus();
-    fData = nullptr;
-    fUctoReinMain = nullptr;
-    return status;
+    return gui::runProgram(argc, argv,
+                           {QStringLiteral("TfUctoReinMain"), "Quarn-Ucto-Rein", "Účtovníctvo - Reinstal"},
+                           fUctoReinMain, fData);
 }

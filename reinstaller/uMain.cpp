@@ -6,7 +6,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <exception>
-#include <memory>
 
 #include "core/uConst.h"
 #include "core/uFirList.h"
@@ -127,12 +126,9 @@ void TfUctoReinMain::Start() {
     pProtokol(ListBox, "Adresár databáz : " + Dat, "", "", true);
     pProtokol(ListBox, fReplicate("-", 66), "", "", true);
 
-    int errors = 0;
-    {
-        std::unique_ptr<TfProcess> process(new TfProcess(this));
-        fProcess = process.get();
-        process->xvOld = cVerOld;
-        process->xvNew = cVerNew;
+    runProcessWindow<TfProcess>(fProcess, [&](TfProcess& process) {
+        process.xvOld = cVerOld;
+        process.xvNew = cVerNew;
         xDatDef = DatDef;
         xDat = Dat;
         xDatOld = DatOld;
@@ -140,14 +136,8 @@ void TfUctoReinMain::Start() {
         xListBox = ListBox;
         xFirCount = firCount;
         xFirList = firList;
-        try {
-            process->exec();
-        } catch (...) {
-            // The window is destroyed below in any case; the count tells the outcome.
-        }
-        errors = xNeuspesne;
-        fProcess = nullptr;
-    }
+    });
+    const int errors = xNeuspesne;
     noteRun(errors);
     QCoreApplication::processEvents();
 

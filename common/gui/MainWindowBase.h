@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "gui/ProtocolListBox.h"
@@ -72,6 +73,23 @@ protected:
     // Waits while another program holds the file; false when the user gives up (an
     // auto-started program then ends).
     bool waitWhileInUse(const std::string& file);
+    // Shows the program's process window modally until its worker closes it; global points at
+    // the window meanwhile. setup hands the run's parameters over before the window shows.
+    template <class Process>
+    void runProcessWindow(Process*& global, const std::function<void(Process&)>& setup) {
+        std::unique_ptr<Process> process(new Process(this));
+        struct ResetGlobal {
+            Process*& global;
+            ~ResetGlobal() { global = nullptr; }
+        } reset{global};
+        global = process.get();
+        setup(*process);
+        try {
+            process->exec();
+        } catch (...) {
+            // The window is destroyed in any case; the run's error count tells the outcome.
+        }
+    }
     // Notes the outcome of a finished run for the exit status.
     void noteRun(int errors);
 
