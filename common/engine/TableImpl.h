@@ -96,7 +96,6 @@ private:
     adsimpl::Stmt cursor_, insert_, memoInsert_, memoSelect_;
     bool onRow_ = false;
     bool appending_ = false;
-    int count_ = 0;
     std::vector<std::int64_t> nextAutoInc_; // per field; used for AutoIncrement fields only
     bool rebuiltSinceOpen_ = false; // the indexes were rebuilt by this open: another rebuild changes nothing
     size_t lookupHint_ = 0; // fields are mostly looked up in field order, record after record
