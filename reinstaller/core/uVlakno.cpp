@@ -86,7 +86,12 @@ void TVlakno::Execute() {
         ++xNeuspesne;
         protocolEscapedError(vListBox, "");
     }
-    xSpustene = false;
+    // The GUI thread reads the flag on every activation of the process window: clear it there.
+    try {
+        plat::runOnGuiThread([] { xSpustene = false; });
+    } catch (...) {
+        xSpustene = false;
+    }
     // The close of the process window is the last call into it; the window must close even
     // when showing the last label fails.
     try {
