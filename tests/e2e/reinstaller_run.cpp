@@ -295,3 +295,23 @@ TEST(ReinstallerRun, FailuresAreCountedOnceAndTheRunGoesOn) {
     std::ifstream f(damaged, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), damagedBytes);
 }
+
+// The marker IndXP of the data directory's version file is removed after the common database
+// only on Windows versions below 6; other keys stay.
+TEST(ReinstallerRun, IndXPMarkerIsRemovedOnlyBelowWindows6) {
+    struct Case {
+        const char* winver;
+        bool markerStays;
+    };
+    for (const Case c : {Case{"5", false}, Case{"6", true}}) {
+        SCOPED_TRACE(c.winver);
+        e2e::SampleInstallation sample({"--orgs", "1", "--years", "2016-2016", "--seed", "4"});
+        DriveC drive(sample.root());
+        plat::IniFile ver(drive.win(sample.dataDirectory() / "ucto-ver.inf"));
+        ASSERT_TRUE(ver.hasKey("OPTIONS", "IndXP"));
+        const std::string other = ver.readString("OPTIONS", "Verzia", "");
+        ASSERT_EQ(sample.run("reinstaller", "", {std::string("UCTO_WINVER=") + c.winver}).exitStatus, 0);
+        EXPECT_EQ(ver.hasKey("OPTIONS", "IndXP"), c.markerStays);
+        EXPECT_EQ(ver.readString("OPTIONS", "Verzia", ""), other);
+    }
+}
