@@ -23,7 +23,7 @@ foreach(program reinstaller reindexer)
     # The prefix is known only at install time.
     install(CODE "
       file(READ \"${PROJECT_BINARY_DIR}/ucto-${program}.desktop.in\" entry)
-      string(REPLACE \"@PREFIX@\" \"\${CMAKE_INSTALL_PREFIX}\" entry \"\${entry}\")
+      string(REPLACE \"%PREFIX%\" \"\${CMAKE_INSTALL_PREFIX}\" entry \"\${entry}\")
       file(WRITE \"\${CMAKE_INSTALL_PREFIX}/share/applications/ucto-${program}.desktop\" \"\${entry}\")
       message(STATUS \"Installing: \${CMAKE_INSTALL_PREFIX}/share/applications/ucto-${program}.desktop\")
     ")
