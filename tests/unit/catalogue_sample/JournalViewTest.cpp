@@ -2,28 +2,10 @@
 // sample: groups of another or an empty year come back with their counts, and the duplicate
 // count sees both journals.
 #include "SampleFixture.h"
+#include "uFunkcie_UdrzbaSql.h"
 
 namespace sampletest {
 namespace {
-
-// The check statement of the year maintenance, line by line.
-const std::vector<std::string> kCheckStatement = {
-    " SELECT  ",
-    "   Rok,Den,Dok,Dok2, ",
-    "   (SELECT Count(*) FROM den_uct U WHERE U.Rok=X.Rok AND U.Den=X.Den AND U.Dok=X.Dok AND U.Dok2=X.Dok2) AS \"UctPoc\", ",
-    "   (SELECT Count(*) FROM den_roz R WHERE R.Rok=X.Rok AND R.Den=X.Den AND R.Dok=X.Dok AND R.Dok2=X.Dok2) AS \"RozPoc\", ",
-    "   (SELECT Count(*) FROM den_uct U WHERE U.Rok=:ARok AND U.Den=X.Den AND U.Dok=X.Dok AND U.Dok2=X.Dok2) AS \"UctPocNex\", ",
-    "   (SELECT Count(*) FROM den_roz R WHERE R.Rok=:ARok AND R.Den=X.Den AND R.Dok=X.Dok AND R.Dok2=X.Dok2) AS \"RozPocNex\"  ",
-    " FROM  ",
-    " (  ",
-    "   SELECT  ",
-    "     IIF(Rok IS NULL, '', Rok) AS \"Rok\",Den,Dok,Dok2  ",
-    "   FROM wDen_UR  ",
-    "   WHERE Rok IS NULL OR Rok<>:ARok  ",
-    "   GROUP BY Rok,Den,Dok,Dok2    ",
-    " ) X  ",
-    " ORDER BY Rok,Den,Dok,Dok2  ",
-};
 
 class JournalView : public SampleTest {
 protected:
@@ -40,7 +22,7 @@ protected:
 };
 
 TEST_F(JournalView, MisplacedGroupsComeBackWithTheirCounts) {
-    const auto rows = queryRows(*con, kCheckStatement, {{"ARok", "2016"}});
+    const auto rows = queryRows(*con, cCheckDenRokSql, {{"ARok", "2016"}});
     // Rok, Den, Dok, Dok2, UctPoc, RozPoc, UctPocNex, RozPocNex
     const std::vector<TextRow> expected = {
         {"", "INT", "I-9002", "1", "2", "1", "0", "0"},     // empty year, both journals
@@ -83,24 +65,6 @@ TEST_F(JournalView, ListsEveryRowOfBothJournals) {
 namespace sampletest {
 namespace {
 
-// The repair script of the year maintenance, line by line.
-const std::vector<std::string> kRepairScript = {
-    "BEGIN TRANSACTION;",
-    "TRY",
-    "  UPDATE den_uct SET ",
-    "    Rok  = :nRok,   ",
-    "    Dok2 = :nDok2   ",
-    "  WHERE Rok=:oRok AND Den=:Den AND Dok=:Dok AND Dok2=:oDok2;",
-    "  UPDATE den_roz SET ",
-    "    Rok  = :nRok,   ",
-    "    Dok2 = :nDok2   ",
-    "  WHERE Rok=:oRok AND Den=:Den AND Dok=:Dok AND Dok2=:oDok2;",
-    "  COMMIT WORK;",
-    "CATCH ALL",
-    "  ROLLBACK WORK;",
-    "  RAISE;",
-    "END;",
-};
 
 // Moving the colliding groups of the sample to the free Dok2 leaves no misplaced group of
 // them and puts their rows of both journals under the new key.
@@ -118,7 +82,7 @@ TEST_F(JournalView, RepairScriptMovesTheSampleGroupsInBothJournals) {
     };
     for (const auto& m : moves) {
         TAdsQuery q(*con);
-        q.SQL = kRepairScript;
+        q.SQL = cFixDenRokSql;
         q.ParamByName("nRok").SetAsString("2016");
         q.ParamByName("oRok").SetAsString(m.oRok);
         q.ParamByName("Den").SetAsString(m.den);
@@ -131,7 +95,7 @@ TEST_F(JournalView, RepairScriptMovesTheSampleGroupsInBothJournals) {
             {{"Rok", "2016"}, {"Den", m.den}, {"Dok", m.dok}}, {{"Dok2", m.nDok2}});
         EXPECT_EQ(rows.at(0).at(0), m.rowsAfter) << m.dok;
     }
-    const auto left = queryRows(*con, kCheckStatement, {{"ARok", "2016"}});
+    const auto left = queryRows(*con, cCheckDenRokSql, {{"ARok", "2016"}});
     for (const auto& row : left) {
         EXPECT_NE(row.at(2), "B1-9003");
         EXPECT_NE(row.at(2), "I-9002");

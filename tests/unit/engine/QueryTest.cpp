@@ -1,6 +1,7 @@
 // The statements the programs run, exactly as they write them, on a small year database with
 // its organisation database behind the link LinkIco and the journal view wDen_UR.
 #include "EngineFixture.h"
+#include "uFunkcie_UdrzbaSql.h"
 
 using namespace enginetest;
 
@@ -60,28 +61,10 @@ protected:
         return out;
     }
 
-    static std::vector<std::string> fixScript() {
-        return {"BEGIN TRANSACTION;",
-                "TRY",
-                "  UPDATE den_uct SET ",
-                "    Rok  = :nRok,   ",
-                "    Dok2 = :nDok2   ",
-                "  WHERE Rok=:oRok AND Den=:Den AND Dok=:Dok AND Dok2=:oDok2;",
-                "  UPDATE den_roz SET ",
-                "    Rok  = :nRok,   ",
-                "    Dok2 = :nDok2   ",
-                "  WHERE Rok=:oRok AND Den=:Den AND Dok=:Dok AND Dok2=:oDok2;",
-                "  COMMIT WORK;",
-                "CATCH ALL",
-                "  ROLLBACK WORK;",
-                "  RAISE;",
-                "END;"};
-    }
-
     void runFix(const std::string& nRok, const std::string& oRok, const std::string& den, const std::string& dok, int oDok2,
                 int nDok2) {
         TAdsQuery q(*rok);
-        q.SQL = fixScript();
+        q.SQL = cFixDenRokSql;
         q.ParamByName("nRok").SetAsString(nRok);
         q.ParamByName("oRok").SetAsString(oRok);
         q.ParamByName("Den").SetAsString(den);
@@ -154,28 +137,9 @@ TEST_F(QueryTest, InvoicePartnerComesFromTheLinkedFirmRegisterElseFromTheInvoice
     }
 }
 
-std::vector<std::string> checkDenRokStatement() {
-    const std::string q = "\"";
-    return {" SELECT  ",
-            "   Rok,Den,Dok,Dok2, ",
-            "   (SELECT Count(*) FROM den_uct U WHERE U.Rok=X.Rok AND U.Den=X.Den AND U.Dok=X.Dok AND U.Dok2=X.Dok2) AS " + q + "UctPoc" + q + ", ",
-            "   (SELECT Count(*) FROM den_roz R WHERE R.Rok=X.Rok AND R.Den=X.Den AND R.Dok=X.Dok AND R.Dok2=X.Dok2) AS " + q + "RozPoc" + q + ", ",
-            "   (SELECT Count(*) FROM den_uct U WHERE U.Rok=:ARok AND U.Den=X.Den AND U.Dok=X.Dok AND U.Dok2=X.Dok2) AS " + q + "UctPocNex" + q + ", ",
-            "   (SELECT Count(*) FROM den_roz R WHERE R.Rok=:ARok AND R.Den=X.Den AND R.Dok=X.Dok AND R.Dok2=X.Dok2) AS " + q + "RozPocNex" + q + "  ",
-            " FROM  ",
-            " (  ",
-            "   SELECT  ",
-            "     IIF(Rok IS NULL, '', Rok) AS " + q + "Rok" + q + ",Den,Dok,Dok2  ",
-            "   FROM wDen_UR  ",
-            "   WHERE Rok IS NULL OR Rok<>:ARok  ",
-            "   GROUP BY Rok,Den,Dok,Dok2    ",
-            " ) X  ",
-            " ORDER BY Rok,Den,Dok,Dok2  "};
-}
-
 TEST_F(QueryTest, YearCheckListsEveryForeignOrEmptyYearGroupWithItsCounts) {
     TAdsQuery q(*rok);
-    q.SQL = checkDenRokStatement();
+    q.SQL = cCheckDenRokSql;
     q.ParamByName("ARok").SetAsString("2016");
     q.Open();
     std::vector<std::string> rows;
@@ -199,7 +163,7 @@ TEST_F(QueryTest, KeyCountOfTheJournalViewCountsBothJournals) {
     } cases[] = {{"2015", "D1", "K1", 3, 3}, {"2016", "D1 ", "K1        ", 3, 1}, {"2016", "D1", "K1", 5, 0}, {"", "D2", "K2", 1, 1}};
     for (const auto& c : cases) {
         TAdsQuery q(*rok);
-        q.SQL = {" SELECT Count(*) AS \"RecCount\" FROM wDen_UR WHERE Rok=:Rok AND Den=:Den AND Dok=:Dok AND Dok2=:Dok2"};
+        q.SQL = cDenDokCountSql;
         q.ParamByName("Rok").SetAsString(c.rok);
         q.ParamByName("Den").SetAsString(c.den);
         q.ParamByName("Dok").SetAsString(c.dok);
