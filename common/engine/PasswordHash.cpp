@@ -1,89 +1,20 @@
 #include "engine/PasswordHash.h"
 
-#include <cstring>
-#include <random>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <stdexcept>
+#include <vector>
 
 namespace adsimpl {
-namespace {
-
-constexpr std::uint32_t kRound[64] = {
-    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
-    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
-    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
-    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
-    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
-    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
-    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
-    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
-
-std::uint32_t rotr(std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
-
-void compress(std::uint32_t h[8], const std::uint8_t block[64]) {
-    std::uint32_t w[64];
-    for (int i = 0; i < 16; ++i)
-        w[i] = (std::uint32_t(block[4 * i]) << 24) | (std::uint32_t(block[4 * i + 1]) << 16) |
-               (std::uint32_t(block[4 * i + 2]) << 8) | std::uint32_t(block[4 * i + 3]);
-    for (int i = 16; i < 64; ++i) {
-        std::uint32_t s0 = rotr(w[i - 15], 7) ^ rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
-        std::uint32_t s1 = rotr(w[i - 2], 17) ^ rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
-        w[i] = w[i - 16] + s0 + w[i - 7] + s1;
-    }
-    std::uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4], f = h[5], g = h[6], k = h[7];
-    for (int i = 0; i < 64; ++i) {
-        std::uint32_t t1 = k + (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25)) + ((e & f) ^ (~e & g)) + kRound[i] + w[i];
-        std::uint32_t t2 = (rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
-        k = g; g = f; f = e; e = d + t1; d = c; c = b; b = a; a = t1 + t2;
-    }
-    h[0] += a; h[1] += b; h[2] += c; h[3] += d; h[4] += e; h[5] += f; h[6] += g; h[7] += k;
-}
-
-}  // namespace
-
-Sha256Digest sha256(const std::string& bytes) {
-    std::uint32_t h[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-                          0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-    const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    std::size_t n = bytes.size(), off = 0;
-    for (; off + 64 <= n; off += 64) compress(h, p + off);
-    std::uint8_t tail[128] = {};
-    std::size_t rest = n - off;
-    std::memcpy(tail, p + off, rest);
-    tail[rest] = 0x80;
-    std::size_t tailLen = rest + 9 <= 64 ? 64 : 128;
-    std::uint64_t bits = std::uint64_t(n) * 8;
-    for (int i = 0; i < 8; ++i) tail[tailLen - 1 - i] = std::uint8_t(bits >> (8 * i));
-    compress(h, tail);
-    if (tailLen == 128) compress(h, tail + 64);
-    Sha256Digest out{};
-    for (int i = 0; i < 8; ++i)
-        for (int j = 0; j < 4; ++j) out[4 * i + j] = std::uint8_t(h[i] >> (24 - 8 * j));
-    return out;
-}
-
-Sha256Digest hmacSha256(const std::string& key, const std::string& message) {
-    std::string k = key;
-    if (k.size() > 64) {
-        auto d = sha256(k);
-        k.assign(d.begin(), d.end());
-    }
-    k.resize(64, '\0');
-    std::string inner(64, '\0'), outer(64, '\0');
-    for (int i = 0; i < 64; ++i) {
-        inner[i] = char(k[i] ^ 0x36);
-        outer[i] = char(k[i] ^ 0x5c);
-    }
-    auto di = sha256(inner + message);
-    return sha256(outer + std::string(di.begin(), di.end()));
-}
 
 Sha256Digest pbkdf2Sha256(const std::string& password, const std::string& salt, int iterations) {
-    auto u = hmacSha256(password, salt + std::string("\0\0\0\1", 4));
-    Sha256Digest t = u;
-    for (int i = 1; i < iterations; ++i) {
-        u = hmacSha256(password, std::string(u.begin(), u.end()));
-        for (std::size_t j = 0; j < t.size(); ++j) t[j] ^= u[j];
-    }
-    return t;
+    Sha256Digest out{};
+    if (PKCS5_PBKDF2_HMAC(password.data(), int(password.size()), reinterpret_cast<const unsigned char*>(salt.data()),
+                          int(salt.size()), iterations, EVP_sha256(), int(out.size()), out.data()) != 1)
+        throw std::runtime_error("PBKDF2-HMAC-SHA-256 failed");
+    return out;
 }
 
 std::string toHex(const std::uint8_t* bytes, std::size_t n) {
@@ -98,17 +29,13 @@ std::string toHex(const std::uint8_t* bytes, std::size_t n) {
 }
 
 std::string randomHex(std::size_t bytes) {
-    std::random_device rd;
-    std::string raw;
-    for (std::size_t i = 0; i < bytes; ++i) raw += char(rd() & 0xff);
-    return toHex(reinterpret_cast<const std::uint8_t*>(raw.data()), raw.size());
+    std::vector<std::uint8_t> raw(bytes);
+    if (RAND_bytes(raw.data(), int(raw.size())) != 1) throw std::runtime_error("no random bytes from the system");
+    return toHex(raw.data(), raw.size());
 }
 
 bool constantTimeEquals(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    unsigned char diff = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
-    return diff == 0;
+    return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
 }  // namespace adsimpl
