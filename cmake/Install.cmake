@@ -2,9 +2,9 @@
 # as the prefix (e.g. cmake --install build --prefix /srv/ucto/c); a program lying in QUARN/MIRTEK
 # takes the folder above QUARN as drive C: without any setting.
 set(UCTO_INSTALL_DIR "QUARN/MIRTEK")
-foreach(program reinstaller reindexer ucto-db)
+foreach(program reinstaller reindexer ucto-db ucto_sqlite)
   if(TARGET ${program})
-    install(TARGETS ${program} RUNTIME DESTINATION ${UCTO_INSTALL_DIR})
+    install(TARGETS ${program} RUNTIME DESTINATION ${UCTO_INSTALL_DIR} LIBRARY DESTINATION ${UCTO_INSTALL_DIR})
   endif()
 endforeach()
 
