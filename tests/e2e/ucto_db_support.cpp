@@ -73,7 +73,7 @@ TEST_F(UctoDbSupport, DeletedRecordIsNamed) {
 }
 
 TEST_F(UctoDbSupport, BackupThenRestoreStillReconciles) {
-    const std::string archive = (sample.root() / "D15.uctobak").string();
+    const std::string archive = (sample.root() / "D15.tar.zst").string();
     const std::string restored = (sample.root() / "restored" / "UCTO-D15").string();
     const Output b = ucto(sample, {"backup", newDir(), archive});
     ASSERT_EQ(b.exitStatus, 0) << b.text;

@@ -1,10 +1,10 @@
 #pragma once
-// Backup and restore of a data version as one archive file of our own format (docs/ucto-db.md):
+// Backup and restore of a data version as a standard compressed tar archive (.tar.zst, written
+// and read by libarchive), so that `tar --zstd -tvf` lists a backup and any tar restores it:
 //
-//   ucto-backup 1\n
-//   D <path>\n                          a directory
-//   F <size> <crc32> <path>\n<bytes>\n  a file: size in bytes (decimal), CRC-32 (IEEE, 8 hex digits)
-//   END <files> <bytes>\n               the end, with the number of files and of content bytes
+//   <dir>/                 every directory, parents first, names in byte order
+//   <dir>/<file>           every regular file
+//   SHA256SUMS             last: "<SHA-256 hex>  <path>" for every file, as sha256sum writes it
 //
 // Paths are relative to the data-version directory, UTF-8, with "/" between components, and
 // every component a valid Windows name, so a restore can never write outside its target.
@@ -28,6 +28,9 @@ struct ArchiveSummary {
     std::vector<std::string> skipped; // entries left out: links and names no program could use
 };
 
+// The manifest's name inside the archive.
+inline constexpr const char* kManifestName = "SHA256SUMS";
+
 // Writes the archive of a data-version directory. Refuses (ArchiveError) while any dictionary
 // of the version is in use, and holds every dictionary locked while it copies, so that no
 // program connects meanwhile and the copy is consistent. The archive appears only when
@@ -35,12 +38,10 @@ struct ArchiveSummary {
 ArchiveSummary backupVersion(const std::filesystem::path& versionDir, const std::filesystem::path& archive,
                              Progress& progress);
 
-// Restores an archive into targetDir, which must be missing or empty. Checks every size and
-// checksum; on any failure removes what it wrote and raises ArchiveError.
+// Restores an archive into targetDir, which must be missing or empty. Refuses links, special
+// files and paths that could leave the target; checks every file against the manifest; on any
+// failure removes what it wrote and raises ArchiveError.
 ArchiveSummary restoreVersion(const std::filesystem::path& archive, const std::filesystem::path& targetDir,
                               Progress& progress);
-
-// CRC-32 (IEEE 802.3, as zip and PNG use it), continued from a previous value (0 to start).
-std::uint32_t crc32(std::uint32_t crc, const void* data, std::size_t n);
 
 }  // namespace dbtools

@@ -110,14 +110,16 @@ std::string supportToolsHelp(const std::string& command) {
                "  Exit status: 0 nothing to rebuild, 1 tables listed, 2 cannot run.\n";
     if (command == "backup")
         return "usage: ucto-db backup VERSION_DIR ARCHIVE\n"
-               "  Copies a data version into one archive file (format in docs/ucto-db.md). Refuses\n"
-               "  while a dictionary of the version is in use, and keeps every dictionary locked\n"
-               "  while it copies. Never replaces an existing archive.\n"
+               "  Copies a data version into one compressed tar archive (.tar.zst) with a SHA-256\n"
+               "  manifest (SHA256SUMS); `tar --zstd -tvf ARCHIVE` lists it. Refuses while a\n"
+               "  dictionary of the version is in use, and keeps every dictionary locked while it\n"
+               "  copies. Never replaces an existing archive.\n"
                "  Exit status: 0 done, 1 refused or failed, 2 wrong command line.\n";
     if (command == "restore")
         return "usage: ucto-db restore ARCHIVE TARGET_DIR\n"
                "  Restores an archive of ucto-db backup into TARGET_DIR, which must be missing or\n"
-               "  empty. Checks every size and checksum; on a fault removes what it wrote.\n"
+               "  empty. Refuses links, special files and paths leading out of the target; checks\n"
+               "  every file against the manifest; on a fault removes what it wrote.\n"
                "  Exit status: 0 done, 1 refused or failed, 2 wrong command line.\n";
     return "";
 }

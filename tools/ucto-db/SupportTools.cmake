@@ -4,12 +4,12 @@ file(GLOB UCTO_DBTOOLS_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_LIST_DIR}/Progress.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VersionLayout.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CollationReport.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/Archive.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Archive*.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Verify*.cpp)
 add_library(ucto_dbtools STATIC ${UCTO_DBTOOLS_SOURCES})
 target_include_directories(ucto_dbtools PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(ucto_dbtools PUBLIC ucto_catalogue ucto_engine ucto_platform
-  PRIVATE nlohmann_json::nlohmann_json ucto_warnings)
+  PRIVATE nlohmann_json::nlohmann_json PkgConfig::LIBARCHIVE OpenSSL::Crypto ucto_warnings)
 
 
 # The subcommands themselves, in the program.
