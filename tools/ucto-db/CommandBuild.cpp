@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 
 #include "Commands.h"
 #include "Sample.h"
@@ -11,16 +12,6 @@
 namespace ucto_db {
 
 namespace {
-
-long long parseNumber(const std::string& option, const std::string& text, long long lo, long long hi) {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
-        throw UsageError(option + " needs a whole number, not \"" + text + "\"");
-    if (text.size() > 12) throw UsageError(option + " is out of range");
-    const long long v = std::stoll(text);
-    if (v < lo || v > hi)
-        throw UsageError(option + " must be between " + std::to_string(lo) + " and " + std::to_string(hi));
-    return v;
-}
 
 // A new directory or an empty one: nothing already there is overwritten.
 void requireEmptyDirectory(const std::string& hostPath) {
@@ -35,52 +26,43 @@ void requireEmptyDirectory(const std::string& hostPath) {
     if (ec) throw std::runtime_error("cannot create " + hostPath + ": " + ec.message());
 }
 
-}  // namespace
-
-int cmdTemplates(const Args& args) {
-    if (args.size() != 1 || args[0].rfind("--", 0) == 0) throw UsageError("give exactly one directory");
-    const std::string winDir = hostToWindows(args[0]);
-    requireEmptyDirectory(args[0]);
-    sample::buildTemplates(winDir);
-    std::cout << "templates: " << args[0] << " (COMMON, ICO, ICO/ROK)\n";
-    return kExitOk;
+// The years option: one year ("2016") or a range ("2014-2017").
+void parseYears(const std::string& text, sample::SampleOptions& o) {
+    const auto year = [&](const std::string& part) {
+        if (part.empty() || part.size() > 4 || part.find_first_not_of("0123456789") != std::string::npos)
+            throw UsageError("--years needs a year or A-B, not \"" + text + "\"");
+        const int y = std::stoi(part);
+        if (y < 2009 || y > 2050) throw UsageError("--years must be between 2009 and 2050");
+        return y;
+    };
+    const auto dash = text.find('-');
+    o.firstYear = year(text.substr(0, dash));
+    o.lastYear = dash == std::string::npos ? o.firstYear : year(text.substr(dash + 1));
+    if (o.firstYear > o.lastYear) throw UsageError("--years A-B needs A <= B");
 }
 
-int cmdSample(const Args& args) {
-    sample::SampleOptions o;
-    std::string root;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&]() -> const std::string& {
-            if (i + 1 >= args.size()) throw UsageError(a + " needs a value");
-            return args[++i];
-        };
-        if (a == "--orgs") o.organisations = static_cast<int>(parseNumber(a, value(), 1, 999));
-        else if (a == "--rows") o.rows = static_cast<int>(parseNumber(a, value(), 0, 20'000'000));
-        else if (a == "--seed") o.seed = static_cast<std::uint64_t>(parseNumber(a, value(), 0, 999'999'999'999LL));
-        else if (a == "--data-version") {
-            const std::string& v = value();
-            if (v != "14" && v != "15") throw UsageError("--data-version must be 14 or 15");
-            o.dataVersion = v == "15" ? 15 : 14;
-        } else if (a == "--years") {
-            const std::string& v = value();
-            const auto dash = v.find('-');
-            if (dash == std::string::npos) {
-                o.firstYear = o.lastYear = static_cast<int>(parseNumber(a, v, 2009, 2050));
-            } else {
-                o.firstYear = static_cast<int>(parseNumber(a, v.substr(0, dash), 2009, 2050));
-                o.lastYear = static_cast<int>(parseNumber(a, v.substr(dash + 1), 2009, 2050));
-            }
-            if (o.firstYear > o.lastYear) throw UsageError("--years A-B needs A <= B");
-        } else if (a.rfind("--", 0) == 0) {
-            throw UsageError("unknown option " + a);
-        } else if (root.empty()) {
-            root = a;
-        } else {
-            throw UsageError("more than one ROOT given");
-        }
-    }
-    if (root.empty()) throw UsageError("give the ROOT directory");
+// A whole number within bounds; CLI11's Range alone would call "x" out of range.
+CLI::Validator wholeNumber(long long lo, long long hi) {
+    return CLI::Validator(
+        [lo, hi](std::string& text) -> std::string {
+            const bool digits = !text.empty() && text.size() <= 12 && text.find_first_not_of("0123456789") == std::string::npos;
+            if (!digits) return "needs a whole number, not \"" + text + "\"";
+            const long long v = std::stoll(text);
+            if (v < lo || v > hi) return "must be between " + std::to_string(lo) + " and " + std::to_string(hi);
+            return "";
+        },
+        "N in [" + std::to_string(lo) + " - " + std::to_string(hi) + "]");
+}
+
+void runTemplates(const std::string& dir) {
+    const std::string winDir = hostToWindows(dir);
+    requireEmptyDirectory(dir);
+    sample::buildTemplates(winDir);
+    std::cout << "templates: " << dir << " (COMMON, ICO, ICO/ROK)\n";
+}
+
+void runSample(const std::string& root, sample::SampleOptions o, const std::string& years) {
+    if (!years.empty()) parseYears(years, o);
     try {
         sample::checkOptions(o);
     } catch (const std::invalid_argument& e) {
@@ -99,7 +81,44 @@ int cmdSample(const Args& args) {
     std::cout << "sample: " << root << ": " << summary.organisations.size() << " organisations, years "
               << o.firstYear << "-" << o.lastYear << ", " << summary.journalRows << " journal rows, "
               << (o.dataVersion == 15 ? "UCTO-D15" : "UCTO-D14") << ", " << took << " s\n";
-    return kExitOk;
+}
+
+}  // namespace
+
+void addBuildCommands(CLI::App& app, int& status) {
+    CLI::App* templates = app.add_subcommand("templates", "build the template directory DEFA (version 1.5)");
+    templates->footer("Builds the template directory (DEFA) of data version 1.5 in DIR: COMMON, ICO and\n"
+                      "ICO/ROK with the dictionaries uccom.add, ucico.add, ucicorok.add and every table\n"
+                      "template, and COMMON/akt_cis.inf. DIR must not exist or be empty.");
+    auto dir = std::make_shared<std::string>();
+    templates->add_option("DIR", *dir, "the new template directory")->required();
+    templates->callback([dir, &status] {
+        runTemplates(*dir);
+        status = kExitOk;
+    });
+
+    CLI::App* sample = app.add_subcommand("sample", "build a sample installation with ROOT as drive C:");
+    sample->footer("Builds a sample installation with ROOT as drive C:: QUARN/MIRTEK with ucto.ini,\n"
+                   "DEFA and ucto.exe (version 1.5.0.0), and the data directory UCTO with ucto-ver.inf\n"
+                   "and one whole data version (UCTO-D14, or UCTO-D15 with --data-version 15). The budget\n"
+                   "journal, invoices and cash book grow with --rows.");
+    struct SampleArgs {
+        std::string root, years;
+        sample::SampleOptions options;
+    };
+    auto a = std::make_shared<SampleArgs>();
+    sample->add_option("ROOT", a->root, "the directory that stands for drive C:")->required();
+    sample->add_option("--orgs", a->options.organisations, "organisations (default 3)")->check(wholeNumber(1, 999));
+    sample->add_option("--years", a->years, "accounting years A-B (default 2014-2017)");
+    sample->add_option("--rows", a->options.rows, "general-journal rows per year (default 48)")
+        ->check(wholeNumber(0, 20'000'000));
+    sample->add_option("--seed", a->options.seed, "seed of the generated values (default 1)")
+        ->check(wholeNumber(0, 999'999'999'999LL));
+    sample->add_option("--data-version", a->options.dataVersion, "14 (default) or 15")->check(CLI::IsMember({14, 15}));
+    sample->callback([a, &status] {
+        runSample(a->root, a->options, a->years);
+        status = kExitOk;
+    });
 }
 
 }  // namespace ucto_db

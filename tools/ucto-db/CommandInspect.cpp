@@ -2,6 +2,7 @@
 // collation stamp.
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "Catalogue.h"
@@ -20,10 +21,8 @@ bool hasExtension(const std::string& path, const std::string& ext) {
     return path.size() > ext.size() && plat::equalsNoCase(path.substr(path.size() - ext.size()), ext);
 }
 
-// The one path argument of a command, which must name an existing file with the extension.
-std::string existingFile(const Args& args, size_t index, const std::string& ext) {
-    if (index >= args.size()) throw UsageError("give a " + ext + " file");
-    const std::string& host = args[index];
+// The path argument of a command, which must name an existing file with the extension.
+std::string existingFile(const std::string& host, const std::string& ext) {
     if (!hasExtension(host, ext)) throw UsageError(host + " is not a " + ext + " file");
     std::error_code ec;
     if (!std::filesystem::is_regular_file(host, ec)) throw std::runtime_error(host + " does not exist");
@@ -77,19 +76,8 @@ nlohmann::json jsonValue(TField& f) {
     }
 }
 
-}  // namespace
-
-int cmdDump(const Args& args) {
-    bool json = false;
-    std::vector<std::string> paths;
-    for (const auto& a : args) {
-        if (a == "--json") json = true;
-        else if (a == "--csv") json = false;
-        else if (a.rfind("--", 0) == 0) throw UsageError("unknown option " + a);
-        else paths.push_back(a);
-    }
-    if (paths.size() != 1) throw UsageError("give exactly one table file");
-    const std::string adt = existingFile(paths, 0, ".adt");
+void runDump(const std::string& file, bool json) {
+    const std::string adt = existingFile(file, ".adt");
 
     TAdsConnection con;
     con.ConnectPath = dictionaryBeside(adt);
@@ -120,12 +108,10 @@ int cmdDump(const Args& args) {
     }
     t.Close();
     con.Disconnect();
-    return kExitOk;
 }
 
-int cmdFields(const Args& args) {
-    if (args.size() != 1) throw UsageError("give exactly one table file");
-    const std::string adt = existingFile(args, 0, ".adt");
+void runFields(const std::string& file) {
+    const std::string adt = existingFile(file, ".adt");
     for (const auto& f : ads::readFieldDefs(adt)) {
         std::cout << f.name << " " << catalogue::fieldTypeName(f.type);
         if (f.type == TFieldType::ftString) std::cout << "(" << f.width << ")";
@@ -139,12 +125,10 @@ int cmdFields(const Args& args) {
     }
     const std::string identity = ads::readCollationIdentity(adt);
     std::cout << "collation: " << (identity.empty() ? "(no index file)" : identity) << "\n";
-    return kExitOk;
 }
 
-int cmdInfo(const Args& args) {
-    if (args.size() != 1) throw UsageError("give exactly one dictionary file");
-    const std::string add = existingFile(args, 0, ".add");
+void runInfo(const std::string& file) {
+    const std::string add = existingFile(file, ".add");
     const std::string dir = plat::winDirName(add);
     const std::string base = baseName(add);
 
@@ -165,29 +149,63 @@ int cmdInfo(const Args& args) {
                   << (identity.empty() ? "no index file" : identity == current ? "index current" : "index of " + identity)
                   << "\n";
     }
-    return kExitOk;
 }
 
-int cmdStamp(const Args& args) {
-    std::string identity;
-    Args paths;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--collation") {
-            if (i + 1 >= args.size()) throw UsageError("--collation needs a value");
-            identity = args[++i];
-        } else if (args[i].rfind("--", 0) == 0) {
-            throw UsageError("unknown option " + args[i]);
-        } else {
-            paths.push_back(args[i]);
-        }
-    }
-    if (paths.size() != 1) throw UsageError("give exactly one table file");
+void runStamp(const std::string& file, const std::string& identity) {
     if (identity.empty()) throw UsageError("give the identity with --collation ID");
-    const std::string adt = existingFile(paths, 0, ".adt");
-    if (ads::readCollationIdentity(adt).empty()) throw std::runtime_error(paths[0] + " has no index file");
+    const std::string adt = existingFile(file, ".adt");
+    if (ads::readCollationIdentity(adt).empty()) throw std::runtime_error(file + " has no index file");
     ads::stampCollationIdentity(adt, identity);
-    std::cout << "stamp: " << paths[0] << ": " << identity << "\n";
-    return kExitOk;
+    std::cout << "stamp: " << file << ": " << identity << "\n";
+}
+
+}  // namespace
+
+void addInspectCommands(CLI::App& app, int& status) {
+    struct Paths {
+        std::string file, identity;
+        bool json = false, csv = false;
+    };
+    auto a = std::make_shared<Paths>();
+
+    CLI::App* dump = app.add_subcommand("dump", "print the records of a table");
+    dump->footer("Prints every record of a table, read through the dictionary beside it: CSV with a\n"
+                 "header line (default), or a JSON array of objects. Texts without trailing blanks.");
+    dump->add_option("FILE.adt", a->file, "the table file")->required();
+    CLI::Option* json = dump->add_flag("--json", a->json, "print a JSON array of objects");
+    dump->add_flag("--csv", a->csv, "print CSV with a header line (default)")->excludes(json);
+    dump->callback([a, &status] {
+        runDump(a->file, a->json);
+        status = kExitOk;
+    });
+
+    CLI::App* fields = app.add_subcommand("fields", "print the fields and indexes of a table");
+    fields->footer("Prints the fields (name, type, width, decimals) and the index tags of a table and\n"
+                   "the collation identity of its index file, without opening the table.");
+    fields->add_option("FILE.adt", a->file, "the table file")->required();
+    fields->callback([a, &status] {
+        runFields(a->file);
+        status = kExitOk;
+    });
+
+    CLI::App* info = app.add_subcommand("info", "print views, links, companions and tables of a database");
+    info->footer("Prints what a dictionary offers (views, links), its companion files (.ai, .am, .ins)\n"
+                 "and every table beside it with the collation identity of its index file.");
+    info->add_option("FILE.add", a->file, "the dictionary file")->required();
+    info->callback([a, &status] {
+        runInfo(a->file);
+        status = kExitOk;
+    });
+
+    CLI::App* stamp = app.add_subcommand("stamp", "write another collation identity into an index file");
+    stamp->footer("Writes another collation identity into a table's index file, as if its indexes had\n"
+                  "been built under that collation (the programs then rebuild them).");
+    stamp->add_option("FILE.adt", a->file, "the table file")->required();
+    stamp->add_option("--collation", a->identity, "the collation identity to record")->required();
+    stamp->callback([a, &status] {
+        runStamp(a->file, a->identity);
+        status = kExitOk;
+    });
 }
 
 }  // namespace ucto_db

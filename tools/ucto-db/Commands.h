@@ -1,6 +1,11 @@
 #pragma once
-// The subcommands of ucto-db. Each takes its arguments (after the command name) and returns the
-// exit status; usage faults throw UsageError, everything else throws its own error.
+// The subcommands of ucto-db. Every group of commands registers its subcommands on the program's
+// CLI11 command line: options and positional arguments with their help texts (CLI11 generates
+// --help from them and refuses unknown options and bad numbers), and a callback that runs the
+// command and stores its exit status. Usage faults found after parsing throw UsageError;
+// everything else throws its own error.
+#include <CLI/CLI.hpp>
+
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -19,26 +24,18 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-int cmdTemplates(const Args& args);
-int cmdSample(const Args& args);
-int cmdDump(const Args& args);
-int cmdFields(const Args& args);
-int cmdInfo(const Args& args);
-int cmdStamp(const Args& args);
-// Support commands (CommandSupportTools.cpp).
-int cmdVerify(const Args& args);
-int cmdCollationReport(const Args& args);
-int cmdBackup(const Args& args);
-int cmdRestore(const Args& args);
-std::string supportToolsOverview();                       // their lines of the overview
-std::string supportToolsHelp(const std::string& command); // "" when not one of them
+// Each sets `status` to the exit status of the command that ran.
+void addBuildCommands(CLI::App& app, int& status);   // templates, sample (CommandBuild.cpp)
+void addInspectCommands(CLI::App& app, int& status); // dump, fields, info, stamp (CommandInspect.cpp)
+void addSupportCommands(CLI::App& app, int& status); // verify, collation-report, backup, restore
 
-// Help texts: the overview, and one per command ("" when there is no such command).
-std::string overviewHelp();
-std::string commandHelp(const std::string& command);
+// A command that reads its own arguments: everything after its name goes to run unparsed, and
+// -h/--help prints helpText.
+void addArgsCommand(CLI::App& app, int& status, const std::string& name, const std::string& description,
+                    const std::string& helpText, int (*run)(const Args&));
 
-// True when the arguments ask for help (-h, --help).
-bool wantsHelp(const Args& args);
+// The text after the generated help of the program.
+std::string overviewFooter();
 
 // The Windows-form path the engine uses for a host path (absolute, through the drive table;
 // Z: is the whole file system unless the table says otherwise). Throws UsageError when no

@@ -1,55 +1,63 @@
 // ucto-db: the support tool for installations of the accounting data. It builds template
 // directories and sample installations and shows what table and dictionary files hold.
 #include <iostream>
-#include <map>
 
-#include "Catalogue.h"
 #include "Commands.h"
 #include "engine/AdsEngine.h"
 
 using namespace ucto_db;
 
+namespace {
+
+CLI::App* findCommand(CLI::App& app, const std::string& name) {
+    for (CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; }))
+        if (sub->get_name() == name) return sub;
+    return nullptr;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    Args args(argv + 1, argv + argc);
-    if (args.empty()) {
-        std::cerr << overviewHelp();
+    CLI::App app("Support tool for the data of the accounting program.", "ucto-db");
+    int status = kExitOk;
+    addBuildCommands(app, status);
+    addInspectCommands(app, status);
+    addSupportCommands(app, status);
+    CLI::App* help = app.add_subcommand("help", "show the help of the program or of a command");
+    std::string helpOf;
+    help->add_option("COMMAND", helpOf, "the command");
+    app.require_subcommand(1);
+    app.footer(overviewFooter());
+
+    if (argc < 2) {
+        std::cerr << app.help();
         return kExitUsage;
     }
-    if (args[0] == "-h" || args[0] == "--help" || args[0] == "help") {
-        if (args.size() >= 2 && !commandHelp(args[1]).empty()) {
-            std::cout << commandHelp(args[1]);
-            return kExitOk;
-        }
-        std::cout << overviewHelp();
-        return kExitOk;
-    }
-    static const std::map<std::string, int (*)(const Args&)> commands = {
-        {"templates", cmdTemplates}, {"sample", cmdSample}, {"dump", cmdDump},
-        {"fields", cmdFields},       {"info", cmdInfo},     {"stamp", cmdStamp},
-        {"verify", cmdVerify},       {"collation-report", cmdCollationReport},
-        {"backup", cmdBackup},       {"restore", cmdRestore},
-    };
-    const std::string name = args[0];
-    auto it = commands.find(name);
-    if (it == commands.end()) {
-        std::cerr << "ucto-db: unknown command \"" << name << "\"; see ucto-db --help\n";
+    const std::string first = argv[1];
+    if (!first.empty() && first[0] != '-' && !findCommand(app, first)) {
+        std::cerr << "ucto-db: unknown command \"" << first << "\"; see ucto-db --help\n";
         return kExitUsage;
-    }
-    Args rest(args.begin() + 1, args.end());
-    if (wantsHelp(rest)) {
-        std::cout << commandHelp(name);
-        return kExitOk;
     }
     try {
-        return it->second(rest);
+        app.parse(argc, argv);
+        if (help->parsed()) {
+            const CLI::App* of = helpOf.empty() ? nullptr : findCommand(app, helpOf);
+            std::cout << (of ? of->help("ucto-db") : app.help());
+        }
+        return status;
+    } catch (const CLI::ParseError& e) {
+        if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(e); // --help
+        std::cerr << "ucto-db " << first << ": " << e.what() << "\nsee ucto-db " << (first[0] == '-' ? "" : first + " ")
+                  << "--help\n";
+        return kExitUsage;
     } catch (const UsageError& e) {
-        std::cerr << "ucto-db " << name << ": " << e.what() << "\n" << commandHelp(name);
+        std::cerr << "ucto-db " << first << ": " << e.what() << "\nsee ucto-db " << first << " --help\n";
         return kExitUsage;
     } catch (const EADSDatabaseError& e) {
-        std::cerr << "ucto-db " << name << ": " << e.what() << " (engine code " << e.ACEErrorCode << ")\n";
+        std::cerr << "ucto-db " << first << ": " << e.what() << " (engine code " << e.ACEErrorCode << ")\n";
         return kExitFailed;
     } catch (const std::exception& e) {
-        std::cerr << "ucto-db " << name << ": " << e.what() << "\n";
+        std::cerr << "ucto-db " << first << ": " << e.what() << "\n";
         return kExitFailed;
     }
 }

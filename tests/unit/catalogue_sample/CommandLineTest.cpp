@@ -47,34 +47,44 @@ TEST_P(CommandLineRefused, WithStatusAndMessage) {
 INSTANTIATE_TEST_SUITE_P(
     UctoDb, CommandLineRefused,
     ::testing::Values(
-        UsageCase{"NoCommand", {}, 2, "usage"},
+        UsageCase{"NoCommand", {}, 2, "Usage: ucto-db"},
         UsageCase{"UnknownCommand", {"bogus"}, 2, "unknown command"},
-        UsageCase{"SampleWithoutRoot", {"sample"}, 2, "give the ROOT"},
-        UsageCase{"NoOrganisations", {"sample", "r", "--orgs", "0"}, 2, "--orgs must be between"},
+        UsageCase{"SampleWithoutRoot", {"sample"}, 2, "ROOT is required"},
+        UsageCase{"NoOrganisations", {"sample", "r", "--orgs", "0"}, 2, "--orgs: must be between 1 and 999"},
         UsageCase{"YearsReversed", {"sample", "r", "--years", "2017-2014"}, 2, "A <= B"},
-        UsageCase{"RowsNotANumber", {"sample", "r", "--rows", "many"}, 2, "whole number"},
-        UsageCase{"OptionWithoutValue", {"sample", "r", "--seed"}, 2, "needs a value"},
-        UsageCase{"UnknownDataVersion", {"sample", "r", "--data-version", "16"}, 2, "14 or 15"},
-        UsageCase{"UnknownOption", {"sample", "r", "--fast"}, 2, "unknown option"},
-        UsageCase{"TemplatesWithoutDir", {"templates"}, 2, "exactly one directory"},
+        UsageCase{"RowsNotANumber", {"sample", "r", "--rows", "many"}, 2, "--rows: needs a whole number"},
+        UsageCase{"RowsNegative", {"sample", "r", "--rows", "-5"}, 2, "--rows"},
+        UsageCase{"TwoRoots", {"sample", "r", "s"}, 2, "not expected: s"},
+        UsageCase{"OptionWithoutValue", {"sample", "r", "--seed"}, 2, "--seed"},
+        UsageCase{"UnknownDataVersion", {"sample", "r", "--data-version", "16"}, 2, "--data-version: 16 not in {14,15}"},
+        UsageCase{"UnknownOption", {"sample", "r", "--fast"}, 2, "not expected: --fast"},
+        UsageCase{"TemplatesWithoutDir", {"templates"}, 2, "DIR is required"},
         UsageCase{"TemplatesIntoFullDir", {"templates", "full"}, 1, "not empty"},
         UsageCase{"DumpOfMissingTable", {"dump", "missing.adt"}, 1, "does not exist"},
         UsageCase{"DumpOfANonTable", {"dump", "full/x.txt"}, 2, "not a .adt file"},
         UsageCase{"DumpWithoutDictionary", {"dump", "damaged.adt", "--json"}, 1, "dictionary"},
         UsageCase{"FieldsOfDamagedTable", {"fields", "damaged.adt"}, 1, "(engine code 5005)"},
         UsageCase{"InfoOfDamagedDictionary", {"info", "damaged.add"}, 1, "not a dictionary file"},
-        UsageCase{"StampWithoutIdentity", {"stamp", "damaged.adt"}, 2, "--collation"}),
+        UsageCase{"StampWithoutIdentity", {"stamp", "damaged.adt"}, 2, "--collation is required"},
+        UsageCase{"DumpInTwoFormats", {"dump", "damaged.adt", "--csv", "--json"}, 2, "excludes"},
+        UsageCase{"BackupUnknownOption", {"backup", "a", "b", "--fast"}, 2, "not expected: --fast"},
+        UsageCase{"RestoreWithoutTarget", {"restore", "a.tar.zst"}, 2, "TARGET_DIR is required"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(UctoDb, HelpNamesEveryCommand) {
+TEST(UctoDb, HelpNamesEveryCommandAndEveryCommandHasHelp) {
     testkit::TestDir dir;
     const Result r = run(dir, {"--help"});
     EXPECT_EQ(r.status, 0);
-    for (const char* c : {"templates", "sample", "dump", "fields", "info", "stamp"})
+    for (const char* c : {"templates", "sample", "dump", "fields", "info", "stamp", "verify", "collation-report", "backup",
+                          "restore"}) {
         EXPECT_NE(r.out.find(c), std::string::npos) << c;
-    const Result s = run(dir, {"sample", "--help"});
-    EXPECT_EQ(s.status, 0);
-    EXPECT_NE(s.out.find("--data-version"), std::string::npos);
+        for (const auto& asked : {std::vector<std::string>{c, "--help"}, std::vector<std::string>{"help", c}}) {
+            const Result h = run(dir, asked);
+            EXPECT_EQ(h.status, 0) << c;
+            EXPECT_NE(h.out.find(std::string("Usage: ucto-db ") + c), std::string::npos) << h.out;
+        }
+    }
+    EXPECT_NE(run(dir, {"sample", "--help"}).out.find("--data-version"), std::string::npos);
 }
 
 TEST(UctoDb, InspectsAndStampsTheFilesOfASample) {
