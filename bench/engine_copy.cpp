@@ -150,6 +150,9 @@ int run(int argc, char** argv) {
     return 0;
 }
 
-const bench::Register reg("engine-copy", "TAdsTable record-by-record copy vs a prepared SQLite loop (--records N, --indexed 1)", run);
+const bench::Register reg("engine-copy", "TAdsTable record-by-record copy vs a prepared SQLite loop",
+                          {bench::number("records", "records to copy (default 1000000)"),
+                           bench::number("indexed", "1: copy into an indexed table (default 0)")},
+                          run);
 
 }  // namespace

@@ -51,6 +51,7 @@ int run(int argc, char** argv) {
     return 0;
 }
 
-const bench::Register reg("engine-reindex", "AdsReindex vs SQLite REINDEX under the same collation (--records N)", run);
+const bench::Register reg("engine-reindex", "AdsReindex vs SQLite REINDEX under the same collation",
+                          {bench::number("records", "records of the table (default 1000000)")}, run);
 
 }  // namespace

@@ -1,7 +1,11 @@
 // ucto-bench: without arguments lists the benchmarks; with a name runs that one.
+#include <CLI/CLI.hpp>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
+#include <iostream>
+#include <memory>
 
 #include "BenchRegistry.h"
 
@@ -42,7 +46,7 @@ double timeIt(const std::function<void()>& f) {
 
 long optionValue(int argc, char** argv, const std::string& name, long defaultValue) {
     for (int i = 0; i + 1 < argc; ++i)
-        if (argv[i] == "--" + name) return std::atol(argv[i + 1]);
+        if (argv[i] == "--" + name) return std::stol(argv[i + 1]);
     return defaultValue;
 }
 
@@ -53,13 +57,63 @@ void verdict(const std::string& name, double ratio, const std::string& op, doubl
 
 }  // namespace bench
 
+namespace {
+
+const CLI::Validator kWholeNumber(
+    [](std::string& text) -> std::string {
+        const bool ok = !text.empty() && text.size() <= 15 && text.find_first_not_of("0123456789") == std::string::npos;
+        return ok ? "" : "needs a whole number, not \"" + text + "\"";
+    },
+    "");
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    auto& all = bench::registry();
-    if (argc < 2 || all.find(argv[1]) == all.end()) {
-        if (argc >= 2) std::fprintf(stderr, "unknown benchmark: %s\n", argv[1]);
-        std::printf("usage: ucto-bench <benchmark> [options]\n\nbenchmarks:\n");
-        for (const auto& [name, e] : all) std::printf("  %-20s %s\n", name.c_str(), e.help.c_str());
-        return argc < 2 ? 0 : 2;
+    CLI::App app("Benchmarks: each runs our code and its baseline and prints both figures.", "ucto-bench");
+    struct Chosen {
+        const bench::Entry* entry = nullptr;
+        std::vector<std::string> args; // the checked options, written out again
+    } chosen;
+    std::vector<std::unique_ptr<std::string>> values;
+    for (const auto& [name, entry] : bench::registry()) {
+        CLI::App* sub = app.add_subcommand(name, entry.help);
+        std::vector<std::pair<const bench::OptionSpec*, CLI::Option*>> options;
+        for (const auto& spec : entry.options) {
+            values.push_back(std::make_unique<std::string>());
+            CLI::Option* o = spec.kind == bench::OptionSpec::Kind::Flag
+                                 ? sub->add_flag("--" + spec.name, spec.help)
+                                 : sub->add_option("--" + spec.name, *values.back(), spec.help);
+            if (spec.kind == bench::OptionSpec::Kind::Number) o->check(kWholeNumber)->type_name("N");
+            options.emplace_back(&spec, o);
+        }
+        sub->callback([&chosen, &entry = entry, options, value = values.size() - options.size(), &values] {
+            chosen.entry = &entry;
+            for (std::size_t i = 0; i < options.size(); ++i) {
+                if (options[i].second->count() == 0) continue;
+                chosen.args.push_back("--" + options[i].first->name);
+                if (options[i].first->kind != bench::OptionSpec::Kind::Flag) chosen.args.push_back(*values[value + i]);
+            }
+        });
     }
-    return all[argv[1]].run(argc - 2, argv + 2);
+    app.require_subcommand(0, 1);
+    if (argc < 2) {
+        std::cout << app.help();
+        return 0;
+    }
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(e); // --help
+        std::cerr << "ucto-bench: " << e.what() << "\nsee ucto-bench --help\n";
+        return 2;
+    }
+    if (!chosen.entry) {
+        std::cerr << "ucto-bench: name a benchmark; see ucto-bench --help\n";
+        return 2;
+    }
+    std::vector<char*> args;
+    for (auto& a : chosen.args) args.push_back(a.data());
+    const int count = int(args.size());
+    args.push_back(nullptr);
+    return chosen.entry->run(count, args.data());
 }

@@ -41,7 +41,9 @@ int run(int argc, char** argv) {
 }
 
 const bench::Register reg("reindex",
-                          "complete reindex of a data version vs SQLite REINDEX of its tables (--rows N --orgs N --years N)",
+                          "complete reindex of a data version vs SQLite REINDEX of its tables",
+                          {bench::number("rows", "journal rows in all (default 1000000)"),
+                           bench::number("orgs", "organisations (default 2)"), bench::number("years", "years (default 3)")},
                           run);
 
 }  // namespace

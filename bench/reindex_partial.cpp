@@ -33,7 +33,9 @@ int run(int argc, char** argv) {
     return 0;
 }
 
-const bench::Register reg("reindex-partial", "partial reindex of healthy data vs a complete one (--rows N --orgs N --years N)",
+const bench::Register reg("reindex-partial", "partial reindex of healthy data vs a complete one",
+                          {bench::number("rows", "journal rows in all (default 1000000)"),
+                           bench::number("orgs", "organisations (default 2)"), bench::number("years", "years (default 3)")},
                           run);
 
 }  // namespace

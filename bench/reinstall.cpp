@@ -216,6 +216,8 @@ int run(int argc, char** argv) {
 }  // namespace reinstall_bench
 
 static const bench::Register registration(
-    "reinstall", "whole reinstallation vs INSERT ... SELECT of its tables, and its peak memory"
-                 " (--rows N --orgs N --years A-B --keep)",
+    "reinstall", "whole reinstallation vs INSERT ... SELECT of its tables, and its peak memory",
+    {bench::number("rows", "general-journal rows per year (default: about 1M journal rows in all)"),
+     bench::number("orgs", "organisations (default 3)"), bench::text("years", "accounting years A-B"),
+     bench::flag("keep", "leave the scratch directory behind for a look")},
     reinstall_bench::run);

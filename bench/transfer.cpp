@@ -182,5 +182,6 @@ int run(int argc, char** argv) {
 }  // namespace transfer_bench
 
 static const bench::Register registration("transfer",
-                                           "fReinTable of a table without rules vs a hand-written SQLite copy loop" " (--records N)",
+                                           "fReinTable of a table without rules vs a hand-written SQLite copy loop",
+                                           {bench::number("records", "records to transfer (default 1000000)")},
                                            transfer_bench::run);

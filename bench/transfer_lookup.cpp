@@ -111,5 +111,6 @@ int run(int argc, char** argv) {
 }  // namespace transfer_bench
 
 static const bench::Register registration("transfer-lookup",
-                                           "roz_osu transfer with its roz_osn lookups vs the plain transfer" " (--records N)",
+                                           "roz_osu transfer with its roz_osn lookups vs the plain transfer",
+                                           {bench::number("records", "records to transfer (default 100000)")},
                                            transfer_bench::run);

@@ -11,23 +11,6 @@ std::string overviewFooter() {
            "Exit status: 0 done, 1 failed, 2 wrong command line.";
 }
 
-void addArgsCommand(CLI::App& app, int& status, const std::string& name, const std::string& description,
-                    const std::string& helpText, int (*run)(const Args&)) {
-    CLI::App* sub = app.add_subcommand(name, description);
-    sub->prefix_command();
-    sub->set_help_flag(); // --help goes to the command itself
-    sub->callback([sub, &status, helpText, run] {
-        const Args args = sub->remaining();
-        for (const auto& a : args)
-            if (a == "-h" || a == "--help") {
-                std::cout << helpText;
-                status = kExitOk;
-                return;
-            }
-        status = run(args);
-    });
-}
-
 std::string hostToWindows(const std::string& hostPath) {
     if (hostPath.empty()) throw UsageError("empty path");
     std::error_code ec;

@@ -12,8 +12,6 @@
 
 namespace ucto_db {
 
-using Args = std::vector<std::string>;
-
 // Exit statuses.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1; // the work failed (file missing, damaged, refused)
@@ -28,11 +26,6 @@ public:
 void addBuildCommands(CLI::App& app, int& status);   // templates, sample (CommandBuild.cpp)
 void addInspectCommands(CLI::App& app, int& status); // dump, fields, info, stamp (CommandInspect.cpp)
 void addSupportCommands(CLI::App& app, int& status); // verify, collation-report, backup, restore
-
-// A command that reads its own arguments: everything after its name goes to run unparsed, and
-// -h/--help prints helpText.
-void addArgsCommand(CLI::App& app, int& status, const std::string& name, const std::string& description,
-                    const std::string& helpText, int (*run)(const Args&));
 
 // The text after the generated help of the program.
 std::string overviewFooter();
