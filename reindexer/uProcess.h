@@ -9,8 +9,6 @@
 #include "core/uVlakno.h"
 #include "gui/ProcessWindowBase.h"
 
-class QWindow;
-
 class TfProcess : public gui::TProcessWindow<TVlaknoView> {
 public:
     explicit TfProcess(QWidget* parent = nullptr);
@@ -26,12 +24,6 @@ public:
 protected:
     void startRun() override { Reindexacia(); }
     std::string openDataReport() const override;
-    void afterShowActivated() override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void focusWindowChanged(QWindow* now);
-    bool activatedOnce_ = false;
 };
 
 extern TfProcess* fProcess;

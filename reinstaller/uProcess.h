@@ -9,8 +9,6 @@
 #include "core/uVlakno.h"
 #include "gui/ProcessWindowBase.h"
 
-class QWindow;
-
 class TfProcess : public gui::TProcessWindow<TVlaknoView> {
 public:
     explicit TfProcess(QWidget* parent = nullptr);
@@ -28,11 +26,6 @@ public:
 protected:
     void startRun() override { Reinstal(); }
     std::string openDataReport() const override;
-
-private:
-    void focusWindowChanged(QWindow* now);
-    bool activatedOnce_ = false;
-    bool focusInOtherWindow_ = false;
 };
 
 extern TfProcess* fProcess;

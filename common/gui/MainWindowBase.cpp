@@ -109,8 +109,14 @@ void TMainWindowBase::loadPreviousLog() {
 }
 
 void TMainWindowBase::restoreDesignSize() {
-    resize(FormWidth, FormHeight);
-    if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+    // The client area is centred on the desktop, whether the window manager has framed the
+    // window yet (a restore after an automatic run) or not (an interactive start).
+    QRect client(QPoint(0, 0), QSize(FormWidth, FormHeight));
+    if (QScreen* s = screen()) client.moveCenter(s->availableGeometry().center());
+    else client.moveTopLeft(geometry().topLeft());
+    setGeometry(client);
+    // The list keeps its last line, the current one after a run, in view at the new size.
+    if (ListBox->Count() > 0 && ListBox->currentRow() == ListBox->Count() - 1) ListBox->ShowLast();
     repaint();
 }
 

@@ -1,12 +1,17 @@
 #include "gui/ProcessWindowBase.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
+#include <algorithm>
 
 #include "gui/CloseFlag.h"
 #include "gui/Gauge.h"
+#include "gui/GuiDialogs.h"
 #include "gui/GuiFonts.h"
 #include "platform/Dialogs.h"
 #include "platform/System.h"
@@ -15,7 +20,18 @@ namespace gui {
 
 namespace {
 constexpr int kClientHeight = 89;
+constexpr int kMargin = 11;   // left and right edge of the labels
+constexpr int kLabelGap = 8;  // between the step and the error count
 const char* const kWorking = "  Pracujem ! Čakajte na dokončenie procesu ...";
+
+bool isOwnMessageBox(const QObject* o) { return o && o->property(kMessageBoxProperty).toBool(); }
+
+bool isOwnMessageBox(QWindow* w) {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->windowHandle() == w) return isOwnMessageBox(top);
+    }
+    return false;
+}
 }  // namespace
 
 TProcessWindowBase::TProcessWindowBase(int clientWidth, QWidget* parent) : QDialog(parent) {
@@ -25,11 +41,11 @@ TProcessWindowBase::TProcessWindowBase(int clientWidth, QWidget* parent) : QDial
     setFixedSize(clientWidth, kClientHeight);
     setModal(true);
 
-    LabProcess = new QLabel(QStringLiteral("Proces ..."), this);
-    LabProcess->setGeometry(11, 6, clientWidth - 134, 16);
+    stepCaption_ = "Proces ...";
+    LabProcess = new QLabel(QString::fromStdString(stepCaption_), this);
     LabErrors = new QLabel(QStringLiteral("Počet chýb:"), this);
-    LabErrors->setGeometry(clientWidth - 150, 6, 140, 16);
     LabErrors->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    layOutStepLabels();
     Gauge = new TGauge(this);
     Gauge->setGeometry(11, 26, clientWidth - 21, 25);
     StatusBar = new QLabel(QString::fromUtf8(kWorking), this);
@@ -37,6 +53,8 @@ TProcessWindowBase::TProcessWindowBase(int clientWidth, QWidget* parent) : QDial
     StatusBar->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     EditUkoncit2 = new TCloseFlag(this);
     connect(EditUkoncit2, &QLineEdit::textChanged, this, [this] { EditUkoncit2Change(); });
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* w) { focusWindowChanged(w); });
+    qApp->installEventFilter(this);
 }
 
 void TProcessWindowBase::centreOnScreen() {
@@ -62,9 +80,19 @@ bool TProcessWindowBase::mayStartRun(bool running) {
     return true;
 }
 
+void TProcessWindowBase::layOutStepLabels() {
+    const int right = width() - kMargin;
+    const int errorsWidth = LabErrors->fontMetrics().horizontalAdvance(LabErrors->text()) + 2;
+    LabErrors->setGeometry(right - errorsWidth, 6, errorsWidth, 16);
+    const int stepWidth = std::max(0, LabErrors->x() - kLabelGap - kMargin);
+    LabProcess->setGeometry(kMargin, 6, stepWidth, 16);
+    const QString caption = QString::fromStdString(stepCaption_);
+    LabProcess->setText(LabProcess->fontMetrics().elidedText(caption, Qt::ElideMiddle, stepWidth));
+    LabProcess->setToolTip(caption);
+}
+
 void TProcessWindowBase::showStep(const std::string& caption, int errors) {
-    LabProcess->setText(QString::fromStdString(caption));
-    LabProcess->repaint();
+    stepCaption_ = caption;
     if (errors > 0 && !errorsRed_) {
         errorsRed_ = true;
         QFont f = LabErrors->font();
@@ -75,6 +103,8 @@ void TProcessWindowBase::showStep(const std::string& caption, int errors) {
         LabErrors->setPalette(p);
     }
     LabErrors->setText(QStringLiteral("Počet chýb: ") + QString::number(errors));
+    layOutStepLabels();
+    LabProcess->repaint();
     LabErrors->repaint();
 }
 
@@ -104,8 +134,46 @@ void TProcessWindowBase::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
     FormShow();
     activateWindow();
-    afterShowActivated();
+    // Where the window system reports no change of focus (offscreen), the first activation is
+    // made here, so that a run always starts.
+    QTimer::singleShot(0, this, [this] {
+        if (!activatedOnce_) activate();
+    });
     QTimer::singleShot(0, this, [this] { EditUkoncit2Change(); });
+}
+
+// Queued: the handler may show a modal message box.
+void TProcessWindowBase::activate() {
+    activatedOnce_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible() && !EditUkoncit2->CloseRequested()) FormActivate();
+    });
+}
+
+// The window becomes active: the first time, and later when the focus comes back from another
+// window of this program. A return from one of our message boxes is told by the box's closing
+// (below), which every platform reports, where the focus is not (offscreen). Where the focus
+// was is noted when it goes there: a message box is gone by the time the focus returns.
+void TProcessWindowBase::focusWindowChanged(QWindow* now) {
+    const bool fromOtherWindowOfOurs = focusInOtherWindow_;
+    focusInOtherWindow_ = now && now != windowHandle() && !isOwnMessageBox(now);
+    if (!now || now != windowHandle() || !isVisible()) return;
+    // The first focus is the first activation, unless the show already made it.
+    const bool firstFocus = !hadFocus_;
+    hadFocus_ = true;
+    if (firstFocus ? activatedOnce_ : !fromOtherWindowOfOurs) return;
+    activate();
+}
+
+// A message box of ours that closes during the run, such as an alert of the worker, gives the
+// focus back to this modal window: that is a reactivation. The box that tells that the run
+// goes on is none, else it would call itself up again for ever.
+bool TProcessWindowBase::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Hide && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow() &&
+        isOwnMessageBox(watched) && !runningMessageOpen_ && activatedOnce_ && isVisible()) {
+        activate();
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TProcessWindowBase::paintEvent(QPaintEvent* e) {

@@ -12,6 +12,7 @@
 #include <thread>
 
 class QLabel;
+class QWindow;
 
 namespace gui {
 
@@ -52,19 +53,26 @@ protected:
     // True while the box telling that the run goes on is on screen.
     bool runningMessageOpen() const { return runningMessageOpen_; }
     void centreOnScreen();
-    // Called on every show, after the window has been activated and before the close flag is
-    // tested, for what a program queues at that moment.
-    virtual void afterShowActivated() {}
-
     void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void reject() override;
 
 private:
+    void focusWindowChanged(QWindow* now);
+    void activate();
+    // Gives the step label the width beside the error count and shows the step in it whole,
+    // or shortened in its middle where it cannot be.
+    void layOutStepLabels();
+
+    std::string stepCaption_;
     bool hadRun_ = false;
     bool errorsRed_ = false;
     bool runningMessageOpen_ = false;
+    bool activatedOnce_ = false;
+    bool focusInOtherWindow_ = false;
+    bool hadFocus_ = false;
 };
 
 // The process window of a program whose worker reports through the interface View

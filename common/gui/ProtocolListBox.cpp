@@ -2,14 +2,48 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <algorithm>
 #include <stdexcept>
 
 #include "gui/GuiFonts.h"
 
 namespace gui {
 namespace {
-constexpr int kWidestLine = 100;  // characters
+
+// Every letter of Windows-1250 that reaches above the capitals or below the baseline: the
+// row must hold them whole, accents on capitals included.
+const QString& tallestLetters() {
+    static const QString letters = QString::fromUtf8(
+        "ÁÄÂĂÇČĎÉËĚÍÎĹĽŁŃŇÓÔÖŐŔŘŚŠŞŤŢÚŮÜŰÝŹŽŻ"
+        "áäâăçčďéëěíîĺľłńňóôöőŕřśšşťţúůüűýźžż"
+        "gjpqy|()[]{}§_ßWM");
+    return letters;
+}
+
+// Pixels between the row's edge and the highest or lowest ink of a letter.
+constexpr int kRowPadding = 1;
+
 }  // namespace
+
+TRowMetrics rowMetricsOf(const QFont& font) {
+    // The regular and the bold face: a row must hold both.
+    QFont bold = font;
+    bold.setBold(true);
+    int top = 0, bottom = 0, advance = 0;
+    for (const QFont& f : {font, bold}) {
+        const QFontMetrics fm(f);
+        top = std::min({top, -fm.ascent(), fm.tightBoundingRect(tallestLetters()).top()});
+        bottom = std::max({bottom, fm.descent(), fm.tightBoundingRect(tallestLetters()).bottom() + 1});
+        advance = std::max(advance, fm.horizontalAdvance(QLatin1Char('W')));
+    }
+    TRowMetrics m;
+    m.baseline = kRowPadding - top;
+    m.height = m.baseline + bottom + kRowPadding;
+    m.charWidth = advance;
+    return m;
+}
 
 ProtocolLineDelegate::ProtocolLineDelegate(LineStyleFunction style, QObject* parent)
     : QStyledItemDelegate(parent), style_(style) {}
@@ -29,21 +63,24 @@ void ProtocolLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
                                  const QModelIndex& index) const {
     const QString text = index.data(Qt::DisplayRole).toString();
     const std::string line = text.toStdString();
+    const TRowMetrics m = rowMetricsOf(option.font);
     painter->save();
     painter->setClipRect(option.rect);
     const bool selected = option.state & QStyle::State_Selected;
     painter->fillRect(option.rect, option.palette.brush(selected ? QPalette::Highlight : QPalette::Base));
     painter->setFont(fontFor(line, option.font));
     painter->setPen(colourFor(line, option.palette));
-    painter->drawText(option.rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+    // Drawn on a fixed baseline (not at the row's top), so that accents above capitals and
+    // descenders stay inside the row.
+    painter->drawText(QPointF(option.rect.left(), option.rect.top() + m.baseline), text);
     painter->restore();
 }
 
 QSize ProtocolLineDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
-    // Every row has the same size (the list asks only one row): one fixed height, and room for
-    // the widest protocol line, so that a long line can be scrolled into view.
-    const QFontMetrics fm(option.font);
-    return QSize(fm.horizontalAdvance(QLatin1Char('W')) * kWidestLine, fm.height());
+    // Every row has the same size (the list asks only one row): one fixed height, and the width
+    // of the longest line, so that every line can be scrolled to its end (lines never wrap).
+    const TRowMetrics m = rowMetricsOf(option.font);
+    return QSize(m.charWidth * widestLine_ + m.charWidth, m.height);
 }
 
 TProtocolListBox::TProtocolListBox(LineStyleFunction style, QWidget* parent)
@@ -55,7 +92,7 @@ TProtocolListBox::TProtocolListBox(LineStyleFunction style, QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
-int TProtocolListBox::rowHeight() const { return QFontMetrics(font()).height(); }
+int TProtocolListBox::rowHeight() const { return rowMetricsOf(font()).height; }
 
 int TProtocolListBox::Count() const { return count(); }
 
@@ -65,21 +102,60 @@ std::string TProtocolListBox::Line(int index) const {
     return it->text().toStdString();
 }
 
-void TProtocolListBox::Append(const std::string& line) { addItem(QString::fromStdString(line)); }
+void TProtocolListBox::Append(const std::string& line) {
+    const QString text = QString::fromStdString(line);
+    addItem(text);
+    noteLineLength(int(text.size()));
+}
 
 void TProtocolListBox::Replace(int index, const std::string& line) {
     QListWidgetItem* it = item(index);
     if (!it) throw std::out_of_range("protocol line " + std::to_string(index));
-    it->setText(QString::fromStdString(line));
+    const int oldLength = int(it->text().size());
+    const QString text = QString::fromStdString(line);
+    it->setText(text);
+    if (text.size() < oldLength && oldLength == delegate_->widestLine()) {
+        // The widest line became shorter: the extent follows the longest line left.
+        int widest = 0;
+        for (int i = 0; i < count(); ++i) widest = std::max(widest, int(item(i)->text().size()));
+        setWidestLine(widest);
+    } else {
+        noteLineLength(int(text.size()));
+    }
 }
 
-void TProtocolListBox::Clear() { clear(); }
+void TProtocolListBox::Clear() {
+    clear();
+    setWidestLine(0);
+}
 
 void TProtocolListBox::ShowLast() {
     if (count() == 0) return;
     setCurrentRow(count() - 1);
     scrollToItem(item(count() - 1));
     viewport()->update();
+}
+
+void TProtocolListBox::noteLineLength(int characters) {
+    if (characters > delegate_->widestLine()) setWidestLine(characters);
+}
+
+void TProtocolListBox::setWidestLine(int characters) {
+    if (characters == delegate_->widestLine()) return;
+    delegate_->setWidestLine(characters);
+    // The list keeps the size of its rows until it lays them out again.
+    doItemsLayout();
+}
+
+void TProtocolListBox::resizeEvent(QResizeEvent* e) {
+    // A list that shows its last line as the current one keeps it in view when it grows, as
+    // a window restored after an automatic run does.
+    const bool followsEnd = count() > 0 && currentRow() == count() - 1;
+    QListWidget::resizeEvent(e);
+    if (followsEnd) {
+        updateGeometries();
+        scrollToItem(item(count() - 1));
+    }
 }
 
 }  // namespace gui

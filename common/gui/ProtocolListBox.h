@@ -14,6 +14,16 @@ namespace gui {
 
 using LineStyleFunction = TLineStyle (*)(const std::string& line);
 
+// The geometry of a protocol row in a font: its fixed height, where the baseline lies in it
+// (every Windows-1250 letter, regular or bold, fits between the row's edges) and the width of
+// one character (the font has a fixed pitch).
+struct TRowMetrics {
+    int height = 0;
+    int baseline = 0;
+    int charWidth = 0;
+};
+TRowMetrics rowMetricsOf(const QFont& font);
+
 // Draws one protocol row (the list's ListBoxDrawItem).
 class ProtocolLineDelegate : public QStyledItemDelegate {
 public:
@@ -25,8 +35,13 @@ public:
     QFont fontFor(const std::string& line, const QFont& base) const;
     QColor colourFor(const std::string& line, const QPalette& palette) const;
 
+    // The length in characters of the longest line, which sets the list's horizontal extent.
+    int widestLine() const { return widestLine_; }
+    void setWidestLine(int characters) { widestLine_ = characters; }
+
 private:
     LineStyleFunction style_;
+    int widestLine_ = 0;
 };
 
 class TProtocolListBox : public QListWidget, public TProtocolList {
@@ -43,7 +58,13 @@ public:
     ProtocolLineDelegate* lineDelegate() const { return delegate_; }
     int rowHeight() const;
 
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
 private:
+    void noteLineLength(int characters);
+    void setWidestLine(int characters);
+
     ProtocolLineDelegate* delegate_;
 };
 
