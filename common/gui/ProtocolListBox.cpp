@@ -5,6 +5,7 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "gui/GuiFonts.h"
@@ -31,12 +32,13 @@ TRowMetrics rowMetricsOf(const QFont& font) {
     // The regular and the bold face: a row must hold both.
     QFont bold = font;
     bold.setBold(true);
-    int top = 0, bottom = 0, advance = 0;
+    int top = 0, bottom = 0;
+    qreal advance = 0;
     for (const QFont& f : {font, bold}) {
         const QFontMetrics fm(f);
         top = std::min({top, -fm.ascent(), fm.tightBoundingRect(tallestLetters()).top()});
         bottom = std::max({bottom, fm.descent(), fm.tightBoundingRect(tallestLetters()).bottom() + 1});
-        advance = std::max(advance, fm.horizontalAdvance(QLatin1Char('W')));
+        advance = std::max(advance, QFontMetricsF(f).horizontalAdvance(QLatin1Char('W')));
     }
     TRowMetrics m;
     m.baseline = kRowPadding - top;
@@ -80,7 +82,7 @@ QSize ProtocolLineDelegate::sizeHint(const QStyleOptionViewItem& option, const Q
     // Every row has the same size (the list asks only one row): one fixed height, and the width
     // of the longest line, so that every line can be scrolled to its end (lines never wrap).
     const TRowMetrics m = rowMetricsOf(option.font);
-    return QSize(m.charWidth * widestLine_ + m.charWidth, m.height);
+    return QSize(int(std::ceil(m.charWidth * (widestLine_ + 1))), m.height);
 }
 
 TProtocolListBox::TProtocolListBox(LineStyleFunction style, QWidget* parent)

@@ -20,7 +20,7 @@ using LineStyleFunction = TLineStyle (*)(const std::string& line);
 struct TRowMetrics {
     int height = 0;
     int baseline = 0;
-    int charWidth = 0;
+    qreal charWidth = 0;
 };
 TRowMetrics rowMetricsOf(const QFont& font);
 

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QImage>
+#include <QPainter>
+#include <QScrollBar>
 #include <QThread>
 #include <QLabel>
 #include <QMessageBox>
@@ -200,6 +202,94 @@ private slots:
         list.Clear();
         QCOMPARE(list.Count(), 0);
         QVERIFY_THROWS_EXCEPTION(std::out_of_range, list.Line(0));
+    }
+
+    // Accents above capitals and descenders are drawn whole: each row holds exactly the ink of
+    // its text drawn without any bound, and nothing touches the row's top or bottom edge.
+    void protocolRowsDrawEveryLetterWhole() {
+        const QStringList lines{QStringLiteral("Databáza SPOLOČNÁ"), QStringLiteral("REINDEXÁCIA SÚBOROV"),
+                                QStringLiteral("REINŠTALÁCIA DOKONČENÁ - NEÚSPEŠNE    Počet chýb:     3"),
+                                QStringLiteral("ŤŽÝĽŇŘŮÔÄ Ďalej gjpq Ľubica")};
+        gui::TProtocolListBox list(&fLineStyleRein);
+        list.resize(600, 120);
+        for (const QString& l : lines) list.Append(l.toStdString());
+        list.show();
+        const QImage img = list.viewport()->grab().toImage();
+        const QColor base = list.palette().color(QPalette::Base);
+        auto isInk = [&](const QImage& i, int x, int y) { return i.pixelColor(x, y) != base; };
+        for (int row = 0; row < lines.size(); ++row) {
+            const QString where = lines[row];
+            const QRect r = list.visualItemRect(list.item(row)).intersected(img.rect());
+            QCOMPARE(r.height(), list.visualItemRect(list.item(row)).height());
+            // The ink of a picture within a rectangle: its amount and its top and bottom line.
+            struct Ink {
+                int pixels = 0, top = -1, bottom = -1;
+            };
+            auto inkOf = [&](const QImage& i, const QRect& within) {
+                Ink ink;
+                for (int y = within.top(); y <= within.bottom(); ++y)
+                    for (int x = within.left(); x <= within.right(); ++x) {
+                        if (!isInk(i, x, y)) continue;
+                        ++ink.pixels;
+                        if (ink.top < 0) ink.top = y;
+                        ink.bottom = y;
+                    }
+                return ink;
+            };
+            const Ink inRow = inkOf(img, r);
+            // Nothing is cut at the row's edges.
+            QVERIFY2(inRow.top > r.top() && inRow.bottom < r.bottom(), qPrintable(where));
+
+            // The same text in the same font on a canvas with room all around.
+            const QFont font = list.lineDelegate()->fontFor(lines[row].toStdString(), list.font());
+            const QFontMetrics fm(font);
+            QImage free(r.width(), fm.height() * 4, QImage::Format_ARGB32);
+            free.fill(base);
+            {
+                QPainter p(&free);
+                p.setFont(font);
+                p.setPen(list.lineDelegate()->colourFor(lines[row].toStdString(), list.palette()));
+                p.drawText(QPointF(0, fm.height() * 2), lines[row]);
+            }
+            const Ink whole = inkOf(free, free.rect());
+            QVERIFY2(whole.pixels > 100, qPrintable(where));
+            // As high as the whole text, accents above the capitals included, and as much ink.
+            QCOMPARE(inRow.bottom - inRow.top, whole.bottom - whole.top);
+            QVERIFY2(std::abs(inRow.pixels - whole.pixels) <= whole.pixels / 50,
+                     qPrintable(where + QStringLiteral(": %1 of %2 pixels drawn").arg(inRow.pixels).arg(whole.pixels)));
+        }
+    }
+
+    // Lines are never wrapped: the list scrolls to the end of its longest line, and no further.
+    void protocolListScrollsToTheEndOfTheLongestLine() {
+        gui::TProtocolListBox list(&fLineStyleRein);
+        list.resize(400, 120);
+        list.show();
+        const std::string longLine =
+            fProtokolLine("  fak_poh", "", "Chyba Chyba č.5005 pri otváraní tabuľky C:\\UCTO\\UCTO-D15\\00305324\\ROK-2016\\fak_poh") +
+            std::string(100, '.') + " !!";
+        QVERIFY(QString::fromStdString(longLine).size() > 230);
+        auto reach = [&] {
+            QCoreApplication::processEvents();
+            return list.horizontalScrollBar()->maximum() + list.viewport()->width();
+        };
+        auto widthOf = [&](const std::string& line) {
+            return QFontMetrics(list.lineDelegate()->fontFor(line, list.font()))
+                .horizontalAdvance(QString::fromStdString(line));
+        };
+        list.Append("Databáza COMMON");
+        list.Append(longLine);
+        list.Append("krátky");
+        QVERIFY(reach() >= widthOf(longLine));
+        QVERIFY(reach() <= widthOf(longLine) + 4 * QFontMetrics(list.font()).horizontalAdvance(QLatin1Char('W')));
+        // Completing the long line with a short text, or clearing the list, shrinks the extent.
+        list.Replace(1, "Databáza 00305324");
+        QCOMPARE(list.horizontalScrollBar()->maximum(), 0);
+        list.Append(longLine);
+        QVERIFY(reach() >= widthOf(longLine));
+        list.Clear();
+        list.Append("x");
+        QCOMPARE(list.horizontalScrollBar()->maximum(), 0);
     }
 
     void protocolFontIsFixedPitchTwelvePixels() {
