@@ -1,10 +1,26 @@
 #include "gui/GuiFonts.h"
 
+#include <QFile>
 #include <QFontDatabase>
 #include <QStringList>
 
 namespace gui {
 namespace {
+
+// Debian's fonts-wine ships Tahoma's metric-compatible free twin outside the font
+// configuration's folders; the program loads it itself.
+const char* const kTahomaFiles[] = {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"};
+
+void loadTahomaOnce() {
+    static const bool loaded = [] {
+        if (QFontDatabase::families().contains(QStringLiteral("Tahoma"), Qt::CaseInsensitive)) return true;
+        for (const char* file : kTahomaFiles) {
+            if (QFile::exists(QString::fromLatin1(file))) QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+        }
+        return true;
+    }();
+    (void)loaded;
+}
 
 QString firstInstalled(const QStringList& families) {
     const QStringList installed = QFontDatabase::families();
@@ -17,6 +33,7 @@ QString firstInstalled(const QStringList& families) {
 }  // namespace
 
 QFont windowFont() {
+    loadTahomaOnce();
     QFont f(firstInstalled({"Tahoma", "Liberation Sans", "DejaVu Sans"}));
     f.setPointSize(8);
     return f;
@@ -27,6 +44,9 @@ QFont protocolFont() {
     f.setPixelSize(12);
     f.setStyleHint(QFont::TypeWriter);
     f.setFixedPitch(true);
+    // Whole-pixel advances, as the protocol was laid out for: a 66-character line is 462
+    // pixels wide and fits the list beside its scroll bar (fractional advances make it 475).
+    f.setHintingPreference(QFont::PreferFullHinting);
     return f;
 }
 

@@ -4,11 +4,11 @@
 
 namespace gui {
 
-// Window font: Tahoma 8 pt where installed, else a sans serif font from Debian's packages
-// (Liberation Sans, then DejaVu Sans).
+// Window font: Tahoma 8 pt where installed, else the metric-compatible Tahoma of Debian's
+// fonts-wine, else a sans serif font from Debian's packages (Liberation Sans, DejaVu Sans).
 QFont windowFont();
-// Protocol font: fixed pitch, 12 pixels high; Courier New where installed, else Liberation Mono
-// (metric-compatible), else DejaVu Sans Mono.
+// Protocol font: fixed pitch, 12 pixels high, whole-pixel advances; Courier New where
+// installed, else Liberation Mono (metric-compatible), else DejaVu Sans Mono.
 QFont protocolFont();
 
 }  // namespace gui

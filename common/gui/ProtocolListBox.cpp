@@ -2,7 +2,6 @@
 
 #include <QFontMetrics>
 #include <QPainter>
-#include <QResizeEvent>
 #include <QScrollBar>
 #include <algorithm>
 #include <cmath>
@@ -19,7 +18,7 @@ const QString& tallestLetters() {
     static const QString letters = QString::fromUtf8(
         "ÁÄÂĂÇČĎÉËĚÍÎĹĽŁŃŇÓÔÖŐŔŘŚŠŞŤŢÚŮÜŰÝŹŽŻ"
         "áäâăçčďéëěíîĺľłńňóôöőŕřśšşťţúůüűýźžż"
-        "gjpqy|()[]{}§_ßWM");
+        "gjpqyßM");
     return letters;
 }
 
@@ -82,7 +81,7 @@ QSize ProtocolLineDelegate::sizeHint(const QStyleOptionViewItem& option, const Q
     // Every row has the same size (the list asks only one row): one fixed height, and the width
     // of the longest line, so that every line can be scrolled to its end (lines never wrap).
     const TRowMetrics m = rowMetricsOf(option.font);
-    return QSize(int(std::ceil(m.charWidth * (widestLine_ + 1))), m.height);
+    return QSize(int(std::ceil(m.charWidth * widestLine_)) + kRowPadding * 2, m.height);
 }
 
 TProtocolListBox::TProtocolListBox(LineStyleFunction style, QWidget* parent)
@@ -149,15 +148,12 @@ void TProtocolListBox::setWidestLine(int characters) {
     doItemsLayout();
 }
 
-void TProtocolListBox::resizeEvent(QResizeEvent* e) {
-    // A list that shows its last line as the current one keeps it in view when it grows, as
-    // a window restored after an automatic run does.
+void TProtocolListBox::updateGeometries() {
+    // A list whose current line is its last keeps that line in view whenever its size or its
+    // scroll bars change, as a window restored after an automatic run does.
     const bool followsEnd = count() > 0 && currentRow() == count() - 1;
-    QListWidget::resizeEvent(e);
-    if (followsEnd) {
-        updateGeometries();
-        scrollToItem(item(count() - 1));
-    }
+    QListWidget::updateGeometries();
+    if (followsEnd) scrollTo(currentIndex());
 }
 
 }  // namespace gui

@@ -59,7 +59,7 @@ public:
     int rowHeight() const;
 
 protected:
-    void resizeEvent(QResizeEvent* e) override;
+    void updateGeometries() override;
 
 private:
     void noteLineLength(int characters);

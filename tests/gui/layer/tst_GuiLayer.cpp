@@ -298,7 +298,9 @@ private slots:
         QVERIFY(QFontInfo(f).fixedPitch());
         const QFont w = gui::windowFont();
         QCOMPARE(w.pointSize(), 8);
-        QVERIFY(QFontDatabase::families().contains(QFontInfo(w).family()));
+        // Tahoma's metric-compatible twin (fonts-wine) and Courier New's (fonts-liberation).
+        QCOMPARE(QFontInfo(w).family(), QStringLiteral("Tahoma"));
+        QVERIFY(QStringList({"Courier New", "Liberation Mono"}).contains(QFontInfo(f).family()));
     }
 
     void protocolRowsAreDrawnInTheirColourAlsoWhenSelected_data() {

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QProcess>
 #include <QRegularExpression>
@@ -424,6 +425,59 @@ private slots:
         if (situation == "confirmed") QVERIFY(!fs::exists("reinstaller.log"));
     }
 
+    // At the design size a protocol line of 66 characters with its status fits the list beside
+    // the vertical scroll bar: no horizontal scroll bar hides the status.
+    void fullProtocolLineFitsAtDesignSize() {
+        GUIKIT_IN_INSTALLATION();
+        makeInstallation();
+        TfUctoReinMain w(false);
+        w.show();
+        QTRY_COMPARE(w.size(), QSize(509, 487));
+        for (int n = 0; n < 60; ++n) {
+            const std::string line = fProtokolLine("  tabuľka " + std::to_string(n), fPadLeft("1250", 6) + fPadLeft("1250", 6), "   Ok");
+            QCOMPARE(QString::fromStdString(line).size(), 66);
+            w.ListBox->Append(line);
+        }
+        w.ListBox->Append(kEquals);
+        w.ListBox->ShowLast();
+        QCoreApplication::processEvents();
+        QVERIFY(w.ListBox->verticalScrollBar()->isVisible());
+        QCOMPARE(w.ListBox->horizontalScrollBar()->maximum(), 0);
+    }
+
+    // A run with errors restored after an automatic start shows the end of its protocol, its
+    // last line current, in a window placed as on an interactive start.
+    void autoStartRestoresWithTheLastLineInView() {
+        GUIKIT_IN_INSTALLATION();
+        makeInstallation();
+        QRect interactive;
+        {
+            TfUctoReinMain i(false);
+            i.show();
+            QTRY_COMPARE(i.size(), QSize(509, 487));
+            interactive = i.geometry();
+        }
+        TfProcess::WorkerBodyForTests = [](TVlakno& v) {
+            for (int n = 0; n < 60; ++n) pProtokol(v.vListBox, "  tabuľka " + std::to_string(n), "", "   Ok", true);
+            pProtokol(v.vListBox, "  fak_evi", "", "Chyba zlá", true);
+            ++xNeuspesne;
+            xSpustene = false;
+            v.DoEditUkoncit2();
+        };
+        TfUctoReinMain w(true);
+        w.show();
+        QTRY_COMPARE(dialogs->shown().size(), std::size_t(1));
+        QTRY_COMPARE(w.size(), QSize(509, 487));
+        QCOMPARE(w.geometry(), interactive);
+        QCoreApplication::processEvents();
+        gui::TProtocolListBox* list = w.ListBox;
+        QVERIFY(list->count() > 60);
+        QCOMPARE(list->currentRow(), list->count() - 1);
+        const QRect last = list->visualItemRect(list->item(list->count() - 1));
+        QVERIFY(last.top() >= 0 && last.bottom() <= list->viewport()->rect().bottom());
+        QVERIFY(!list->visualItemRect(list->item(0)).intersects(list->viewport()->rect()));
+    }
+
     void processWindowDuringTheRun() {
         GUIKIT_IN_INSTALLATION();
         makeInstallation();
@@ -603,6 +657,76 @@ private slots:
         QTRY_VERIFY(!QApplication::activeModalWidget());  // the outcome box is answered too
         QCOMPARE(boxes.load(), 1);
         plat::setDialogHandler(nullptr);
+    }
+
+    // With the real message boxes: the focus coming back from an alert of the worker is a
+    // reactivation during the run and shows "Operácia je spustená!" once; the focus coming back
+    // from that box shows nothing more.
+    void returnFromAWorkerAlertShowsTheRunningMessageOnce() {
+        dialogs.reset();
+        gui::installDialogs();
+        std::vector<std::string> seen;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || box->property("counted").toBool()) return;
+            box->setProperty("counted", true);
+            seen.push_back(box->text().toStdString());
+            box->buttons().first()->click();
+        });
+        closer.start(20);
+        std::atomic<bool> release{false};
+        TfProcess::WorkerBodyForTests = [&](TVlakno& v) {
+            plat::showMessage(DialogKind::Warning, "Databázu sa nepodarilo vytvoriť !");
+            while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            xSpustene = false;
+            v.DoEditUkoncit2();
+        };
+        TfProcess p;
+        p.xvOld = cVerOld;
+        p.xvNew = cVerNew;
+        // Room for the boxes and the returns of focus, then the worker ends.
+        QTimer::singleShot(1500, &p, [&] { release = true; });
+        p.exec();
+        plat::setDialogHandler(nullptr);
+        QCOMPARE(seen, (std::vector<std::string>{"Databázu sa nepodarilo vytvoriť !", "Operácia je spustená!"}));
+    }
+
+    // The step label shows the whole step beside the error count; a step too long for the
+    // window loses its middle, never its end.
+    void stepLabelShowsTheWholeStepOrItsEnds_data() {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<int>("errors");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("table of a year") << "Databáza 00305324 ROK-2016 / Súbor den_roz.adt ..." << 3 << true;
+        QTest::newRow("short") << "Koniec" << 0 << true;
+        QTest::newRow("too long") << "Databáza 00305324 Obec Horná Ves nad Váhom - Rok 2016 / Súbor den_roz.adt ..." << 12345
+                                  << false;
+    }
+    void stepLabelShowsTheWholeStepOrItsEnds() {
+        QFETCH(QString, step);
+        QFETCH(int, errors);
+        QFETCH(bool, whole);
+        TfProcess p;
+        p.xvOld = cVerOld;
+        p.xvNew = cVerNew;
+        p.FormShow();
+        p.ShowLabel(step.toStdString(), errors);
+        const QString shown = p.LabProcess->text();
+        const QRect label = p.LabProcess->geometry();
+        // The label lies within the window, left of the error count, and its text fits it.
+        QVERIFY(p.rect().contains(label));
+        QVERIFY(label.right() < p.LabErrors->geometry().left());
+        QVERIFY(p.rect().contains(p.LabErrors->geometry()));
+        QVERIFY(p.LabErrors->fontMetrics().horizontalAdvance(p.LabErrors->text()) <= p.LabErrors->width());
+        QVERIFY2(p.LabProcess->fontMetrics().horizontalAdvance(shown) <= label.width(), qPrintable(shown));
+        if (whole) {
+            QCOMPARE(shown, step);
+        } else {
+            QVERIFY2(shown.startsWith(QStringLiteral("Databáza 003")), qPrintable(shown));
+            QVERIFY2(shown.endsWith(QStringLiteral("den_roz.adt ...")), qPrintable(shown));
+            QVERIFY2(shown.contains(QChar(0x2026)), qPrintable(shown));
+        }
     }
 
     // The diagnostics of the process window's close name every open table and connection.
