@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QTest>
 #include <filesystem>
 #include <memory>
 
@@ -15,6 +16,7 @@
 #include "core/uData.h"
 #include "core/uRunParams.h"
 #include "engine/AdsEngine.h"
+#include "gui/CloseFlag.h"
 #include "gui/ProtocolListBox.h"
 #include "platform/IniFile.h"
 #include "testkit/TestDir.h"
@@ -194,4 +196,39 @@ TEST_F(IndexMainStart, ClosingLineShowsEveryDigitOfTheCountInBoldRed) {
     EXPECT_TRUE(font.bold());
     EXPECT_EQ(w->ListBox->lineDelegate()->colourFor(lines[2], w->ListBox->palette()), QColor(255, 0, 0));
     EXPECT_EQ(indXP(), "<none>");
+}
+
+// A run with errors restored after an automatic start shows the end of its protocol, its last
+// line current, in a window placed as on an interactive start.
+TEST_F(IndexMainStart, RunWithErrorsRestoredAfterAutoStartShowsItsLastLine) {
+    makeData();
+    fs::remove(dir.host("DATA/UCTO-D15/12345678/ROK-2016/den_uct.adi"));
+    fs::remove(dir.host("DEFA/ICO/ROK/den_uct.adi"));
+    // The window of an interactive start (its checks made to pass, as in SetUp).
+    w->EditUkoncit->setText("x");
+    w->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->size() == QSize(509, 487); }));
+    const QRect interactive = w->geometry();
+    w->hide();
+
+    TfUctoIndexMain a(true);
+    fUctoIndexMain = &a;
+    a.FileVersion = w->FileVersion;
+    a.Dat = w->Dat;
+    a.DatVer = w->DatVer;
+    a.DatDef = w->DatDef;
+    a.EditUkoncit->setText("x");
+    dialogs.clear();
+    a.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.shown().empty() && a.size() == QSize(509, 487); }, 30000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs.shown().back().kind, plat::DialogKind::Error);
+    EXPECT_EQ(a.geometry(), interactive);
+    gui::TProtocolListBox* list = a.ListBox;
+    ASSERT_GT(list->count(), 30);
+    EXPECT_EQ(list->currentRow(), list->count() - 1);
+    const QRect last = list->visualItemRect(list->item(list->count() - 1));
+    EXPECT_TRUE(last.top() >= 0 && last.bottom() <= list->viewport()->rect().bottom()) << last.top();
+    EXPECT_FALSE(list->visualItemRect(list->item(0)).intersects(list->viewport()->rect()));
+    fUctoIndexMain = w.get();
 }
