@@ -1,8 +1,10 @@
 #include "gui/GuiDialogs.h"
 
 #include <QAbstractButton>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <map>
 
 #include "gui/GuiFonts.h"
@@ -52,7 +54,30 @@ QString buttonCaption(plat::DialogButton button) {
 QString displayText(const std::string& text) {
     QString s = QString::fromStdString(text);
     s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return s;
+    return keepPathsWhole(s, windowFont());
+}
+
+QString keepPathsWhole(const QString& text, const QFont& font) {
+    // A Windows path: a drive and its components up to the next blank.
+    static const QRegularExpression path(QStringLiteral("[A-Za-z]:\\\\[^\\s]*"));
+    const QFontMetrics fm(font);
+    QString out;
+    qsizetype done = 0;
+    for (auto it = path.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += text.mid(done, m.capturedStart() - done);
+        const QString p = m.captured();
+        const bool fitsALine = fm.horizontalAdvance(p) <= kWidestPathLine;
+        for (qsizetype i = 0; i < p.size(); ++i) {
+            out += p[i];
+            if (i + 1 == p.size()) break;
+            // No break inside the path; one that does not fit a line may break after a separator.
+            out += !fitsALine && p[i] == QLatin1Char('\\') ? QChar(0x200B) : QChar(0x2060);
+        }
+        done = m.capturedEnd();
+    }
+    out += text.mid(done);
+    return out;
 }
 
 plat::DialogButton execMessageBox(const plat::DialogRequest& request) {

@@ -2,6 +2,7 @@
 // The Qt message dialogs behind the dialog service of the platform layer.
 // installDialogs may be called on the GUI thread only; the installed service may be called from
 // any thread: a worker's dialog is shown on the GUI thread while the worker waits.
+#include <QFont>
 #include <QString>
 
 #include "platform/Dialogs.h"
@@ -14,8 +15,14 @@ void installDialogs();
 
 // The caption of a button, with its accelerator ("&Áno").
 QString buttonCaption(plat::DialogButton button);
-// The text as shown: every "\r" becomes a line break.
+// The text as shown: every "\r" becomes a line break, and paths are kept whole (see below).
 QString displayText(const std::string& text);
+// The widest path, in pixels, that a dialog keeps on one line: the box grows to hold it.
+inline constexpr int kWidestPathLine = 500;
+// The text with every Windows path (C:\...) joined so that a line never breaks inside it;
+// a path wider than kWidestPathLine in the font may break only after one of its separators.
+// The joiners are invisible and take no room.
+QString keepPathsWhole(const QString& text, const QFont& font);
 // Shows the dialog modally and returns the button chosen (GUI thread only).
 plat::DialogButton execMessageBox(const plat::DialogRequest& request);
 

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 #include <atomic>
 #include <thread>
@@ -109,6 +110,60 @@ private slots:
         QCOMPARE(seen.text, QStringLiteral("Prvý riadok\n\nDruhý"));
         QCOMPARE(seen.buttons, captions);
         QCOMPARE(seen.defaultButton, captions.first());
+    }
+
+    // A path in a dialog stays on one line where it fits a line, and breaks only after one of
+    // its separators where it does not; the text reads as before.
+    void dialogPathsBreakOnlyAtTheirSeparators_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("lineWidth");
+        QTest::addColumn<bool>("wholeOnOneLine");
+        QTest::newRow("short path, narrow box") << "C:\\UCTO\\DATA\\UCTO-D14" << 160 << true;
+        QTest::newRow("short path, wide box") << "C:\\UCTO\\DATA\\UCTO-D14" << 420 << true;
+        QTest::newRow("path wider than a line")
+            << "C:\\UCTO\\DATA\\UCTO-D15\\00305324\\ROK-2016\\podklady-pre-uzavierku\\archiv-predchadzajuceho-obdobia\\"
+               "zalohy-spracovane-v-roku-2016\\fak_poh.adt"
+            << 240 << false;
+    }
+    void dialogPathsBreakOnlyAtTheirSeparators() {
+        QFETCH(QString, path);
+        QFETCH(int, lineWidth);
+        QFETCH(bool, wholeOnOneLine);
+        const QString text = QStringLiteral("Pôvodný adresár databázy účtovníctva ") + path +
+                             QStringLiteral(" neexistuje !\r\rReinštalácia nemôže byť prevedená !");
+        const QString shown = gui::displayText(text.toStdString());
+        QString visible = shown;
+        visible.remove(QChar(0x2060)).remove(QChar(0x200B));
+        QCOMPARE(visible, QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n')));
+
+        // Lay the text out as a word-wrapping label does, and collect where its lines end.
+        QTextLayout layout(QString(shown).replace(QLatin1Char('\n'), QChar::LineSeparator), gui::windowFont());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QStringList lines;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(lineWidth);
+            lines << layout.text().mid(line.textStart(), line.textLength()).remove(QChar(0x2060)).remove(QChar(0x200B));
+        }
+        layout.endLayout();
+        const QString joined = lines.join(QString());
+        const qsizetype start = joined.indexOf(path);
+        QVERIFY(start >= 0);
+        qsizetype lineStart = 0;
+        int linesOfPath = 0;
+        for (const QString& l : lines) {
+            const qsizetype lineEnd = lineStart + l.size();
+            if (lineEnd > start && lineStart < start + path.size()) {
+                ++linesOfPath;
+                // A line that ends inside the path ends right after a separator.
+                if (lineEnd < start + path.size()) QVERIFY2(l.endsWith(QLatin1Char('\\')), qPrintable(l));
+            }
+            lineStart = lineEnd;
+        }
+        if (wholeOnOneLine) QCOMPARE(linesOfPath, 1);
+        else QVERIFY(linesOfPath > 1);
     }
 
     void plainBoxIsTitledWithTheApplicationTitle() {
