@@ -1,6 +1,8 @@
 // The protocol: line layout, the log file and the line colouring.
 #include "uFunkcie.h"
 
+#include "PersonText.h"
+
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/HandOver.h"
@@ -64,12 +66,14 @@ void putProtocolLine(TProtocolList* List, const std::string& Name, const std::st
 
 void pProtokol(TProtocolList* List, const std::string& Name, const std::string& Middle,
                const std::string& Status, bool NewLine) {
-    putProtocolLine(List, Name, Middle, Status, NewLine, fProtokolLine(Name, Middle, Status));
+    const std::string name = fPersonText(Name), middle = fPersonText(Middle), status = fPersonText(Status);
+    putProtocolLine(List, name, middle, status, NewLine, fProtokolLine(name, middle, status));
 }
 
 void pProtokolTyp(TProtocolList* List, const std::string& Typ, const std::string& Name,
                   const std::string& Middle, const std::string& Status, bool NewLine) {
-    putProtocolLine(List, Name, Middle, Status, NewLine, fProtokolTypLine(Typ, Name, Middle, Status));
+    const std::string name = fPersonText(Name), middle = fPersonText(Middle), status = fPersonText(Status);
+    putProtocolLine(List, name, middle, status, NewLine, fProtokolTypLine(Typ, name, middle, status));
 }
 
 void pSaveLog(const std::vector<std::string>& Lines, const std::string& FileName) {

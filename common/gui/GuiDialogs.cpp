@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <map>
 
+#include "PersonText.h"
 #include "gui/GuiFonts.h"
 #include "platform/HandOver.h"
 
@@ -109,7 +110,10 @@ plat::DialogButton execMessageBox(const plat::DialogRequest& request) {
 }
 
 void installDialogs() {
-    plat::setDialogHandler([](const plat::DialogRequest& request) {
+    plat::setDialogHandler([](const plat::DialogRequest& asked) {
+        // The engine's words and host paths reach a person in Slovak and in Windows form.
+        plat::DialogRequest request = asked;
+        request.text = fPersonText(asked.text);
         if (plat::unattendedDialogs()) return plat::unattendedAnswer(request);
         plat::DialogButton answer = plat::btnNone;
         plat::runOnGuiThread([&] { answer = execMessageBox(request); });
