@@ -17,6 +17,7 @@
 #include "core/uRunParams.h"
 #include "engine/AdsEngine.h"
 #include "gui/CloseFlag.h"
+#include "kit/Screenshot.h"
 #include "gui/ProtocolListBox.h"
 #include "platform/IniFile.h"
 #include "testkit/TestDir.h"
@@ -230,5 +231,6 @@ TEST_F(IndexMainStart, RunWithErrorsRestoredAfterAutoStartShowsItsLastLine) {
     const QRect last = list->visualItemRect(list->item(list->count() - 1));
     EXPECT_TRUE(last.top() >= 0 && last.bottom() <= list->viewport()->rect().bottom()) << last.top();
     EXPECT_FALSE(list->visualItemRect(list->item(0)).intersects(list->viewport()->rect()));
+    EXPECT_TRUE(guikit::saveScreenshot(&a, QStringLiteral("reindexer-autostart-errors")));
     fUctoIndexMain = w.get();
 }

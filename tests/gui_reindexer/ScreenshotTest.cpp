@@ -7,12 +7,19 @@
 #include <QListWidget>
 
 #include "ScriptedDialogs.h"
+#include "core/uRunParams.h"
+#include "kit/Screenshot.h"
+#include "ProtocolList.h"
 #include "gui/ProtocolListBox.h"
 #include "testkit/TestDir.h"
 #include "uFunkcie.h"
 #include "uMain.h"
 #include "uProcess.h"
 #include <QLabel>
+#include <QTest>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -47,18 +54,29 @@ TEST(Screenshots, WindowsShowTheirColours) {
     EXPECT_EQ(mainImage.size(), QSize(509, 487));
     EXPECT_GT(countPixels(mainImage, QColor(255, 0, 0)), 20);
 
+    w.show();
+    EXPECT_TRUE(guikit::saveScreenshot(&w, QStringLiteral("reindexer-main")));
+
+    // The process window during a run, whose worker waits until the picture is taken.
+    std::atomic<bool> pictured{false};
+    TfProcess::WorkerBodyForTests = [&](TVlakno& v) {
+        while (!pictured) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        v.DoEditUkoncit2();
+    };
+    TMemoryProtocol protocol;
+    xListBox = &protocol;
     TfProcess process(&w);
-    process.FormShow();
-    process.ShowLabel("Databáza 00305324 ROK-2016 / Tabuľka fak_poh ...", 1);
+    process.show();
+    process.ShowLabel("Databáza 00305324 ROK-2016 / Súbor den_roz.adt ...", 1);
     process.SetGaugeMax(65);
     process.ShowGauge(40);
     const QImage processImage = process.grab().toImage();
     EXPECT_EQ(processImage.size(), QSize(394, 89));
     EXPECT_GT(countPixels(processImage, QColor(0, 0, 128)), 100);
-
-    const QString out = qEnvironmentVariable("UCTO_SCREENSHOTS_DIR");
-    if (!out.isEmpty()) {
-        EXPECT_TRUE(mainImage.save(out + QStringLiteral("/reindexer-main.png")));
-        EXPECT_TRUE(processImage.save(out + QStringLiteral("/reindexer-process.png")));
-    }
+    EXPECT_TRUE(guikit::saveScreenshot(&process, QStringLiteral("reindexer-process")));
+    pictured = true;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !process.isVisible(); }));
+    TfProcess::WorkerBodyForTests = nullptr;
+    xListBox = nullptr;
+    w.close();
 }

@@ -33,6 +33,7 @@
 #include "gui/SingleInstance.h"
 #include "kit/Installation.h"
 #include "kit/ScriptedDialogs.h"
+#include "kit/Screenshot.h"
 #include "platform/CodePage.h"
 #include "platform/HandOver.h"
 #include "testkit/TestDir.h"
@@ -458,8 +459,13 @@ private slots:
             interactive = i.geometry();
         }
         TfProcess::WorkerBodyForTests = [](TVlakno& v) {
-            for (int n = 0; n < 60; ++n) pProtokol(v.vListBox, "  tabuľka " + std::to_string(n), "", "   Ok", true);
-            pProtokol(v.vListBox, "  fak_evi", "", "Chyba zlá", true);
+            const char* const tables[] = {"cis_ban", "cis_fir", "cis_ima", "den_roz", "den_uct", "fak_evi", "fak_poh"};
+            for (int year = 2013; year <= 2018; ++year) {
+                pProtokol(v.vListBox, "Rok " + std::to_string(year), "", "", true);
+                for (const char* t : tables)
+                    pProtokol(v.vListBox, std::string("  ") + t, fPadLeft("1250", 6) + fPadLeft("1250", 6), "   Ok", true);
+            }
+            pProtokol(v.vListBox, "  fak_poh", fPadLeft("40", 6) + fPadLeft("39", 6), "Chyba Počet záznamov nesúhlasí", true);
             ++xNeuspesne;
             xSpustene = false;
             v.DoEditUkoncit2();
@@ -471,11 +477,12 @@ private slots:
         QCOMPARE(w.geometry(), interactive);
         QCoreApplication::processEvents();
         gui::TProtocolListBox* list = w.ListBox;
-        QVERIFY(list->count() > 60);
+        QVERIFY(list->count() > 40);
         QCOMPARE(list->currentRow(), list->count() - 1);
         const QRect last = list->visualItemRect(list->item(list->count() - 1));
         QVERIFY(last.top() >= 0 && last.bottom() <= list->viewport()->rect().bottom());
         QVERIFY(!list->visualItemRect(list->item(0)).intersects(list->viewport()->rect()));
+        QVERIFY(guikit::saveScreenshot(&w, QStringLiteral("reinstaller-autostart-errors")));
     }
 
     void processWindowDuringTheRun() {
@@ -585,14 +592,26 @@ private slots:
         w.ListBox->ShowLast();
         const QImage mainImage = w.grab().toImage();
 
+        QVERIFY(guikit::saveScreenshot(&w, QStringLiteral("reinstaller-main")));
+
+        // The process window during a run, whose worker waits until the picture is taken.
+        std::atomic<bool> pictured{false};
+        TfProcess::WorkerBodyForTests = [&](TVlakno& v) {
+            while (!pictured) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            xSpustene = false;
+            v.DoEditUkoncit2();
+        };
         TfProcess process(&w);
         process.xvOld = cVerOld;
         process.xvNew = cVerNew;
-        process.FormShow();
-        process.ShowLabel("Databáza 36000001 Obec Horná - Rok 2015", 1);
+        process.show();
+        process.ShowLabel("Databáza 36000001 ROK-2015 / Súbor den_roz.adt ...", 1);
         process.SetGaugeMax(303);
         process.ShowGauge(150);
         const QImage processImage = process.grab().toImage();
+        QVERIFY(guikit::saveScreenshot(&process, QStringLiteral("reinstaller-process")));
+        pictured = true;
+        QTRY_VERIFY(!process.isVisible());
 
         auto count = [](const QImage& img, auto pred) {
             int n = 0;
@@ -605,11 +624,6 @@ private slots:
         QCOMPARE(processImage.size(), QSize(384, 89));
         QVERIFY(count(processImage, [](const QColor& c) { return c == QColor(0, 0, 128); }) > 100);
 
-        const QString out = qEnvironmentVariable("UCTO_SCREENSHOTS_DIR");
-        if (!out.isEmpty()) {
-            QVERIFY(mainImage.save(out + QStringLiteral("/reinstaller-main.png")));
-            QVERIFY(processImage.save(out + QStringLiteral("/reinstaller-process.png")));
-        }
     }
 
     // With the real message boxes: closing the box of a later activation gives the focus back
