@@ -10,6 +10,7 @@
 #include "core/uRunParams.h"
 #include "kit/Screenshot.h"
 #include "ProtocolList.h"
+#include "gui/CloseFlag.h"
 #include "gui/ProtocolListBox.h"
 #include "testkit/TestDir.h"
 #include "uFunkcie.h"
@@ -54,6 +55,7 @@ TEST(Screenshots, WindowsShowTheirColours) {
     EXPECT_EQ(mainImage.size(), QSize(509, 487));
     EXPECT_GT(countPixels(mainImage, QColor(255, 0, 0)), 20);
 
+    w.EditUkoncit->setText("x");  // its checks failed on this machine's paths; shown all the same
     w.show();
     EXPECT_TRUE(guikit::saveScreenshot(&w, QStringLiteral("reindexer-main")));
 
