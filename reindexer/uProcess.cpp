@@ -1,6 +1,5 @@
 #include "uProcess.h"
 
-
 #include "core/uData.h"
 #include "core/uRunParams.h"
 #include "gui/CloseFlag.h"
