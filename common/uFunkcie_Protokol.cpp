@@ -48,17 +48,19 @@ std::string fProtokolTypLine(const std::string& Typ, const std::string& Name, co
 
 namespace {
 
-// Adds or completes the last line, shows it and saves the log, on the GUI thread.
+// Adds or completes the last line, shows it and saves the log (that line's bytes only, as a
+// rule), on the GUI thread.
 void putProtocolLine(TProtocolList* List, const std::string& Name, const std::string& Middle,
                      const std::string& Status, bool NewLine, const std::string& formatted) {
     if (!List) return;
     plat::runOnGuiThread([&] {
         const int count = List->Count();
-        if (!NewLine && count > 0) List->Replace(count - 1, formatted);
+        const bool appended = NewLine || count == 0;
+        if (!appended) List->Replace(count - 1, formatted);
         else if (!Middle.empty() || !Status.empty()) List->Append(formatted);
         else List->Append(Name);
         List->ShowLast();
-        if (!List->LogFile.empty()) pSaveLog(List->Lines(), List->LogFile);
+        List->SaveLogAfterChange(appended);
     });
 }
 

@@ -1,7 +1,9 @@
 #include "engine/Dictionary.h"
 
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <tuple>
 
 #include "engine/PasswordHash.h"
 #include "platform/WinPath.h"
@@ -20,6 +22,26 @@ std::string readSmallFile(const std::string& path, bool& ok) {
     f.read(buf, sizeof buf); // a companion is a few dozen bytes; more is not ours
     s.assign(buf, size_t(f.gcount()));
     return s;
+}
+
+// The administrator's hash of a password under one salt and iteration count. Derived once per
+// process and dictionary: deriving costs milliseconds on purpose, and a run connects to
+// hundreds of dictionaries, most of them more than once. Any thread may connect.
+Sha256Digest passwordDigest(const std::string& password, const std::string& salt, int iterations) {
+    using Key = std::tuple<std::string, std::string, int>;
+    static std::mutex mutex;
+    static std::map<Key, Sha256Digest> derived;
+    constexpr std::size_t kMostKept = 4096;
+    Key key{salt, password, iterations};
+    {
+        std::lock_guard lock(mutex);
+        if (auto it = derived.find(key); it != derived.end()) return it->second;
+    }
+    const Sha256Digest digest = pbkdf2Sha256(password, salt, iterations);
+    std::lock_guard lock(mutex);
+    if (derived.size() >= kMostKept) derived.clear();
+    derived.emplace(std::move(key), digest);
+    return digest;
 }
 
 }  // namespace
@@ -75,7 +97,7 @@ DictionaryContent checkDictionary(sqlite3* db, const std::string& displayPath,
     }
     if (iterations <= 0 || facts["password_salt"].empty() || facts["password_hash"].empty())
         raise(adscode::FileDamaged, "Dictionary " + displayPath + " has no valid administrator");
-    auto digest = pbkdf2Sha256(password, facts["password_salt"], iterations);
+    const auto digest = passwordDigest(password, facts["password_salt"], iterations);
     bool userOk = equalsNoCase(username, facts["admin_user"]);
     bool passOk = constantTimeEquals(toHex(digest.data(), digest.size()), facts["password_hash"]);
     if (!userOk || !passOk) raise(adscode::LoginFailed, "Login to dictionary " + displayPath + " failed: user name or password do not match");

@@ -103,13 +103,13 @@ std::string TProtocolListBox::Line(int index) const {
     return it->text().toStdString();
 }
 
-void TProtocolListBox::Append(const std::string& line) {
+void TProtocolListBox::AppendRow(const std::string& line) {
     const QString text = QString::fromStdString(line);
     addItem(text);
     noteLineLength(int(text.size()));
 }
 
-void TProtocolListBox::Replace(int index, const std::string& line) {
+void TProtocolListBox::ReplaceRow(int index, const std::string& line) {
     QListWidgetItem* it = item(index);
     if (!it) throw std::out_of_range("protocol line " + std::to_string(index));
     const int oldLength = int(it->text().size());
@@ -125,7 +125,7 @@ void TProtocolListBox::Replace(int index, const std::string& line) {
     }
 }
 
-void TProtocolListBox::Clear() {
+void TProtocolListBox::ClearRows() {
     clear();
     setWidestLine(0);
 }

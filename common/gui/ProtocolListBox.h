@@ -50,9 +50,6 @@ public:
 
     int Count() const override;
     std::string Line(int index) const override;
-    void Append(const std::string& line) override;
-    void Replace(int index, const std::string& line) override;
-    void Clear() override;
     void ShowLast() override;
 
     ProtocolLineDelegate* lineDelegate() const { return delegate_; }
@@ -60,6 +57,9 @@ public:
 
 protected:
     void updateGeometries() override;
+    void AppendRow(const std::string& line) override;
+    void ReplaceRow(int index, const std::string& line) override;
+    void ClearRows() override;
 
 private:
     void noteLineLength(int characters);

@@ -136,6 +136,69 @@ TEST_F(Protokol, WritesAndCompletesLinesAndSavesEveryChange) {
     EXPECT_EQ(loaded, list.Lines());
 }
 
+std::string logOf(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& l : lines) text += plat::utf8ToCp1250(l) + "\r\n";
+    return text;
+}
+
+TEST_F(Protokol, SavesOnlyTheChangedLineWhileTheFileIsAsTheListLeftIt) {
+    TMemoryProtocol list;
+    list.LogFile = "reinstaller.log";
+    pProtokol(&list, "Databáza 00326798", "", "", true);
+    pProtokol(&list, "den_ucm .adt ...", "", "", true);
+    // A byte of an earlier line changed behind the list's back, the size kept: only the last
+    // line is written again, so the change stays (proof that the rest is not rewritten).
+    std::string onDisk = dir.readFile("reinstaller.log");
+    onDisk[0] = 'd';
+    dir.writeFile("reinstaller.log", onDisk);
+    pProtokol(&list, "den_ucm .adt ...", "", "   Ok", false);
+    EXPECT_EQ(dir.readFile("reinstaller.log"), "d" + logOf(list.Lines()).substr(1));
+    pProtokol(&list, "x", "", "", false);  // shorter than the line it replaces: no remains
+    EXPECT_EQ(dir.readFile("reinstaller.log"), "d" + logOf(list.Lines()).substr(1));
+    pProtokol(&list, "Rok 2016", "", "", true);
+    EXPECT_EQ(dir.readFile("reinstaller.log"), "d" + logOf(list.Lines()).substr(1));
+}
+
+TEST_F(Protokol, SavesTheWholeListWhenFileOrListChangedOtherwise) {
+    struct Case {
+        const char* name;
+        std::function<void(TMemoryProtocol&, testkit::TestDir&)> between;
+    };
+    const Case cases[] = {
+        {"file grown", [](TMemoryProtocol&, testkit::TestDir& d) { d.writeFile("r.log", d.readFile("r.log") + "x\r\n"); }},
+        {"file cut", [](TMemoryProtocol&, testkit::TestDir& d) { d.writeFile("r.log", "a"); }},
+        {"file deleted", [](TMemoryProtocol&, testkit::TestDir& d) { fs::remove(d.host("r.log")); }},
+        {"file now a link", [](TMemoryProtocol&, testkit::TestDir& d) {
+             d.writeFile("elsewhere", d.readFile("r.log"));
+             fs::remove(d.host("r.log"));
+             fs::create_symlink(d.host("elsewhere"), d.host("r.log"));
+         }},
+        {"list cleared and refilled", [](TMemoryProtocol& l, testkit::TestDir&) {
+             l.Clear();
+             l.Append("one");
+             l.Append("two");
+         }},
+        {"line added directly", [](TMemoryProtocol& l, testkit::TestDir&) { l.Append("direct"); }},
+        {"log file renamed", [](TMemoryProtocol& l, testkit::TestDir&) { l.LogFile = "other.log"; }},
+    };
+    for (const auto& c : cases) {
+        testkit::TestDir d;
+        TMemoryProtocol list;
+        list.LogFile = "r.log";
+        pProtokol(&list, "first", "", "", true);
+        pProtokol(&list, "second", "", "", true);
+        c.between(list, d);
+        pProtokol(&list, "second", "", "   Ok", false);
+        pProtokol(&list, "third", "", "", true);
+        EXPECT_EQ(d.readFile(list.LogFile), logOf(list.Lines())) << c.name;
+        if (fs::exists(d.host("elsewhere"))) {
+            EXPECT_FALSE(fs::is_symlink(d.host("r.log"))) << c.name;  // replaced, never written through
+            EXPECT_EQ(d.readFile("elsewhere"), logOf({"first", "second"})) << c.name;
+        }
+    }
+}
+
 TEST_F(Protokol, NoLogFileNameWritesNone) {
     TMemoryProtocol list;
     pProtokol(&list, "x", "", "", true);
@@ -187,13 +250,15 @@ TEST_F(Protokol, LogFileFormat) {
 // A list that notes the thread of every change.
 class ThreadNotingList : public TMemoryProtocol {
 public:
-    void Append(const std::string& line) override {
-        threads.push_back(std::this_thread::get_id());
-        TMemoryProtocol::Append(line);
-    }
     void ShowLast() override { shown++; }
     std::vector<std::thread::id> threads;
     int shown = 0;
+
+protected:
+    void AppendRow(const std::string& line) override {
+        threads.push_back(std::this_thread::get_id());
+        TMemoryProtocol::AppendRow(line);
+    }
 };
 
 TEST_F(Protokol, AWorkersCallRunsOnTheGuiThread) {

@@ -24,11 +24,13 @@ public:
 // Keeps every line as first written, so that the pending line can be checked after it is completed.
 class RecordingProtocol : public TMemoryProtocol {
 public:
-    void Append(const std::string& line) override {
-        appended.push_back(line);
-        TMemoryProtocol::Append(line);
-    }
     std::vector<std::string> appended;
+
+protected:
+    void AppendRow(const std::string& line) override {
+        appended.push_back(line);
+        TMemoryProtocol::AppendRow(line);
+    }
 };
 
 using TStep = void (TVlakno::*)(const std::string&, const std::string&, const std::string&, int&);

@@ -14,11 +14,13 @@ namespace {
 // Remembers every line as it was first written, so the pending line stays visible.
 class RecordingProtocol : public TMemoryProtocol {
 public:
-    void Append(const std::string& line) override {
-        written.push_back(line);
-        TMemoryProtocol::Append(line);
-    }
     std::vector<std::string> written;
+
+protected:
+    void AppendRow(const std::string& line) override {
+        written.push_back(line);
+        TMemoryProtocol::AppendRow(line);
+    }
 };
 
 class RecordingView : public TVlaknoView {

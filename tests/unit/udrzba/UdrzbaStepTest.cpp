@@ -27,19 +27,21 @@ public:
 // Keeps every line as first written; can refuse the first completion of a line.
 class RecordingProtocol : public TMemoryProtocol {
 public:
-    void Append(const std::string& line) override {
+    std::vector<std::string> appended;
+    bool failNextReplace = false;
+
+protected:
+    void AppendRow(const std::string& line) override {
         appended.push_back(line);
-        TMemoryProtocol::Append(line);
+        TMemoryProtocol::AppendRow(line);
     }
-    void Replace(int index, const std::string& line) override {
+    void ReplaceRow(int index, const std::string& line) override {
         if (failNextReplace) {
             failNextReplace = false;
             throw std::runtime_error("zoznam je plný");
         }
-        TMemoryProtocol::Replace(index, line);
+        TMemoryProtocol::ReplaceRow(index, line);
     }
-    std::vector<std::string> appended;
-    bool failNextReplace = false;
 };
 
 class UdrzbaStep : public ::testing::Test {
