@@ -85,7 +85,8 @@ void TAdsConnectionImpl::disconnect() {
     statements_.clear();
     sqlite3_close_v2(db_);
     db_ = nullptr;
-    for (auto& a : attachments_) unlockTableShared(a->lockKey);
+    for (auto& a : attachments_)
+        if (a->locked) unlockTableShared(a->lockKey);
     attachments_.clear();
     dictionaryLock_.release();
     connectedPath_.clear();
@@ -125,7 +126,7 @@ void TAdsConnectionImpl::detach(Attachment& a) {
     clearStatementCache(); // cached statements may name the schema
     const std::string sql = "DETACH DATABASE " + a.schema;
     if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return; // still in use: stays
-    unlockTableShared(a.lockKey);
+    if (a.locked) unlockTableShared(a.lockKey);
     attachments_.erase(std::remove_if(attachments_.begin(), attachments_.end(),
                                       [&](const std::unique_ptr<Attachment>& p) { return p.get() == &a; }),
                        attachments_.end());
@@ -139,6 +140,7 @@ static Attachment& newAttachment(sqlite3* db, std::vector<std::unique_ptr<Attach
     a->displayPath = display;
     if (!lockTableShared(host, a->lockKey))
         raise(adscode::TableLocked, "File " + display + " is opened exclusively by another program");
+    a->locked = true;
     Stmt st(db, "ATTACH DATABASE ?1 AS " + a->schema);
     st.bindText(1, host);
     try {
@@ -160,9 +162,8 @@ Attachment& TAdsConnectionImpl::attachTable(const std::string& dirWin, const std
         if (a->lookupKey != key) continue;
         struct stat now {};
         if (stat(a->hostPath.c_str(), &now) != 0 || FileKey{now.st_dev, now.st_ino} != a->lockKey) break;
+        reuse(*a);
         refreshIndexState(*a);
-        ++a->users;
-        a->lastUse = ++useClock_;
         return *a;
     }
     const std::string display = dirWin + "\\" + baseName + ".adt";
@@ -181,9 +182,8 @@ Attachment& TAdsConnectionImpl::attachTable(const std::string& dirWin, const std
             break;
         }
         a->lookupKey = key;
+        reuse(*a);
         refreshIndexState(*a);
-        ++a->users;
-        a->lastUse = ++useClock_;
         return *a;
     }
     commitTableWrites(); // attaching is not allowed inside a transaction
@@ -204,6 +204,40 @@ Attachment& TAdsConnectionImpl::attachTable(const std::string& dirWin, const std
     return a;
 }
 
+void TAdsConnectionImpl::reuse(Attachment& a) {
+    if (!a.locked) {
+        FileKey now{};
+        const bool locked = lockTableShared(a.hostPath, now);
+        if (locked && now != a.lockKey) unlockTableShared(now);
+        if (!locked || now != a.lockKey)
+            raise(adscode::TableLocked, "File " + a.displayPath + " is opened exclusively by another program");
+        a.locked = true;
+    }
+    ++a.users;
+    a.lastUse = ++useClock_;
+}
+
+namespace {
+
+// Size, modification time and inode of an index file: it changed when this changed.
+std::string indexFileStamp(const std::string& host) {
+    struct stat st {};
+    if (host.empty() || stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return "missing";
+    return std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) +
+           ":" + std::to_string(st.st_ino);
+}
+
+}  // namespace
+
+void TAdsConnectionImpl::noteIndexesRebuilt(Attachment& a, const std::string& identity) {
+    a.table.indexCollation = identity;
+    a.indexFile.collation = identity;
+    a.collationMismatch = false;
+    a.indexProblemCode = 0;
+    a.indexProblem.clear();
+    a.adiStamp = indexFileStamp(a.adiHost);
+}
+
 void TAdsConnectionImpl::refreshIndexState(Attachment& a) {
     if (!a.table.hasIndexFile) return;
     const std::string adiWin = replaceWinExtension(a.displayPath, ".adi");
@@ -213,10 +247,7 @@ void TAdsConnectionImpl::refreshIndexState(Attachment& a) {
         auto mapped = plat::toHost(adiWin);
         a.adiHost = mapped ? mapped->string() : "";
     }
-    std::string stamp = "missing";
-    if (!a.adiHost.empty() && stat(a.adiHost.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-        stamp = std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) +
-                ":" + std::to_string(st.st_ino);
+    const std::string stamp = indexFileStamp(a.adiHost);
     if (stamp == a.adiStamp) return;
     a.adiStamp = stamp;
     a.indexFile = {};
@@ -243,12 +274,17 @@ void TAdsConnectionImpl::refreshIndexState(Attachment& a) {
 Attachment& TAdsConnectionImpl::attachMemo(const std::string& hostPath, const std::string& displayPath) {
     std::error_code ec;
     const std::string canon = std::filesystem::weakly_canonical(hostPath, ec).string();
-    for (auto& a : attachments_)
-        if (a->hostPath == canon) {
-            ++a->users;
-            a->lastUse = ++useClock_;
-            return *a;
+    for (auto& a : attachments_) {
+        if (a->hostPath != canon) continue;
+        struct stat now {};
+        // A memo file copied into place since it was attached is another file: attach it anew.
+        if (stat(canon.c_str(), &now) == 0 && FileKey{now.st_dev, now.st_ino} != a->lockKey && a->users == 0) {
+            detach(*a);
+            break;
         }
+        reuse(*a);
+        return *a;
+    }
     commitTableWrites();
     makeRoomForAttachment();
     Attachment& a = newAttachment(db_, attachments_, nextSchema_, canon, displayPath);
@@ -270,7 +306,10 @@ void TAdsConnectionImpl::releaseAttachment(const std::string& schema, bool detac
     if (a->users > 0) --a->users;
     if (a->users == 0 && detachNow) {
         commitTableWrites();
-        detach(*a);
+        // Stays attached for the next open of the same file (a step checks, empties and fills
+        // one table in turn), but without its lock: a closed table is free for other programs.
+        if (a->locked) unlockTableShared(a->lockKey);
+        a->locked = false;
     }
 }
 

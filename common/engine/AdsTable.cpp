@@ -322,18 +322,15 @@ void TAdsTableImpl::reindex() {
         if (cursor_) stepCursor();
         return;
     }
+    // The index file as just read by the refresh: missing or damaged, it says so.
+    if (a->indexProblemCode) raise(a->indexProblemCode, a->indexProblem);
     const std::string adiWin = display_ + ".adi";
-    auto adi = plat::toHost(adiWin);
-    std::error_code ec;
-    if (!adi || !std::filesystem::is_regular_file(*adi, ec)) raise(adscode::FileNotFound, "Index file " + adiWin + " does not exist");
-    IndexFile idx = readIndexFile(adi->string(), adiWin);
+    const IndexFile idx = a->indexFile;
     const std::string identity = collationIdentity();
     rebuildIndexes(con_->db(), schema_, info_.sqlName, idx.indexes, identity, display_);
-    if (idx.collation != identity) writeIndexCollation(adi->string(), adiWin, identity);
-    a->table.indexCollation = identity;
+    if (idx.collation != identity) writeIndexCollation(a->adiHost, adiWin, identity);
+    con_->noteIndexesRebuilt(*a, identity);
     info_.indexCollation = identity;
-    a->adiStamp.clear();
-    con_->refreshIndexState(*a);
     rebuiltSinceOpen_ = true;
     if (cursor_) stepCursor();
 }

@@ -29,6 +29,7 @@ struct Attachment {
     std::string adiHost;       // host path of the .adi once found
     FileKey lockKey{};
     int users = 0;             // open tables and running queries that need it
+    bool locked = false;       // holds the shared lock; a closed table's idle attachment does not
     std::uint64_t lastUse = 0; // for evicting the least recently used idle attachment
     bool isTable = false;      // an .adt (else an .adm)
     TableSchema table;         // for an .adt
@@ -86,6 +87,9 @@ public:
 
     // Re-reads the table's .adi when it changed since last read.
     void refreshIndexState(adsimpl::Attachment& a);
+    // After the indexes were rebuilt from a.indexFile and the .adi now names `identity`: the
+    // state is known without reading the .adi again.
+    void noteIndexesRebuilt(adsimpl::Attachment& a, const std::string& identity);
 
     // The write transaction of open tables: begun by the first write, committed by the table's
     // Close, by a query, before attaching, and at a bounded interval.
@@ -102,6 +106,8 @@ public:
 
 private:
     void detach(adsimpl::Attachment& a);
+    // Counts a user of an attachment found again; takes its shared lock back when idle.
+    void reuse(adsimpl::Attachment& a);
     void makeRoomForAttachment();
 
     TAdsConnection& owner_;

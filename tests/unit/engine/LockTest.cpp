@@ -91,6 +91,45 @@ TEST_F(LockTest, ASecondExclusiveOpenInTheSameProgramIsRefusedUntilTheFirstClose
     EXPECT_FALSE(plat::isFileInUse(dir.win("DB") + "\\cis_ban.adt"));
 }
 
+TEST_F(LockTest, AClosedTableIsFreeForAnotherProcessWhoseRecordsTheNextOpenReads) {
+    auto con = connect(add);
+    TAdsTable t;
+    t.AdsConnection = con.get();
+    t.TableName = "cis_ban";
+    t.Open();
+    EXPECT_EQ(t.RecordCount(), 0);
+    t.Close();  // the connection stays: so may the table's attachment, but not its lock
+    EXPECT_FALSE(plat::isFileInUse(dir.win("DB") + "\\cis_ban.adt"));
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        int rc = 1;
+        try {
+            TAdsConnection other;
+            other.ConnectPath = add;
+            other.Connect();
+            TAdsTable mine;
+            mine.AdsConnection = &other;
+            mine.TableName = "cis_ban";
+            mine.Open();
+            mine.Append();
+            mine.FieldByName("Kod").SetAsString("B1");
+            mine.Post();
+            mine.Close();
+            rc = 0;
+        } catch (...) {
+        }
+        _exit(rc);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the other process could not open the closed table";
+    t.Open();
+    EXPECT_EQ(t.RecordCount(), 1);
+    EXPECT_EQ(t.FieldByName("Kod").AsString(), "B1  ");
+}
+
 TEST_F(LockTest, ConnectedDictionaryIsInUseUntilDisconnect) {
     const std::string addPath = add;
     EXPECT_FALSE(plat::isFileInUse(addPath));
