@@ -1,7 +1,9 @@
 // ucto-bench transfer-lookup: the transfer of roz_osu, which asks the old year's roz_osn for
 // every record (one fresh parameterised query each), against the plain transfer of a table of
-// the same structure and size without rules, in the same run.
-//   ucto-bench transfer-lookup [--records N]     (default 100,000)
+// the same structure and size without rules, in the same run: three rounds alternating, the
+// best time of each counting, so that a busy machine's pauses do not decide the ratio.
+//   ucto-bench transfer-lookup [--records N]     (default 200,000)
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -76,7 +78,7 @@ Timed transfer(const std::string& dirDef, TAdsConnection& conOld, TAdsConnection
 }
 
 int run(int argc, char** argv) {
-    const long records = bench::optionValue(argc, argv, "records", 100000);
+    const long records = bench::optionValue(argc, argv, "records", 200000);
     bench::ScratchDir drive;
     std::filesystem::create_directories(drive.host() / "DEFA");
     for (const char* name : {"roz_osu", "roz_pro"}) ads::createTable(drive.win("DEFA"), name, kFields, kIndexes);
@@ -91,19 +93,25 @@ int run(int argc, char** argv) {
     fillOutline(conOld);
     LookupConnections.ConRokOld = &conOld;
 
-    const Timed plain = transfer(drive.win("DEFA"), conOld, conNew, "roz_pro");
-    const Timed lookup = transfer(drive.win("DEFA"), conOld, conNew, "roz_osu");
+    Timed plain, lookup;
+    for (int round = 0; round < 3; ++round) {
+        Timed p = transfer(drive.win("DEFA"), conOld, conNew, "roz_pro");
+        Timed l = transfer(drive.win("DEFA"), conOld, conNew, "roz_osu");
+        if (round == 0 || p.seconds < plain.seconds) plain = p;
+        if (round == 0 || l.seconds < lookup.seconds) lookup = l;
+        if (!p.msg.empty() || !l.msg.empty()) break;
+    }
     LookupConnections.ConRokOld = nullptr;
     if (!plain.msg.empty() || !lookup.msg.empty() || plain.desRec != records) {
         std::printf("transfer failed: %s %s\n", plain.msg.c_str(), lookup.msg.c_str());
-        bench::verdict("transfer-lookup", 0.0, ">=", 0.25);
+        bench::verdict("transfer-lookup", 0.0, ">=", 0.4);
         return 0;
     }
     const double plainRate = records / plain.seconds, lookupRate = records / lookup.seconds;
     std::printf("plain transfer (roz_pro, no rules):            %8.0f records/s  (%.2f s)\n", plainRate, plain.seconds);
     std::printf("roz_osu with one roz_osn query per record:     %8.0f records/s  (%.2f s, %d of %ld kept)\n",
                 lookupRate, lookup.seconds, lookup.desRec, records);
-    bench::verdict("transfer-lookup", lookupRate / plainRate, ">=", 0.25);
+    bench::verdict("transfer-lookup", lookupRate / plainRate, ">=", 0.4);
     return 0;
 }
 
