@@ -286,6 +286,11 @@ void TAdsTableImpl::post() {
     con_->noteTableWrite();
 }
 
+bool TAdsTableImpl::isEmpty(const std::string& table, const std::string& what) const {
+    Stmt any(con_->db(), "SELECT 1 FROM " + table + " LIMIT 1");
+    return !any.step(adscode::FileDamaged, what);
+}
+
 void TAdsTableImpl::emptyTable() {
     requireActive("EmptyTable");
     appending_ = false;
@@ -294,6 +299,12 @@ void TAdsTableImpl::emptyTable() {
     con_->commitTableWrites();
     sqlite3* db = con_->db();
     const std::string what = "Table " + display_ + " cannot be emptied";
+    // A table that holds nothing (a fresh copy of its template) is left as it is: a write
+    // transaction would cost its syncs and change nothing.
+    if (isEmpty(schema_ + "." + quoteIdent(info_.sqlName), what) && (memoSchema_.empty() || isEmpty(memoSchema_ + ".memo", what))) {
+        nextAutoInc_.assign(nextAutoInc_.size(), 1);
+        return;
+    }
     exec(db, "BEGIN", adscode::WriteFailed, what);
     try {
         exec(db, "DELETE FROM " + schema_ + "." + quoteIdent(info_.sqlName), adscode::WriteFailed, what);

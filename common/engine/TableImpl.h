@@ -85,6 +85,7 @@ private:
     void stepCursor();
     void openChecked();
     void bindRecord();
+    bool isEmpty(const std::string& table, const std::string& what) const;
 
     TAdsTable& owner_;
     TAdsConnectionImpl* con_ = nullptr; // set while open
