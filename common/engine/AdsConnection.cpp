@@ -220,11 +220,18 @@ void TAdsConnectionImpl::reuse(Attachment& a) {
 namespace {
 
 // Size, modification time and inode of an index file: it changed when this changed.
-std::string indexFileStamp(const std::string& host) {
+IndexFileStamp indexFileStamp(const std::string& host) {
     struct stat st {};
-    if (host.empty() || stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return "missing";
-    return std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) +
-           ":" + std::to_string(st.st_ino);
+    IndexFileStamp out;
+    out.known = true;
+    if (host.empty() || stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return out;
+    out.exists = true;
+    out.size = st.st_size;
+    out.mtimeSec = st.st_mtim.tv_sec;
+    out.mtimeNsec = st.st_mtim.tv_nsec;
+    out.dev = st.st_dev;
+    out.ino = st.st_ino;
+    return out;
 }
 
 }  // namespace
@@ -240,34 +247,36 @@ void TAdsConnectionImpl::noteIndexesRebuilt(Attachment& a, const std::string& id
 
 void TAdsConnectionImpl::refreshIndexState(Attachment& a) {
     if (!a.table.hasIndexFile) return;
-    const std::string adiWin = replaceWinExtension(a.displayPath, ".adi");
-    struct stat st {};
-    // The path is mapped once; while the file is there a stat is enough.
-    if (a.adiHost.empty() || stat(a.adiHost.c_str(), &st) != 0) {
+    // The path is mapped once; while the file is there one stat tells whether it changed
+    // (a lookup query per record asks this every time).
+    IndexFileStamp stamp = indexFileStamp(a.adiHost);
+    const std::string adiWin = stamp.exists ? std::string() : replaceWinExtension(a.displayPath, ".adi");
+    if (!stamp.exists) {
         auto mapped = plat::toHost(adiWin);
         a.adiHost = mapped ? mapped->string() : "";
+        stamp = indexFileStamp(a.adiHost);
     }
-    const std::string stamp = indexFileStamp(a.adiHost);
     if (stamp == a.adiStamp) return;
     a.adiStamp = stamp;
     a.indexFile = {};
     a.collationMismatch = false;
     a.indexProblemCode = 0;
     a.indexProblem.clear();
-    if (stamp == "missing") {
+    const std::string displayAdi = adiWin.empty() ? replaceWinExtension(a.displayPath, ".adi") : adiWin;
+    if (!stamp.exists) {
         a.indexProblemCode = adscode::FileNotFound;
-        a.indexProblem = "Index file " + adiWin + " does not exist";
+        a.indexProblem = "Index file " + displayAdi + " does not exist";
         return;
     }
     try {
-        a.indexFile = readIndexFile(a.adiHost, adiWin);
+        a.indexFile = readIndexFile(a.adiHost, displayAdi);
         const std::string current = collationIdentity();
         a.collationMismatch = a.indexFile.collation != current || a.table.indexCollation != current ||
                               !physicalIndexesMatch(db_, a.schema, a.table.sqlName, a.indexFile.indexes);
     } catch (const EADSDatabaseError& e) {
         a.indexProblemCode = e.ACEErrorCode;
         a.indexProblem = e.what();
-        a.adiStamp.clear(); // read again next time
+        a.adiStamp = {}; // read again next time
     }
 }
 

@@ -20,6 +20,15 @@ class TAdsQueryImpl;
 
 namespace adsimpl {
 
+// What an index file's stat said when it was last read.
+struct IndexFileStamp {
+    bool known = false;  // false: never read, or to be read again
+    bool exists = false; // a regular file
+    std::int64_t size = 0, mtimeSec = 0, mtimeNsec = 0;
+    std::uint64_t dev = 0, ino = 0;
+    bool operator==(const IndexFileStamp&) const = default;
+};
+
 // A table file attached to the handle under a schema name of our own ("t1", "t2", ...).
 struct Attachment {
     std::string schema;
@@ -38,7 +47,7 @@ struct Attachment {
     bool collationMismatch = false; // built under another collation, or not as the .adi defines
     int indexProblemCode = 0;       // FileNotFound or FileDamaged when the .adi is missing or bad
     std::string indexProblem;
-    std::string adiStamp;           // size and modification time of the .adi last read
+    IndexFileStamp adiStamp;        // the .adi as last read
 };
 
 // A prepared SELECT kept for the next query with the same text: a lookup run once per record

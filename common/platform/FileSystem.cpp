@@ -289,6 +289,7 @@ bool readFileBytes(const std::string& winPath, std::string& bytes) {
     if (fd.fd < 0) return false;
     struct stat st;
     if (::fstat(fd.fd, &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    if (S_ISREG(st.st_mode)) bytes.reserve(static_cast<std::size_t>(st.st_size));  // a program file is megabytes
     char buf[1 << 16];
     for (;;) {
         const ssize_t n = ::read(fd.fd, buf, sizeof buf);
