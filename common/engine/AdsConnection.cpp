@@ -245,8 +245,28 @@ void TAdsConnectionImpl::noteIndexesRebuilt(Attachment& a, const std::string& id
     a.adiStamp = indexFileStamp(a.adiHost);
 }
 
+bool TAdsConnectionImpl::deferIndexes(Attachment& a) {
+    if (!writesPending_ || !a.deferredIndexes.empty() || a.indexProblemCode || a.collationMismatch) return false;
+    for (const TAdsIndexDef& d : a.indexFile.indexes) {
+        if (d.unique) continue;
+        const std::string sql = "DROP INDEX " + a.schema + "." + quoteIdent(physicalIndexName(a.table.sqlName, d.tag));
+        // Refused while another statement reads the file: the index then stays maintained.
+        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) a.deferredIndexes.push_back(d);
+    }
+    return !a.deferredIndexes.empty();
+}
+
+void TAdsConnectionImpl::restoreDeferredIndexes(Attachment& a) {
+    while (!a.deferredIndexes.empty()) {
+        exec(db_, createIndexSql(a.schema, a.table.sqlName, a.deferredIndexes.back()), adscode::WriteFailed,
+             "Indexes of " + a.displayPath + " cannot be built");
+        a.deferredIndexes.pop_back();
+    }
+}
+
 void TAdsConnectionImpl::refreshIndexState(Attachment& a) {
     if (!a.table.hasIndexFile) return;
+    restoreDeferredIndexes(a);
     // The path is mapped once; while the file is there one stat tells whether it changed
     // (a lookup query per record asks this every time).
     IndexFileStamp stamp = indexFileStamp(a.adiHost);
@@ -390,6 +410,9 @@ void TAdsConnectionImpl::beginTableWrites() {
 void TAdsConnectionImpl::noteTableWrite() {
     if (!writesPending_) return;
     ++writesSinceCommit_;
+    // A table filled with its indexes deferred is committed whole, by its Close.
+    for (const auto& a : attachments_)
+        if (!a->deferredIndexes.empty()) return;
     // The clock is read only every 1024 writes: a million records must not pay for it each.
     if (writesSinceCommit_ >= gCommitEveryWrites ||
         ((writesSinceCommit_ & 1023) == 0 && std::chrono::steady_clock::now() - writesBegan_ >= gCommitEveryTime))
@@ -405,6 +428,15 @@ void setCommitInterval(int writes, std::chrono::milliseconds time) {
 
 void TAdsConnectionImpl::commitTableWrites() {
     if (!writesPending_) return;
+    try {
+        for (auto& a : attachments_) restoreDeferredIndexes(*a);
+    } catch (...) {
+        // Never commit a table without its indexes: its writes are lost, as in a crash.
+        writesPending_ = false;
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        for (auto& a : attachments_) a->deferredIndexes.clear();
+        throw;
+    }
     writesPending_ = false;
     if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
         std::string msg = sqlite3_errmsg(db_);

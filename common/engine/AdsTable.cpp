@@ -8,6 +8,10 @@
 
 using namespace adsimpl;
 
+namespace {
+constexpr long kDeferIndexesAfter = 20000; // records
+}  // namespace
+
 // ---- fields of an open table ---------------------------------------------------------------------
 
 namespace adsimpl {
@@ -88,6 +92,8 @@ void TAdsTableImpl::open() {
 
     con_ = con;
     rebuiltSinceOpen_ = false;
+    appendedSinceOpen_ = 0;
+    filledFromEmpty_ = false;
     try {
         openChecked();
     } catch (...) {
@@ -273,6 +279,8 @@ void TAdsTableImpl::post() {
     requireActive("Post");
     if (!appending_) return;
     con_->beginTableWrites();
+    if (appendedSinceOpen_ == 0)
+        filledFromEmpty_ = isEmpty(schema_ + "." + quoteIdent(info_.sqlName), "Table " + display_ + " cannot be read");
     bindRecord();
     int rc = sqlite3_step(insert_.get());
     if (rc != SQLITE_DONE) {
@@ -283,6 +291,10 @@ void TAdsTableImpl::post() {
     }
     sqlite3_reset(insert_.get());
     appending_ = false;
+    // A big fill of an empty table builds its indexes once after the records (faster than
+    // keeping them up to date row by row); a small one keeps them, as dropping costs more.
+    if (++appendedSinceOpen_ == kDeferIndexesAfter && filledFromEmpty_ && info_.hasIndexFile)
+        if (Attachment* a = con_->findAttachment(schema_)) con_->deferIndexes(*a);
     con_->noteTableWrite();
 }
 

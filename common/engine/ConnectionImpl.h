@@ -48,6 +48,9 @@ struct Attachment {
     int indexProblemCode = 0;       // FileNotFound or FileDamaged when the .adi is missing or bad
     std::string indexProblem;
     IndexFileStamp adiStamp;        // the .adi as last read
+    // Indexes dropped while a table that was empty is filled, built again once after its
+    // records, before anything else reads the table or the writes are committed.
+    std::vector<TAdsIndexDef> deferredIndexes;
 };
 
 // A prepared SELECT kept for the next query with the same text: a lookup run once per record
@@ -99,6 +102,11 @@ public:
     // After the indexes were rebuilt from a.indexFile and the .adi now names `identity`: the
     // state is known without reading the .adi again.
     void noteIndexesRebuilt(adsimpl::Attachment& a, const std::string& identity);
+    // Drops the table's indexes that may be built after its records (not the unique ones,
+    // whose refusal belongs to the record that breaks them); false when none could be.
+    bool deferIndexes(adsimpl::Attachment& a);
+    // Builds the deferred indexes again, in the pending write transaction.
+    void restoreDeferredIndexes(adsimpl::Attachment& a);
 
     // The write transaction of open tables: begun by the first write, committed by the table's
     // Close, by a query, before attaching, and at a bounded interval.

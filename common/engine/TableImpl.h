@@ -98,6 +98,8 @@ private:
     bool onRow_ = false;
     bool appending_ = false;
     std::vector<std::int64_t> nextAutoInc_; // per field; used for AutoIncrement fields only
-    bool rebuiltSinceOpen_ = false; // the indexes were rebuilt by this open: another rebuild changes nothing
+    bool rebuiltSinceOpen_ = false;
+    long appendedSinceOpen_ = 0;    // records posted by this open
+    bool filledFromEmpty_ = false;  // the table held nothing when this open began appending // the indexes were rebuilt by this open: another rebuild changes nothing
     size_t lookupHint_ = 0; // fields are mostly looked up in field order, record after record
 };

@@ -6,6 +6,9 @@
 #include <functional>
 
 #include "EngineFixture.h"
+#include "engine/Collation.h"
+
+#include <sqlite3.h>
 
 using namespace enginetest;
 
@@ -327,6 +330,76 @@ TEST_F(TableTest, NumbersSetAndReadThroughEveryAccessor) {
     EXPECT_EQ(e.ACEErrorCode, adscode::ValueRefused);
     EXPECT_NE(std::string(e.what()).find("Naz"), std::string::npos);
     EXPECT_EQ(expectDbError([&] { tab.Append(); tab.FieldByName("Poc").SetAsFloat(1e12); }).ACEErrorCode, adscode::ValueRefused);
+}
+
+}  // namespace
+
+namespace {
+
+// A big fill of an empty table: its indexes are the same as if kept row by row, a unique one
+// still refuses the record that breaks it, and a query in the middle of the fill sees them.
+class BigFillTest : public EngineTest {
+protected:
+    static constexpr int kRecords = 25000; // beyond the point where the engine defers indexes
+    std::string add;
+    void SetUp() override {
+        add = makeDictionary("DB", "ucico");
+        ads::createTable(dir.win("DB"), "den_uct", {chr("Kod", 8), chr("Naz", 12)},
+                         {{"KOD", {"Kod"}, true}, {"NAZ", {"Naz", "Kod"}, false}});
+    }
+    static std::string naz(int i) { return i % 2 ? "Čaká" : "Cena"; } // ordered by the Slovak collation
+};
+
+TEST_F(BigFillTest, BuildsTheSameIndexesAfterTheRecords) {
+    auto con = connect(add);
+    TAdsTable t;
+    t.AdsConnection = con.get();
+    t.TableName = "den_uct";
+    t.Open();
+    for (int i = 0; i < kRecords; ++i) {
+        t.Append();
+        t.FieldByName("Kod").SetAsString(std::to_string(100000 + i));
+        t.FieldByName("Naz").SetAsString(naz(i));
+        t.Post();
+        if (i == kRecords - 100) {
+            // A duplicate of the unique key is refused at its own record.
+            t.Append();
+            t.FieldByName("Kod").SetAsString("100007");
+            EXPECT_EQ(expectDbError([&] { t.Post(); }).ACEErrorCode, adscode::ValueRefused);
+            t.Cancel();
+            TAdsQuery q(*con);
+            q.SQL = {"SELECT TOP 1 Kod FROM den_uct WHERE Naz=:Naz ORDER BY Naz, Kod"};
+            q.ParamByName("Naz").SetAsString("Čaká");
+            q.Open();
+            ASSERT_FALSE(q.Eof());
+            EXPECT_EQ(q.FieldByName("Kod").AsString(), "100001  ");
+            q.Close();
+        }
+    }
+    t.Close();
+
+    // Opened as the check opens it: indexes not as the index file defines them would be refused.
+    t.IndexCollationMismatch = icmError;
+    EXPECT_NO_THROW(t.Open());
+    EXPECT_EQ(t.RecordCount(), kRecords);
+    t.Close();
+    con->Disconnect();
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(dir.host("DB/den_uct.adt").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    adsimpl::registerCollation(db);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok");
+    sqlite3_finalize(st);
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE type='index' AND sql IS NOT NULL", -1, &st,
+                                 nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 2);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
 }
 
 }  // namespace
