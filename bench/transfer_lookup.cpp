@@ -120,5 +120,5 @@ int run(int argc, char** argv) {
 
 static const bench::Register registration("transfer-lookup",
                                            "roz_osu transfer with its roz_osn lookups vs the plain transfer",
-                                           {bench::number("records", "records to transfer (default 100000)")},
+                                           {bench::number("records", "records to transfer (default 200000)")},
                                            transfer_bench::run);
