@@ -29,6 +29,9 @@ std::uint64_t fDirSize(const std::string& Path, bool Recursive);
 std::string fStripExt(const std::string& FileName);
 bool fDirExists(const std::string& Path);
 std::string fIncludeBackslash(const std::string& Path);
+// Why a path names nothing, for a message: "neexistuje", or, for a path the system cannot
+// handle at all, "nie je platná cesta" / "je príliš dlhá cesta".
+std::string fNotFoundText(const std::string& Path);
 // An organisation directory's name: exactly 8 characters lying, in plain character-code order,
 // between "00000000" and "99999999" (so 1234567A qualifies, A1234567 does not).
 bool fIsIcoDirName(const std::string& Name);

@@ -33,3 +33,8 @@ std::string fIncludeBackslash(const std::string& Path) {
     }
     return Path + "\\";
 }
+
+std::string fNotFoundText(const std::string& Path) {
+    const plat::PathProblem problem = plat::pathProblem(Path);
+    return problem == plat::PathProblem::None ? "neexistuje" : plat::pathProblemText(problem);
+}

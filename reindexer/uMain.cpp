@@ -13,6 +13,7 @@
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
 #include "platform/FileSystem.h"
+#include "platform/NoFollow.h"
 #include "platform/System.h"
 #include "platform/WinPath.h"
 #include "uFunkcie.h"
@@ -109,15 +110,18 @@ void TfUctoIndexMain::FormCreate() {
     }
     if (!fDirExists(Dat)) {
         plat::showMessage(plat::DialogKind::Warning,
-                          "Adresár hlavnej databázy účtovníctva " + Dat + " neexistuje !" + "\r\r" + kCannotRun);
+                          "Adresár hlavnej databázy účtovníctva " + Dat + " " + fNotFoundText(Dat) + " !" + "\r\r" +
+                              kCannotRun);
         requestClose();
         return;
     }
+    // Below the data directory nothing is written or deleted through a link.
+    plat::setDataRoot(Dat);
     DatVer = fDatVer(Dat, FileVersion);
     LabDirDatVer->setText(QString::fromStdString(DatVer));
     if (!fDirExists(DatVer)) {
         plat::showMessage(plat::DialogKind::Warning, "Adresár aktuálnej databázy účtovníctva " +
-                                                         plat::trimControls(DatVer) + " neexistuje !" + "\r\r" +
+                                                         plat::trimControls(DatVer) + " " + fNotFoundText(DatVer) + " !" + "\r\r" +
                                                          kCannotRun);
         requestClose();
         return;
@@ -135,6 +139,14 @@ void TfUctoIndexMain::FormCreate() {
 void TfUctoIndexMain::Start() {
     xRei = 0;
     xOpr = 0;
+    // Held until this run has ended: a second run on the same data, by any user, waits or ends.
+    if (!takeRunLock(Dat)) return;
+    struct ReleaseAtEnd {
+        TfUctoIndexMain& window;
+        ~ReleaseAtEnd() { window.releaseRunLock(); }
+    } releaseAtEnd{*this};
+    removeLeftovers(Dat, DatVer);
+
     if (fDirSize(DatVer, true) < 1) {
         plat::showMessage(plat::DialogKind::Information, "Aktuálny adresár databázy účtovníctva " +
                                                              plat::trimControls(DatVer) + " je prázdny !" + "\r\r" +

@@ -14,6 +14,7 @@
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
 #include "platform/FileSystem.h"
+#include "platform/NoFollow.h"
 #include "platform/System.h"
 #include "platform/WinPath.h"
 #include "uFunkcie.h"
@@ -85,24 +86,36 @@ void TfUctoReinMain::FormCreate() {
     }
     if (!fDirExists(Dat)) {
         plat::showMessage(plat::DialogKind::Warning,
-                          "Adresár databázy účtovníctva " + Dat + " neexistuje !" + "\r\r" + kCannotRun);
+                          "Adresár databázy účtovníctva " + Dat + " " + fNotFoundText(Dat) + " !" + "\r\r" + kCannotRun);
         requestClose();
         return;
     }
     LabDirDat->setText(QString::fromStdString(Dat));
+    // Below the data directory nothing is written or deleted through a link.
+    plat::setDataRoot(Dat);
     DatOld = Dat + "\\" + cDirOld;
     DatNew = Dat + "\\" + cDirNew;
     if (fDirExists(DatOld)) {
         loadPreviousLog();
     } else {
-        plat::showMessage(plat::DialogKind::Warning, "Pôvodný adresár databázy účtovníctva " + trimmed(DatOld) +
-                                                         " neexistuje !" + "\r\r" + kCannotRun);
+        plat::showMessage(plat::DialogKind::Warning, "Pôvodný adresár databázy účtovníctva " + trimmed(DatOld) + " " +
+                                                         fNotFoundText(DatOld) + " !" + "\r\r" + kCannotRun);
         requestClose();
     }
 }
 
 void TfUctoReinMain::Start() {
-    if (fDirSize(DatNew, true) > 0) {
+    // Held until this run has ended: a second run on the same data, by any user, waits or ends.
+    if (!takeRunLock(Dat)) return;
+    struct ReleaseAtEnd {
+        TfUctoReinMain& window;
+        ~ReleaseAtEnd() { window.releaseRunLock(); }
+    } releaseAtEnd{*this};
+    removeLeftovers(Dat, DatNew);
+
+    // Empty means nothing but empty folders and empty files: a link or a special file is
+    // something a run would write through or block on.
+    if (fDirSize(DatNew, true) > 0 || !plat::isEmptyTree(DatNew)) {
         plat::showMessage(plat::DialogKind::Information, "Výstupný adresár databázy účtovníctva " + trimmed(DatNew) +
                                                              " nie je prázdny !" + "\r\r" +
                                                              "Reinštalácia už pravdepodobne bola prevedená !");
@@ -169,7 +182,7 @@ void TfUctoReinMain::StartKoniec(int Neuspesne) {
 
 void TfUctoReinMain::DeleteDirClick() {
     try {
-        if (!fDirExists(DatNew)) {
+        if (!fDirExists(DatNew) && !plat::isLink(DatNew)) {
             plat::showMessage(plat::DialogKind::Warning,
                               std::string("Databáza účtovníctva ") + cVerNew + " neexistuje !" + "\r\r" + "Nie je čo vymazať ...");
             return;

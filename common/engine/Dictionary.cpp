@@ -1,11 +1,11 @@
 #include "engine/Dictionary.h"
 
-#include <fstream>
 #include <mutex>
 #include <sstream>
 #include <tuple>
 
 #include "engine/PasswordHash.h"
+#include "platform/FileSystem.h"
 #include "platform/WinPath.h"
 #include "engine/Sqlite.h"
 #include "engine/TableFormat.h"
@@ -13,14 +13,11 @@
 namespace adsimpl {
 namespace {
 
+// A companion is a few dozen bytes; a bigger file, or no regular file, is not ours (and a FIFO
+// in its place must not block the connect).
 std::string readSmallFile(const std::string& path, bool& ok) {
-    std::ifstream f(path, std::ios::binary);
-    ok = bool(f);
     std::string s;
-    if (!ok) return s;
-    char buf[256];
-    f.read(buf, sizeof buf); // a companion is a few dozen bytes; more is not ours
-    s.assign(buf, size_t(f.gcount()));
+    ok = plat::readHostFileBytes(path, s, 4096);
     return s;
 }
 

@@ -17,6 +17,7 @@
 #include "platform/Dialogs.h"
 #include "platform/FileSystem.h"
 #include "platform/System.h"
+#include "platform/WinPath.h"
 #include "uFunkcie.h"
 
 namespace gui {
@@ -163,21 +164,47 @@ void TMainWindowBase::runGuarded(const std::function<void()>& handler) {
     if (autoStart_) requestClose();
 }
 
+namespace {
+
+// The in-use question; true when the user wants to try again.
+bool askRetryWhileInUse() {
+    const plat::DialogButton answer = plat::showMessage(
+        plat::DialogKind::Warning,
+        "Databázu účtovníctva práve niekto používa!\r\rUkončite prácu v module ÚČTOVNÍCTVO alebo VÝKAZY a skúste znova ...",
+        plat::btnAbort | plat::btnRetry);
+    if (answer != plat::btnRetry) return false;
+    plat::sleepMilliseconds(500);
+    return true;
+}
+
+}  // namespace
+
 bool TMainWindowBase::waitWhileInUse(const std::string& file) {
     while (fFileInUse(file)) {
-        const plat::DialogButton answer = plat::showMessage(
-            plat::DialogKind::Warning,
-            "Databázu účtovníctva práve niekto používa!\r\rUkončite prácu v module ÚČTOVNÍCTVO alebo VÝKAZY a skúste znova ...",
-            plat::btnAbort | plat::btnRetry);
-        if (answer != plat::btnRetry) {
+        if (!askRetryWhileInUse()) {
             // Nothing is run; an auto-started program does not stay behind as an unseen
             // 1 x 1 window.
             if (autoStart_) requestClose();
             return false;
         }
-        plat::sleepMilliseconds(500);
     }
     return true;
+}
+
+bool TMainWindowBase::takeRunLock(const std::string& dataDirectory) {
+    while (runLock_.tryAcquire(dataDirectory) == plat::DataDirectoryLock::Result::Busy) {
+        if (!askRetryWhileInUse()) {
+            if (autoStart_) requestClose();
+            return false;
+        }
+    }
+    return true;
+}
+
+void TMainWindowBase::removeLeftovers(const std::string& dataDirectory, const std::string& writtenTree) {
+    plat::removeLeftoverTemporaries(dataDirectory, false);
+    plat::removeLeftoverTemporaries(writtenTree, true);
+    plat::removeLeftoverTemporaries(plat::winDirName(logFile_), false, plat::winFileName(logFile_));
 }
 
 void TMainWindowBase::noteRun(int errors) {

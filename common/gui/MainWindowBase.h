@@ -11,6 +11,7 @@
 #include <string>
 
 #include "gui/ProtocolListBox.h"
+#include "platform/RunLock.h"
 
 class QFrame;
 class QLabel;
@@ -73,6 +74,15 @@ protected:
     // Waits while another program holds the file; false when the user gives up (an
     // auto-started program then ends).
     bool waitWhileInUse(const std::string& file);
+    // One run at a time per data directory, across users: takes the run lock, asking as
+    // waitWhileInUse does while another run holds it; false when the user gives up. The lock
+    // is held until releaseRunLock (or the window's end).
+    bool takeRunLock(const std::string& dataDirectory);
+    void releaseRunLock() { runLock_.release(); }
+    // Removes what copies killed halfway left behind (*.~tmpXXXXXX) in the folders a run
+    // writes: the data directory itself, the tree a run writes, and the log's folder (only
+    // the log's own leftovers there). Call while holding the run lock.
+    void removeLeftovers(const std::string& dataDirectory, const std::string& writtenTree);
     // Shows the program's process window modally until its worker closes it; global points at
     // the window meanwhile. setup hands the run's parameters over before the window shows.
     template <class Process>
@@ -98,6 +108,7 @@ protected:
 
 private:
     std::string logFile_;
+    plat::DataDirectoryLock runLock_;
     bool autoStart_;
     bool ranOnce_ = false;
     int lastErrors_ = 0;

@@ -1,6 +1,10 @@
 #include "platform/FileSystem.h"
 
+#include "platform/NoFollow.h"
 #include "platform/WinPath.h"
+
+#include <sys/random.h>
+#include <ctime>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -56,33 +60,48 @@ bool writeAll(int fd, const char* data, std::size_t size) {
     return true;
 }
 
-// A temporary file beside target, named after it.
-// Returns its descriptor and fills tmpPath; -1 on failure.
-int createTempBeside(const fs::path& target, std::string& tmpPath) {
-    // Not hidden: a process killed while writing leaves this file behind, and the directory
-    // deletion skips names beginning with "." on purpose, so the new data could never be
-    // deleted again.
-    tmpPath = (target.parent_path() / (target.filename().string() + ".~tmpXXXXXX")).string();
-    return ::mkostemp(tmpPath.data(), O_CLOEXEC);
+// Six characters of the kind mkstemp uses, from the kernel's random source.
+std::string randomSuffix() {
+    static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char raw[6] = {};
+    if (::getrandom(raw, sizeof raw, 0) != static_cast<ssize_t>(sizeof raw)) {
+        const auto t = static_cast<unsigned long>(::getpid()) ^ static_cast<unsigned long>(::time(nullptr));
+        for (std::size_t i = 0; i < sizeof raw; ++i) raw[i] = static_cast<unsigned char>(t >> (i * 5));
+    }
+    std::string out;
+    for (unsigned char b : raw) out += kChars[b % (sizeof kChars - 1)];
+    return out;
 }
 
-// Moves the finished temporary file onto target; with replace false an existing target wins.
-bool moveIntoPlace(const std::string& tmpPath, const fs::path& target, bool replace) {
-    if (replace) return ::rename(tmpPath.c_str(), target.c_str()) == 0;
-    if (::renameat2(AT_FDCWD, tmpPath.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return true;
+// A temporary file beside the target in dir, named after it. Not hidden: a process killed
+// while writing leaves this file behind, and the directory deletion skips names beginning with
+// "." on purpose, so the new data could never be deleted again. -1 on failure.
+int createTempIn(const DirHandle& dir, const std::string& leaf, std::string& tmpName) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tmpName = leaf + ".~tmp" + randomSuffix();
+        const int fd = ::openat(dir.fd(), tmpName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+// Moves the finished temporary file onto the target; with replace false an existing target wins.
+bool moveIntoPlace(const DirHandle& dir, const std::string& tmpName, const std::string& leaf, bool replace) {
+    if (replace) return ::renameat(dir.fd(), tmpName.c_str(), dir.fd(), leaf.c_str()) == 0;
+    if (::renameat2(dir.fd(), tmpName.c_str(), dir.fd(), leaf.c_str(), RENAME_NOREPLACE) == 0) return true;
     if (errno != EINVAL && errno != ENOSYS) return false;
     // File systems without RENAME_NOREPLACE: link() refuses an existing target as well.
-    if (::link(tmpPath.c_str(), target.c_str()) != 0) return false;
-    ::unlink(tmpPath.c_str());
+    if (::linkat(dir.fd(), tmpName.c_str(), dir.fd(), leaf.c_str(), 0) != 0) return false;
+    ::unlinkat(dir.fd(), tmpName.c_str(), 0);
     return true;
 }
 
 // Writes bytes (from a buffer or from another descriptor) to a temporary file and renames it
-// onto target. mode is the new file's permission bits.
-bool writeThroughTemp(const fs::path& target, bool replace, mode_t mode, const std::string* bytes, int fromFd,
-                      const struct timespec* mtime) {
+// onto the target leaf of dir. mode is the new file's permission bits.
+bool writeThroughTemp(const DirHandle& dir, const std::string& leaf, bool replace, mode_t mode,
+                      const std::string* bytes, int fromFd, const struct timespec* mtime) {
     std::string tmp;
-    Fd out(createTempBeside(target, tmp));
+    Fd out(createTempIn(dir, leaf, tmp));
     if (out.fd < 0) return false;
     bool ok = true;
     if (bytes) {
@@ -110,9 +129,48 @@ bool writeThroughTemp(const fs::path& target, bool replace, mode_t mode, const s
     ok = ok && ::fchmod(out.fd, mode) == 0;
     ok = ::close(out.fd) == 0 && ok;
     out.fd = -1;
-    ok = ok && moveIntoPlace(tmp, target, replace);
-    if (!ok) ::unlink(tmp.c_str());
+    ok = ok && moveIntoPlace(dir, tmp, leaf, replace);
+    if (!ok) ::unlinkat(dir.fd(), tmp.c_str(), 0);
     return ok;
+}
+
+// The target of a write: its folder, reached without links below the data root, and what is
+// there now. Below the data root a link in place of the target is refused; outside it the
+// target is looked at as the host resolves it.
+struct WriteTarget {
+    DirHandle dir;
+    std::string leaf;
+    bool exists = false;
+    struct stat st {};
+};
+
+std::optional<WriteTarget> openWriteTarget(const fs::path& host, bool createFolders) {
+    WriteTarget t;
+    t.leaf = host.lexically_normal().filename().string();
+    if (t.leaf.empty() || t.leaf == "." || t.leaf == "..") return std::nullopt;
+    t.dir = openParentForWrite(host, createFolders);
+    if (!t.dir.isOpen()) return std::nullopt;
+    const bool guarded = isBelowDataRoot(host);
+    if (::fstatat(t.dir.fd(), t.leaf.c_str(), &t.st, guarded ? AT_SYMLINK_NOFOLLOW : 0) == 0) {
+        if (guarded && S_ISLNK(t.st.st_mode)) {
+            refuseLink(host);
+            return std::nullopt;
+        }
+        t.exists = true;
+    }
+    return t;
+}
+
+// Opens a file for reading without blocking on a FIFO or device; -1 unless it is a regular
+// file of at most maxSize bytes.
+int openRegularForReading(const char* hostPath, std::uint64_t maxSize, struct stat& st) {
+    const int fd = ::open(hostPath, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return -1;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > maxSize) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 // The process's umask, read without changing it (umask() itself would race with other threads).
@@ -147,53 +205,70 @@ bool directoryExists(const std::string& winPath) {
     return st && S_ISDIR(st->st_mode);
 }
 
+bool isLink(const std::string& winPath) {
+    const auto st = statOf(winPath, false);
+    return st && S_ISLNK(st->st_mode);
+}
+
 bool createDirectories(const std::string& winPath) {
+    clearLastFileError();
     const auto host = toHost(winPath);
     if (!host) return false;
-    std::error_code ec;
-    fs::create_directories(*host, ec);
-    return fs::is_directory(*host, ec);
+    return openDirectoryForWrite(*host, true).isOpen();
 }
 
 bool copyFile(const std::string& fromWin, const std::string& toWin, bool overwrite) {
+    clearLastFileError();
     const auto from = toHost(fromWin);
     const auto to = toHost(toWin);
     if (!from || !to) return false;
-    Fd in(::open(from->c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.fd < 0) return false;
     struct stat src;
-    if (::fstat(in.fd, &src) != 0 || !S_ISREG(src.st_mode)) return false;
-    struct stat dst;
-    if (::stat(to->c_str(), &dst) == 0) {
+    Fd in(openRegularForReading(from->c_str(), UINT64_MAX, src));
+    if (in.fd < 0) return false;
+    auto target = openWriteTarget(*to, false);
+    if (!target) return false;
+    if (target->exists) {
+        const struct stat& dst = target->st;
         if (!overwrite || S_ISDIR(dst.st_mode)) return false;
         if (!ownerMayWrite(dst)) return false;  // a read-only target is not replaced
         if (dst.st_dev == src.st_dev && dst.st_ino == src.st_ino) return false;
     }
-    return writeThroughTemp(*to, overwrite, src.st_mode & 07777, nullptr, in.fd, &src.st_mtim);
+    return writeThroughTemp(target->dir, target->leaf, overwrite, src.st_mode & 07777, nullptr, in.fd, &src.st_mtim);
 }
 
 bool deleteFile(const std::string& winPath) {
+    clearLastFileError();
     const auto host = toHost(winPath);
     if (!host) return false;
-    struct stat st;
-    if (::lstat(host->c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
-    if (!S_ISLNK(st.st_mode) && !ownerMayWrite(st)) return false;  // read-only files stay
-    return ::unlink(host->c_str()) == 0;
+    const DirHandle dir = openParentForWrite(*host, false);
+    const std::string leaf = host->lexically_normal().filename().string();
+    const auto e = dir.stat(leaf);
+    if (!e || e->type == S_IFDIR) return false;
+    if (e->type != S_IFLNK && (e->mode & S_IWUSR) == 0) return false;  // read-only files stay
+    return dir.unlinkFile(leaf);  // a link goes as itself
 }
 
 bool removeEmptyDirectory(const std::string& winPath) {
+    clearLastFileError();
     const auto host = toHost(winPath);
-    return host && ::rmdir(host->c_str()) == 0;
+    if (!host) return false;
+    const DirHandle dir = openParentForWrite(*host, false);
+    return dir.removeDirectory(host->lexically_normal().filename().string());
 }
 
 bool clearReadOnly(const std::string& winPath) {
+    clearLastFileError();
     const auto host = toHost(winPath);
     if (!host) return false;
-    struct stat st;
-    if (::lstat(host->c_str(), &st) != 0) return false;
-    if (S_ISLNK(st.st_mode)) return true;  // a link has no attributes of its own; its target is not ours
-    if (ownerMayWrite(st)) return true;
-    return ::chmod(host->c_str(), (st.st_mode & 07777) | S_IWUSR) == 0;
+    const DirHandle dir = openParentForWrite(*host, false);
+    const std::string leaf = host->lexically_normal().filename().string();
+    const auto e = dir.stat(leaf);
+    if (!e) return false;
+    if (e->type == S_IFLNK) return true;  // a link has no attributes of its own; its target is not ours
+    if (e->mode & S_IWUSR) return true;
+    Fd f(::openat(dir.fd(), leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (f.fd >= 0) return ::fchmod(f.fd, e->mode | S_IWUSR) == 0;
+    return ::fchmodat(dir.fd(), leaf.c_str(), e->mode | S_IWUSR, 0) == 0;
 }
 
 std::int64_t fileSize(const std::string& winPath) {
@@ -281,15 +356,12 @@ bool isFileInUse(const std::string& winPath) {
     return !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
-bool readFileBytes(const std::string& winPath, std::string& bytes) {
+bool readHostFileBytes(const std::string& hostPath, std::string& bytes, std::uint64_t maxSize) {
     bytes.clear();
-    const auto host = toHost(winPath);
-    if (!host) return false;
-    Fd fd(::open(host->c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.fd < 0) return false;
     struct stat st;
-    if (::fstat(fd.fd, &st) != 0 || S_ISDIR(st.st_mode)) return false;
-    if (S_ISREG(st.st_mode)) bytes.reserve(static_cast<std::size_t>(st.st_size));  // a program file is megabytes
+    Fd fd(openRegularForReading(hostPath.c_str(), maxSize, st));
+    if (fd.fd < 0) return false;
+    bytes.reserve(static_cast<std::size_t>(st.st_size));  // a program file is megabytes
     char buf[1 << 16];
     for (;;) {
         const ssize_t n = ::read(fd.fd, buf, sizeof buf);
@@ -299,28 +371,45 @@ bool readFileBytes(const std::string& winPath, std::string& bytes) {
             bytes.clear();
             return false;
         }
+        if (bytes.size() + static_cast<std::size_t>(n) > maxSize) {  // grew while read
+            bytes.clear();
+            return false;
+        }
         bytes.append(buf, static_cast<std::size_t>(n));
     }
 }
 
+bool readFileBytes(const std::string& winPath, std::string& bytes, std::uint64_t maxSize) {
+    bytes.clear();
+    const auto host = toHost(winPath);
+    return host && readHostFileBytes(host->string(), bytes, maxSize);
+}
+
 bool writeFileBytes(const std::string& winPath, const std::string& bytes) {
+    clearLastFileError();
     const auto host = toHost(winPath);
     if (!host) return false;
+    auto target = openWriteTarget(*host, false);
+    if (!target) return false;
     mode_t mode = 0666 & ~processUmask();
-    struct stat st;
-    if (::stat(host->c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode) || !ownerMayWrite(st)) return false;  // a read-only file is not rewritten
+    if (target->exists) {
+        const struct stat& st = target->st;
+        if (!S_ISREG(st.st_mode) || !ownerMayWrite(st)) return false;  // a read-only file is not rewritten
         mode = st.st_mode & 07777;
     }
-    return writeThroughTemp(*host, true, mode, &bytes, -1, nullptr);
+    return writeThroughTemp(target->dir, target->leaf, true, mode, &bytes, -1, nullptr);
 }
 
 bool rewriteFileTail(const std::string& winPath, std::uint64_t expectedSize, std::uint64_t at,
                      const std::string& bytes) {
+    clearLastFileError();
     if (at > expectedSize) return false;
     const auto host = toHost(winPath);
     if (!host) return false;
-    Fd file(::open(host->c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const DirHandle dir = openParentForWrite(*host, false);
+    if (!dir.isOpen()) return false;
+    const std::string leaf = host->lexically_normal().filename().string();
+    Fd file(::openat(dir.fd(), leaf.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (file.fd < 0) return false;
     struct stat st;
     if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) || !ownerMayWrite(st) ||

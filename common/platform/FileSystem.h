@@ -1,6 +1,11 @@
 #pragma once
 // File services with Windows meaning, on Windows-form paths (see WinPath.h).
 // No function throws; each answers by its result.
+//
+// Writes, copies and deletes never follow a link below the data root (see NoFollow.h); a
+// refusal leaves its reason in lastFileError(). Reads take regular files only (a FIFO, socket,
+// device or directory, or a link to one, reads as a file that cannot be read), opened without
+// blocking and up to a size limit.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,6 +23,7 @@ struct DirEntry {
 
 bool fileExists(const std::string& winPath);       // a file (not a directory)
 bool directoryExists(const std::string& winPath);
+bool isLink(const std::string& winPath);             // the path itself is a symbolic link
 bool createDirectories(const std::string& winPath); // with every missing parent
 // Copies through a temporary file renamed into place, so a failed copy leaves no half file.
 // With overwrite false an existing target makes the copy fail.
@@ -36,8 +42,15 @@ std::vector<DirEntry> listDirectory(const std::string& winPath, bool* ok = nullp
 // it cannot be opened for writing, or another process holds a lock on it.
 bool isFileInUse(const std::string& winPath);
 
-// Reads a whole file (bytes). false when it cannot be read.
-bool readFileBytes(const std::string& winPath, std::string& bytes);
+// The largest settings, version, log or text file read whole.
+inline constexpr std::uint64_t kMaxTextFileSize = std::uint64_t(16) << 20;
+// The largest program file whose version block is read.
+inline constexpr std::uint64_t kMaxProgramFileSize = std::uint64_t(512) << 20;
+
+// Reads a whole regular file (bytes), at most maxSize bytes. false when it cannot be read.
+bool readFileBytes(const std::string& winPath, std::string& bytes, std::uint64_t maxSize = kMaxTextFileSize);
+// The same for a host path.
+bool readHostFileBytes(const std::string& hostPath, std::string& bytes, std::uint64_t maxSize = kMaxTextFileSize);
 // Writes a whole file (bytes) through a temporary file renamed into place. false on failure.
 bool writeFileBytes(const std::string& winPath, const std::string& bytes);
 
@@ -47,5 +60,29 @@ bool writeFileBytes(const std::string& winPath, const std::string& bytes);
 // as it was, cut at `at`, or complete: never another line's remains after the new one.
 bool rewriteFileTail(const std::string& winPath, std::uint64_t expectedSize, std::uint64_t at,
                      const std::string& bytes);
+
+// True when the path names nothing, or a directory (not a link) holding nothing but empty
+// regular files and directories of that kind. A link, a special file or a file with content
+// anywhere in it makes it not empty; so does a directory that cannot be read. Directories
+// whose names begin with "." are not looked into.
+bool isEmptyTree(const std::string& winPath);
+
+// Temporary files of the copies (<name>.~tmpXXXXXX) left by a process killed while writing.
+bool isLeftoverTemporaryName(const std::string& name);
+// Removes such regular files in a folder (and, when recursive, in its subfolders, never
+// through a link); every other entry stays. With ofFile set only the leftovers of that one
+// file name. An empty winDir is the current directory. Returns how many were removed.
+int removeLeftoverTemporaries(const std::string& winDir, bool recursive, const std::string& ofFile = "");
+
+// Groups of two or more names that differ only in letter case (which one Windows folder
+// cannot hold), each group in byte order.
+std::vector<std::vector<std::string>> caseTwinGroups(const std::vector<std::string>& names);
+
+// Why a path cannot be used at all: its text is no Windows path (forbidden characters), or it
+// is longer than the system can handle. None also for a path that merely does not exist.
+enum class PathProblem { None, Invalid, TooLong };
+PathProblem pathProblem(const std::string& winPath);
+// The words for a message: "nie je platná cesta", "je príliš dlhá cesta"; "" for None.
+std::string pathProblemText(PathProblem problem);
 
 }  // namespace plat

@@ -230,7 +230,7 @@ VersionReadResult readVersionStrings(const std::string& winPath, const std::stri
                                      std::map<std::string, std::string>& values) {
     values.clear();
     std::string d;
-    if (!readFileBytes(winPath, d)) return VersionReadResult::Unreadable;
+    if (!readFileBytes(winPath, d, kMaxProgramFileSize)) return VersionReadResult::Unreadable;
     return readVersionStringsFromBytes(d, langBlock, values);
 }
 

@@ -1,6 +1,7 @@
 #include "kit/E2eKit.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -233,19 +234,47 @@ std::vector<std::string> SampleInstallation::logLines(const std::string& program
     return lines;
 }
 
+namespace {
+
+// One line per entry below dir (and dir itself): relative name, type, permission bits, and the
+// link's target or the file's bytes. Never follows a link, never opens a special file.
+void describeTree(const fs::path& dir, const fs::path& rel, std::vector<std::string>& out) {
+    struct stat st;
+    const fs::path at = rel.empty() ? dir : dir / rel;
+    if (::lstat(at.c_str(), &st) != 0) {
+        out.push_back(rel.string() + "|missing");
+        return;
+    }
+    std::ostringstream line;
+    line << rel.string() << "|" << std::oct << (st.st_mode & 07777) << std::dec << "|";
+    if (S_ISLNK(st.st_mode)) {
+        std::error_code ec;
+        line << "link>" << fs::read_symlink(at, ec).string();
+    } else if (S_ISREG(st.st_mode)) {
+        line << "file:" << std::hex << fnv(readAll(at), 1469598103934665603ULL);
+    } else if (S_ISDIR(st.st_mode)) {
+        line << "dir";
+    } else {
+        line << "special:" << (st.st_mode & S_IFMT);
+    }
+    out.push_back(line.str());
+    if (!S_ISDIR(st.st_mode)) return;
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(at, ec)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    for (const auto& n : names) describeTree(dir, rel / n, out);
+}
+
+}  // namespace
+
 std::string treeDigest(const fs::path& dir) {
-    std::vector<fs::path> files;
-    for (const auto& e : fs::recursive_directory_iterator(dir)) {
-        if (e.is_regular_file()) files.push_back(e.path());
-    }
-    std::sort(files.begin(), files.end());
+    std::vector<std::string> lines;
+    describeTree(dir, {}, lines);
     std::uint64_t h = 1469598103934665603ULL;
-    for (const fs::path& f : files) {
-        h = fnv(fs::relative(f, dir).string(), h);
-        h = fnv(readAll(f), h);
-    }
+    for (const std::string& l : lines) h = fnv(l + "\n", h);
     std::ostringstream out;
-    out << files.size() << ":" << std::hex << h;
+    out << lines.size() << ":" << std::hex << h;
     return out.str();
 }
 

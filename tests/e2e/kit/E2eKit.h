@@ -87,7 +87,8 @@ RunResult runProcess(const std::vector<std::string>& argv, const std::filesystem
 std::unique_ptr<StartedProcess> startProcess(const std::vector<std::string>& argv, const std::filesystem::path& cwd,
                                              const std::vector<std::string>& extraEnv);
 
-// A digest of every file below a directory (paths and bytes), to show a tree is unchanged.
+// A digest of a whole tree: every entry's name, type, permission bits, link target and bytes,
+// links never followed and special files never opened, to show a tree is unchanged.
 std::string treeDigest(const std::filesystem::path& dir);
 
 }  // namespace e2e

@@ -1,0 +1,235 @@
+#include "platform/NoFollow.h"
+
+#include "platform/WinPath.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+
+namespace fs = std::filesystem;
+
+namespace plat {
+
+namespace {
+
+struct DataRoot {
+    std::mutex lock;
+    std::string win;
+    std::optional<fs::path> host;
+};
+
+DataRoot& dataRootState() {
+    static DataRoot r;
+    return r;
+}
+
+std::optional<fs::path> dataRootHost() {
+    DataRoot& r = dataRootState();
+    std::lock_guard<std::mutex> g(r.lock);
+    return r.host;
+}
+
+thread_local std::string tLastFileError;
+
+// The components of hostPath below the data root; nullopt when it is not below it.
+std::optional<std::vector<std::string>> componentsBelowRoot(const fs::path& hostPath) {
+    const auto root = dataRootHost();
+    if (!root) return std::nullopt;
+    const fs::path rel = hostPath.lexically_normal().lexically_relative(*root);
+    std::vector<std::string> out;
+    if (rel.empty()) return std::nullopt;
+    for (const auto& part : rel) {
+        const std::string s = part.string();
+        if (s == "..") return std::nullopt;
+        if (s.empty() || s == ".") continue;
+        out.push_back(s);
+    }
+    return out;  // empty: the root itself
+}
+
+std::string windowsFormOf(const fs::path& host) {
+    const std::string w = toWindows(host);
+    return w.empty() ? host.string() : w;
+}
+
+}  // namespace
+
+void setDataRoot(const std::string& winPath) {
+    DataRoot& r = dataRootState();
+    std::optional<fs::path> host;
+    if (!winPath.empty()) {
+        host = toHost(winPath);
+        if (host) *host = host->lexically_normal();
+        if (host && host->has_relative_path() && host->filename().empty()) *host = host->parent_path();
+    }
+    std::lock_guard<std::mutex> g(r.lock);
+    r.win = winPath;
+    r.host = host;
+}
+
+std::string dataRoot() {
+    DataRoot& r = dataRootState();
+    std::lock_guard<std::mutex> g(r.lock);
+    return r.win;
+}
+
+std::string lastFileError() { return tLastFileError; }
+void setLastFileError(std::string text) { tLastFileError = std::move(text); }
+void clearLastFileError() { tLastFileError.clear(); }
+
+bool isBelowDataRoot(const fs::path& hostPath) {
+    const auto comps = componentsBelowRoot(hostPath);
+    return comps && !comps->empty();
+}
+
+// ---- DirHandle ----
+
+DirHandle::~DirHandle() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+DirHandle& DirHandle::operator=(DirHandle&& o) noexcept {
+    if (this != &o) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = o.fd_;
+        o.fd_ = -1;
+    }
+    return *this;
+}
+
+DirHandle DirHandle::openHost(const fs::path& host, bool followLast, bool* isLink) {
+    if (isLink) *isLink = false;
+    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLast ? 0 : O_NOFOLLOW);
+    const int fd = ::open(host.c_str(), flags);
+    if (fd < 0 && !followLast && isLink) {
+        const int saved = errno;
+        struct stat st;
+        *isLink = ::lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+        errno = saved;
+    }
+    return DirHandle(fd);
+}
+
+DirHandle DirHandle::openChild(const std::string& name, bool* isLink) const {
+    if (isLink) *isLink = false;
+    if (fd_ < 0) return DirHandle();
+    const int fd = ::openat(fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && isLink) {
+        const int saved = errno;
+        struct stat st;
+        *isLink = ::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+        errno = saved;
+    }
+    return DirHandle(fd);
+}
+
+bool DirHandle::list(std::vector<Entry>& out) const {
+    out.clear();
+    if (fd_ < 0) return false;
+    const int own = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (own < 0) return false;
+    DIR* d = ::fdopendir(own);
+    if (!d) {
+        ::close(own);
+        return false;
+    }
+    ::rewinddir(d);  // the duplicate shares the position with fd_
+    errno = 0;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        Entry entry;
+        entry.name = name;
+        struct stat st;
+        if (::fstatat(fd_, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            entry.type = st.st_mode & S_IFMT;
+            entry.mode = st.st_mode & 07777;
+            entry.size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+        }
+        out.push_back(std::move(entry));
+        errno = 0;
+    }
+    const bool ok = errno == 0;
+    ::closedir(d);
+    return ok;
+}
+
+std::optional<DirHandle::Entry> DirHandle::stat(const std::string& name) const {
+    struct stat st;
+    if (fd_ < 0 || ::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    Entry e;
+    e.name = name;
+    e.type = st.st_mode & S_IFMT;
+    e.mode = st.st_mode & 07777;
+    e.size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+    return e;
+}
+
+bool DirHandle::unlinkFile(const std::string& name) const { return fd_ >= 0 && ::unlinkat(fd_, name.c_str(), 0) == 0; }
+
+bool DirHandle::removeDirectory(const std::string& name) const {
+    return fd_ >= 0 && ::unlinkat(fd_, name.c_str(), AT_REMOVEDIR) == 0;
+}
+
+// ---- the way to a target ----
+
+DirHandle openDirectoryForWrite(const fs::path& hostDir, bool createMissing) {
+    const auto comps = componentsBelowRoot(hostDir);
+    if (!comps) {
+        if (createMissing) {
+            std::error_code ec;
+            fs::create_directories(hostDir, ec);
+        }
+        return DirHandle::openHost(hostDir.empty() ? fs::path(".") : hostDir, true);
+    }
+    fs::path at = *dataRootHost();
+    DirHandle cur = DirHandle::openHost(at, true);
+    for (std::size_t i = 0; cur.isOpen() && i < comps->size(); ++i) {
+        const std::string& c = (*comps)[i];
+        at /= c;
+        bool isLink = false;
+        DirHandle next = cur.openChild(c, &isLink);
+        if (!next.isOpen() && !isLink && errno == ENOENT && createMissing) {
+            if (::mkdirat(cur.fd(), c.c_str(), 0777) == 0 || errno == EEXIST) next = cur.openChild(c, &isLink);
+        }
+        if (!next.isOpen()) {
+            if (isLink) refuseLink(at);
+            return DirHandle();
+        }
+        cur = std::move(next);
+    }
+    return cur;
+}
+
+DirHandle openParentForWrite(const fs::path& hostTarget, bool createMissing) {
+    const fs::path parent = hostTarget.lexically_normal().parent_path();
+    return openDirectoryForWrite(parent.empty() ? fs::path(".") : parent, createMissing);
+}
+
+void refuseLink(const fs::path& hostPath) {
+    tLastFileError = "Cesta vedie cez symbolický odkaz " + windowsFormOf(hostPath) + ", cez ktorý sa nezapisuje !";
+}
+
+std::string linkOnTheWay(const std::string& winPath) {
+    const auto host = toHost(winPath);
+    if (!host) return "";
+    const auto comps = componentsBelowRoot(*host);
+    if (!comps) return "";
+    fs::path at = *dataRootHost();
+    DirHandle cur = DirHandle::openHost(at, true);
+    for (const std::string& c : *comps) {
+        at /= c;
+        const auto e = cur.stat(c);
+        if (!e) return "";
+        if (e->type == S_IFLNK) return windowsFormOf(at);
+        if (e->type != S_IFDIR) return "";
+        cur = cur.openChild(c);
+        if (!cur.isOpen()) return "";
+    }
+    return "";
+}
+
+}  // namespace plat

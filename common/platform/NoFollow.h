@@ -1,0 +1,86 @@
+#pragma once
+// The border between the data and the rest of the host file system.
+//
+// Windows data trees hold no symbolic links; a Linux one may. Below the data directory (the
+// data root, set by a program once it knows its data) nothing is written, copied, overwritten
+// or deleted through a link: every directory on the way is opened with no-follow, one
+// component after the other, so a directory swapped for a link between a check and its use is
+// refused as well. Above the data root, and where no root is set, paths are used as the host
+// resolves them. Reading through a link stays allowed.
+//
+// Thread-safe: the data root is set on the GUI thread before a run and only read during it.
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+// The data directory (Windows form) below which no link is followed; "" clears it.
+void setDataRoot(const std::string& winPath);
+std::string dataRoot();
+
+// Why the last failing file call of this thread failed, in words for a message; "" when the
+// failure was an ordinary one (missing file, no permission, full disk).
+std::string lastFileError();
+void setLastFileError(std::string text);
+void clearLastFileError();
+
+// The first link on the way from the data root to winPath (itself included), in Windows form;
+// "" when there is none or the path lies outside the data root.
+std::string linkOnTheWay(const std::string& winPath);
+
+// An open directory, reached without following links. Move-only; closes itself.
+class DirHandle {
+public:
+    struct Entry {
+        std::string name;  // raw host name, any bytes
+        mode_t type = 0;   // S_IFREG, S_IFDIR, S_IFLNK, ... (0 when it vanished meanwhile)
+        mode_t mode = 0;   // permission bits
+        std::uint64_t size = 0;
+    };
+
+    DirHandle() = default;
+    explicit DirHandle(int fd) : fd_(fd) {}
+    ~DirHandle();
+    DirHandle(DirHandle&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+    DirHandle& operator=(DirHandle&& o) noexcept;
+    DirHandle(const DirHandle&) = delete;
+    DirHandle& operator=(const DirHandle&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+
+    // Opens a directory by host path; with followLast false a path that is itself a link is
+    // not opened (isLink tells so).
+    static DirHandle openHost(const std::filesystem::path& host, bool followLast, bool* isLink = nullptr);
+    // A subdirectory, never through a link (isLink tells that the name is one).
+    DirHandle openChild(const std::string& name, bool* isLink = nullptr) const;
+    // Every entry but "." and "..", each looked at without following links. false when the
+    // directory cannot be read.
+    bool list(std::vector<Entry>& out) const;
+    std::optional<Entry> stat(const std::string& name) const; // no-follow
+    bool unlinkFile(const std::string& name) const;          // a file, link or special file
+    bool removeDirectory(const std::string& name) const;     // an empty directory
+
+private:
+    int fd_ = -1;
+};
+
+// A directory to write in, reached as the rules above say (the data root itself and folders
+// outside it as the host resolves them); createMissing makes the missing directories on the
+// way. On failure the handle is closed and lastFileError() tells why when a link was met.
+DirHandle openDirectoryForWrite(const std::filesystem::path& hostDir, bool createMissing);
+// The same for the directory that holds hostTarget.
+DirHandle openParentForWrite(const std::filesystem::path& hostTarget, bool createMissing);
+// Records that a write to hostPath was refused because it is a link.
+void refuseLink(const std::filesystem::path& hostPath);
+
+// True when hostPath lies inside the data root (the root itself excluded).
+bool isBelowDataRoot(const std::filesystem::path& hostPath);
+
+}  // namespace plat
