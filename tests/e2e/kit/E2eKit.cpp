@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <thread>
@@ -42,12 +43,19 @@ std::uint64_t fnv(const std::string& bytes, std::uint64_t h) {
 }  // namespace
 
 std::unique_ptr<StartedProcess> startProcess(const std::vector<std::string>& argv, const fs::path& cwd,
-                                             const std::vector<std::string>& extraEnv) {
+                                             const std::vector<std::string>& extraEnv, const int* gate) {
     char errTemplate[] = "/tmp/ucto-e2e-stderr-XXXXXX";
     int errFd = mkstemp(errTemplate);
     if (errFd < 0) throw std::runtime_error("mkstemp failed");
     pid_t pid = fork();
     if (pid == 0) {
+        if (gate) {
+            close(gate[1]);
+            char c;
+            while (read(gate[0], &c, 1) < 0 && errno == EINTR) {
+            }
+            close(gate[0]);
+        }
         if (chdir(cwd.c_str()) != 0) _exit(126);
         dup2(errFd, 2);
         int devnull = open("/dev/null", O_RDWR);
@@ -188,6 +196,25 @@ std::unique_ptr<StartedProcess> SampleInstallation::start(const std::string& pro
                                                           const fs::path& cwd, const std::string& argument) const {
     return startProcess({(installation() / program).string(), argument}, cwd.empty() ? installation() : cwd,
                         programEnvironment(dialogAnswers, extraEnv));
+}
+
+std::vector<std::unique_ptr<StartedProcess>> SampleInstallation::startAtOnce(const std::vector<Launch>& launches) const {
+    int gate[2];
+    if (pipe2(gate, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    std::vector<std::unique_ptr<StartedProcess>> started;
+    try {
+        for (const Launch& l : launches) {
+            started.push_back(startProcess({(installation() / l.program).string(), "auto"}, installation(),
+                                           programEnvironment(l.dialogAnswers, l.extraEnv), gate));
+        }
+    } catch (...) {
+        close(gate[0]);
+        close(gate[1]);
+        throw;
+    }
+    close(gate[0]);
+    close(gate[1]);  // the last write end: every child reads its end of file now
+    return started;
 }
 
 RunResult SampleInstallation::killWhenLogHas(StartedProcess& process, const std::string& program,

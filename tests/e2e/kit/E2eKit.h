@@ -64,6 +64,14 @@ public:
                                           const std::vector<std::string>& extraEnv = {},
                                           const std::filesystem::path& cwd = {},
                                           const std::string& argument = "auto") const;
+    // Starts several programs of the installation in auto-start mode and releases them at the
+    // same instant: every child waits at a common gate until all are forked.
+    struct Launch {
+        std::string program;
+        std::string dialogAnswers;
+        std::vector<std::string> extraEnv; // e.g. a HOME and XDG_RUNTIME_DIR of its own
+    };
+    std::vector<std::unique_ptr<StartedProcess>> startAtOnce(const std::vector<Launch>& launches) const;
     // Kills the program with SIGKILL as soon as its log holds `count` lines containing
     // `marker`; returns the raw log seen at that moment ("" and the program's own end when it
     // finished first: check the result's signal).
@@ -84,8 +92,9 @@ private:
 // extraEnv holds "NAME=value" to set and "-NAME" to remove a variable in the child.
 RunResult runProcess(const std::vector<std::string>& argv, const std::filesystem::path& cwd,
                      const std::vector<std::string>& extraEnv);
+// gate: the read and write ends of a pipe; the child waits until every write end is closed.
 std::unique_ptr<StartedProcess> startProcess(const std::vector<std::string>& argv, const std::filesystem::path& cwd,
-                                             const std::vector<std::string>& extraEnv);
+                                             const std::vector<std::string>& extraEnv, const int* gate = nullptr);
 
 // A digest of a whole tree: every entry's name, type, permission bits, link target and bytes,
 // links never followed and special files never opened, to show a tree is unchanged.

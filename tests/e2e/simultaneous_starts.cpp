@@ -1,0 +1,131 @@
+// Two programs on the same data, started by two users (each with a HOME and a runtime
+// directory of its own, so the per-user single-instance guard does not meet) and released at
+// the same instant. One run at a time per data directory: exactly one runs, the other gets the
+// in-use refusal (or, coming after, the refusal of a run already made), and the data are those
+// of one clean run. Repeated a few times, as a race may go either way.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "kit/E2eKit.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::vector<std::string> kSampleArgs{"--orgs", "2", "--years", "2015-2016"};
+constexpr int kRounds = 3;
+const std::string kInUse = "Databázu účtovníctva práve niekto používa!";
+
+// The environment of one user of the installation.
+std::vector<std::string> userEnvironment(const e2e::SampleInstallation& sample, const std::string& user) {
+    const fs::path home = sample.root() / "users" / user;
+    fs::create_directories(home / "run");
+    fs::permissions(home / "run", fs::perms::owner_all, fs::perm_options::replace);
+    return {"HOME=" + home.string(), "XDG_RUNTIME_DIR=" + (home / "run").string(), "UCTO_CLOCK_YEAR=2017"};
+}
+
+// ucto-db verify of the old against the new data: "" when they reconcile, else its report.
+std::string reconcile(const e2e::SampleInstallation& sample) {
+    const fs::path out = sample.root() / "verify.out";
+    const std::string command = "'" + std::string(UCTO_DB_EXE) + "' verify '" + sample.oldData().string() + "' '" +
+                                sample.newData().string() + "' > '" + out.string() + "'";
+    const auto r = e2e::runProcess({"/bin/sh", "-c", command}, sample.root(), {"UCTO_CLOCK_YEAR=2017"});
+    std::ifstream in(out);
+    std::ostringstream text;
+    text << in.rdbuf() << r.stderrText;
+    if (r.exitStatus == 0 && text.str().find("Reconciled: no unexpected differences.") != std::string::npos) return "";
+    return text.str();
+}
+
+std::string logText(const e2e::SampleInstallation& sample, const std::string& program) {
+    std::string log;
+    for (const auto& l : sample.logLines(program)) log += l + "\n";
+    return log;
+}
+
+std::size_t count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+TEST(SimultaneousStarts, TwoReinstallersOneRuns) {
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        e2e::SampleInstallation sample{kSampleArgs};
+        const std::string oldBefore = e2e::treeDigest(sample.oldData());
+        auto started = sample.startAtOnce({{"reinstaller", "", userEnvironment(sample, "anna")},
+                                           {"reinstaller", "", userEnvironment(sample, "boris")}});
+        const auto a = started[0]->wait();
+        const auto b = started[1]->wait();
+        ASSERT_FALSE(a.timedOut || b.timedOut);
+        const auto& winner = a.exitStatus == 0 ? a : b;
+        const auto& loser = a.exitStatus == 0 ? b : a;
+        EXPECT_EQ(winner.exitStatus, 0) << a.stderrText << "\n---\n" << b.stderrText;
+        EXPECT_EQ(loser.exitStatus, 2) << loser.stderrText;
+        EXPECT_TRUE(loser.stderrText.find(kInUse) != std::string::npos ||
+                    loser.stderrText.find("nie je prázdny") != std::string::npos)
+            << loser.stderrText;
+        const std::string log = logText(sample, "reinstaller");
+        EXPECT_EQ(count(log, "REINŠTALÁCIA ÚDAJOV"), 1u) << log;
+        EXPECT_EQ(count(log, "REINŠTALÁCIA DOKONČENÁ - ÚSPEŠNE"), 1u) << log;
+        EXPECT_EQ(reconcile(sample), "");
+        EXPECT_EQ(e2e::treeDigest(sample.oldData()), oldBefore);
+    }
+}
+
+TEST(SimultaneousStarts, TwoReindexersOneRuns) {
+    e2e::SampleInstallation sample{kSampleArgs};
+    ASSERT_EQ(sample.run("reinstaller", "", {"UCTO_CLOCK_YEAR=2017"}).exitStatus, 0);
+    const std::string oldBefore = e2e::treeDigest(sample.oldData());
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        fs::remove(sample.installation() / "reindexer.log");
+        auto started = sample.startAtOnce({{"reindexer", "", userEnvironment(sample, "anna")},
+                                           {"reindexer", "", userEnvironment(sample, "boris")}});
+        const auto a = started[0]->wait();
+        const auto b = started[1]->wait();
+        ASSERT_FALSE(a.timedOut || b.timedOut);
+        const auto& winner = a.exitStatus == 0 ? a : b;
+        const auto& loser = a.exitStatus == 0 ? b : a;
+        EXPECT_EQ(winner.exitStatus, 0) << a.stderrText << "\n---\n" << b.stderrText;
+        EXPECT_EQ(loser.exitStatus, 2) << loser.stderrText;
+        EXPECT_NE(loser.stderrText.find(kInUse), std::string::npos) << loser.stderrText;
+        const std::string log = logText(sample, "reindexer");
+        EXPECT_EQ(count(log, "REINDEXÁCIA SÚBOROV"), 1u) << log;
+        EXPECT_EQ(count(log, "REINDEXÁCIA DOKONČENÁ - ÚSPEŠNE"), 1u) << log;
+        EXPECT_EQ(reconcile(sample), "");
+        EXPECT_EQ(e2e::treeDigest(sample.oldData()), oldBefore);
+    }
+}
+
+// The reindexer works on the new data version the reinstaller writes. The new data hold only
+// empty folders, so both may start: the reinstaller asks again while the reindexer holds the
+// data (it then finds nothing to reindex), and the reindexer gives up while the reinstaller runs.
+TEST(SimultaneousStarts, ReinstallerAndReindexerNeverShareTheData) {
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        e2e::SampleInstallation sample{kSampleArgs};
+        fs::create_directories(sample.newData() / "COMMON");
+        const std::string oldBefore = e2e::treeDigest(sample.oldData());
+        auto started = sample.startAtOnce(
+            {{"reinstaller", "Retry,Retry,Retry,Retry,Retry,Retry", userEnvironment(sample, "anna")},
+             {"reindexer", "", userEnvironment(sample, "boris")}});
+        const auto rein = started[0]->wait();
+        const auto index = started[1]->wait();
+        ASSERT_FALSE(rein.timedOut || index.timedOut);
+        EXPECT_EQ(rein.exitStatus, 0) << rein.stderrText;
+        EXPECT_EQ(index.exitStatus, 2) << index.stderrText;
+        EXPECT_TRUE(index.stderrText.find(kInUse) != std::string::npos ||
+                    index.stderrText.find("je prázdny") != std::string::npos)
+            << index.stderrText;
+        EXPECT_EQ(reconcile(sample), "");
+        EXPECT_EQ(e2e::treeDigest(sample.oldData()), oldBefore);
+    }
+}
+
+}  // namespace
