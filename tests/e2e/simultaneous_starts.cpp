@@ -5,11 +5,14 @@
 // of one clean run. Repeated a few times, as a race may go either way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "engine/AdsEngine.h"
 #include "kit/E2eKit.h"
 
 namespace fs = std::filesystem;
@@ -78,13 +81,27 @@ TEST(SimultaneousStarts, TwoReinstallersOneRuns) {
     }
 }
 
+// Every table of the new data marked as indexed under another collation, so that a reindexer
+// run rebuilds them all and lasts well beyond the start of the other one.
+void stampEveryTable(const e2e::SampleInstallation& sample) {
+    setenv("UCTO_DRIVES", ("C=" + sample.root().string()).c_str(), 1);
+    for (const auto& e : fs::recursive_directory_iterator(sample.newData())) {
+        if (e.path().extension() != ".adt" || !fs::exists(fs::path(e.path()).replace_extension(".adi"))) continue;
+        std::string win = "C:\\" + fs::relative(e.path(), sample.root()).string();
+        std::replace(win.begin(), win.end(), '/', '\\');
+        ads::stampCollationIdentity(win, "other-1");
+    }
+    unsetenv("UCTO_DRIVES");
+}
+
 TEST(SimultaneousStarts, TwoReindexersOneRuns) {
-    e2e::SampleInstallation sample{kSampleArgs};
+    e2e::SampleInstallation sample{{"--orgs", "2", "--years", "2015-2016", "--rows", "2000"}};
     ASSERT_EQ(sample.run("reinstaller", "", {"UCTO_CLOCK_YEAR=2017"}).exitStatus, 0);
     const std::string oldBefore = e2e::treeDigest(sample.oldData());
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         fs::remove(sample.installation() / "reindexer.log");
+        stampEveryTable(sample);
         auto started = sample.startAtOnce({{"reindexer", "", userEnvironment(sample, "anna")},
                                            {"reindexer", "", userEnvironment(sample, "boris")}});
         const auto a = started[0]->wait();
@@ -109,7 +126,8 @@ TEST(SimultaneousStarts, TwoReindexersOneRuns) {
 TEST(SimultaneousStarts, ReinstallerAndReindexerNeverShareTheData) {
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        e2e::SampleInstallation sample{kSampleArgs};
+        // Enough records that the reinstaller's run outlasts any lag of the other start.
+        e2e::SampleInstallation sample{{"--orgs", "2", "--years", "2015-2016", "--rows", "2000"}};
         fs::create_directories(sample.newData() / "COMMON");
         const std::string oldBefore = e2e::treeDigest(sample.oldData());
         auto started = sample.startAtOnce(
