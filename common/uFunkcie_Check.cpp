@@ -8,7 +8,9 @@
 #include <exception>
 #include <string>
 
+#include "platform/Blanks.h"
 #include "platform/Dialogs.h"
+#include "platform/ExceptionMessage.h"
 #include "platform/FileSystem.h"
 #include "platform/WinPath.h"
 #include "uFunkcie.h"
@@ -16,14 +18,6 @@
 bool AcceptCopyDef = false;
 
 namespace {
-
-std::string trimBlanks(const std::string& text) {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-    return text.substr(begin, end - begin);
-}
 
 bool hasLetter(const std::string& adiAdm, char letter) {
     return adiAdm.find(letter) != std::string::npos;
@@ -45,17 +39,6 @@ std::string tableDirectory(TAdsTable& tab) {
 // "<dir>\<table>" as the messages show it.
 std::string tablePath(TAdsTable& tab) {
     return tableDirectory(tab) + "\\" + tab.TableName;
-}
-
-// The message of the exception being handled; only called inside a catch block.
-std::string currentExceptionMessage() {
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "";
-    }
 }
 
 bool isCollationMismatch(const EADSDatabaseError& e) {
@@ -153,7 +136,7 @@ bool repairIndexes(TAdsTable& tab, int& rei, int& opr, std::string& stav, std::s
         return true;
     } catch (...) {
         return reportFailure("Reindexácia tabuľky " + tablePath(tab) + " sa nevydarila !",
-                             currentExceptionMessage(), chyba);
+                             plat::exceptionMessage(std::current_exception()), chyba);
     }
 }
 
@@ -178,7 +161,7 @@ bool openTestReindexer(bool complet, TAdsTable& tab, int& rei, int& opr, std::st
                              e.what(), chyba);
     } catch (...) {
         // The message stands twice here: once in the text, once appended like in the other cases.
-        const std::string message = currentExceptionMessage();
+        const std::string message = plat::exceptionMessage(std::current_exception());
         return reportFailure("Chyba neznáma pri otváraní tabuľky " + tablePath(tab) + " ! " + message, message,
                              chyba);
     }
@@ -197,7 +180,7 @@ bool openTestReinstaller(TAdsTable& tab, std::string& chyba) {
             return false;
         }
     } catch (...) {
-        chyba = "Chyba pri otváraní tabuľky " + tablePath(tab) + " !" + " " + currentExceptionMessage();
+        chyba = "Chyba pri otváraní tabuľky " + tablePath(tab) + " !" + " " + plat::exceptionMessage(std::current_exception());
         return false;
     }
 
@@ -207,7 +190,7 @@ bool openTestReinstaller(TAdsTable& tab, std::string& chyba) {
         tab.Open();
         return true;
     } catch (...) {
-        chyba = "Reindexácia tabuľky " + tablePath(tab) + " sa nevydarila !" + " " + currentExceptionMessage();
+        chyba = "Reindexácia tabuľky " + tablePath(tab) + " sa nevydarila !" + " " + plat::exceptionMessage(std::current_exception());
     }
     return false;
 }
@@ -216,7 +199,7 @@ bool openTestReinstaller(TAdsTable& tab, std::string& chyba) {
 
 bool fCheckTable(bool Complet, TAdsTable& Tab, const std::string& DirDefa, const std::string& TabNaz,
                  const std::string& AdiAdm, int& Rei, int& Opr, std::string& Stav, std::string& Chyba) {
-    const std::string tabNaz = trimBlanks(TabNaz);
+    const std::string tabNaz = plat::trimControls(TabNaz);
     Stav.clear();
     Chyba.clear();
 
@@ -239,7 +222,7 @@ bool fCheckTable(bool Complet, TAdsTable& Tab, const std::string& DirDefa, const
 bool fCheckTable(bool CopyDef, TAdsTable& Tab, const std::string& DirDefa, const std::string& TabNaz,
                  const std::string& AdiAdm, std::string& Chyba) {
     Chyba.clear();
-    const std::string tabNaz = trimBlanks(TabNaz);
+    const std::string tabNaz = plat::trimControls(TabNaz);
 
     TableExitGuard guard(Tab, icmReindex);
     closeQuietly(Tab);
@@ -259,7 +242,7 @@ bool fReindexTable(TAdsTable& Tab, std::string& Chyba) {
         Tab.AdsReindex();
         return true;
     } catch (...) {
-        Chyba = "Chyba pri reindexácii tabuľky " + tablePath(Tab) + " !" + " " + currentExceptionMessage();
+        Chyba = "Chyba pri reindexácii tabuľky " + tablePath(Tab) + " !" + " " + plat::exceptionMessage(std::current_exception());
     }
     return false;
 }
@@ -273,7 +256,7 @@ bool fEmptyTable(TAdsTable& Tab, std::string& Chyba) {
         Tab.EmptyTable();
         return true;
     } catch (...) {
-        Chyba = "Chyba pri mazaní tabuľky " + tablePath(Tab) + " !" + " " + currentExceptionMessage();
+        Chyba = "Chyba pri mazaní tabuľky " + tablePath(Tab) + " !" + " " + plat::exceptionMessage(std::current_exception());
     }
     return false;
 }

@@ -6,21 +6,13 @@
 // service, which shows it on the GUI thread while the worker waits.
 #include <string>
 
+#include "platform/Blanks.h"
 #include "platform/Dialogs.h"
 #include "platform/FileSystem.h"
 #include "platform/WinPath.h"
 #include "uFunkcie.h"
 
 namespace {
-
-// Blanks and control characters at both ends go, as the callers pad names with blanks.
-std::string trimBlanks(const std::string& text) {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-    return text.substr(begin, end - begin);
-}
 
 std::string asciiLower(std::string text) {
     for (char& c : text)
@@ -96,8 +88,8 @@ bool fCreateDatabase(const std::string& DirDefa, const std::string& DictPath, st
 
 bool fCopyDefaFile(const std::string& DirOd, const std::string& DirDo, const std::string& SubOd,
                    const std::string& SubDo, const std::string& Ext, std::string& Msg) {
-    const std::string from = trimBlanks(SubOd);
-    std::string to = trimBlanks(SubDo);
+    const std::string from = plat::trimControls(SubOd);
+    std::string to = plat::trimControls(SubDo);
     if (to.empty()) to = from;
 
     const std::string source = DirOd + "\\" + from + "." + Ext;

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Blanks.h"
 #include "platform/CodePage.h"
 #include "platform/System.h"
 #include "uFunkcie.h"

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "engine/AdsEngine.h"
+#include "platform/Blanks.h"
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
+#include "platform/ExceptionMessage.h"
 #include "platform/FileSystem.h"
 #include "platform/System.h"
 #include "uFunkcie.h"
@@ -154,10 +156,7 @@ private:
             to.SetAsString(std::string());
             return;
         }
-        std::string text = from.AsString();
-        const std::size_t end = text.find_last_not_of(' ');
-        text.erase(end == std::string::npos ? 0 : end + 1);
-        to.SetAsString(text);
+        to.SetAsString(plat::trimSpacesRight(from.AsString()));
     }
 
     std::string vyk1() {
@@ -230,7 +229,7 @@ void copyRecords(TAdsTable& TabOld, TAdsTable& TabNew, TAdsConnection& ConOld, c
                 }
                 TabOld.Next();
             } catch (...) {
-                const std::string reason = fExceptionText(std::current_exception());
+                const std::string reason = plat::exceptionMessage(std::current_exception(), "Neznáma chyba");
                 cancelQuietly(TabNew);
                 Msg = "Chyba pri prevode do tabuľky " + target + " !!!" + "\r" + "(pravdepodobne údaj " +
                       converter.LastField() + ")" + "\r\r" + reason;
@@ -242,7 +241,7 @@ void copyRecords(TAdsTable& TabOld, TAdsTable& TabNew, TAdsConnection& ConOld, c
         if (SrcRec > DesRec && !recordError)
             Msg = "Do tabuľky " + target + " neboli všetky záznamy prevedené !";
     } catch (...) {
-        Msg = "Chyba pri prevode do tabuľky " + target + " !" + " " + fExceptionText(std::current_exception());
+        Msg = "Chyba pri prevode do tabuľky " + target + " !" + " " + plat::exceptionMessage(std::current_exception(), "Neznáma chyba");
     }
 }
 
@@ -275,7 +274,7 @@ void fillNewTable(const std::string& DirDef, const std::string& DirNew, TAdsConn
         }
     } catch (...) {
         Msg = "Chyba pri otváraní cieľovej tabuľky " + TabNew.DatabasePath() + "\\" + SubN + " !" + " " +
-              fExceptionText(std::current_exception());
+              plat::exceptionMessage(std::current_exception(), "Neznáma chyba");
     }
     // 11.
     TabNew.Close();
@@ -295,8 +294,8 @@ bool fReinTable(const std::string& DirDef, const std::string& DirNew, TAdsConnec
     SrcRec = 0;
     DesRec = 0;
     Msg.clear();
-    const std::string subO = plat::trimBlanks(SubO);
-    const std::string subN = plat::trimBlanks(SubN);
+    const std::string subO = plat::trimSpaces(SubO);
+    const std::string subN = plat::trimSpaces(SubN);
 
     // 2.
     if (!fCopyDefaFile(DirDef, DirNew, subN, subN, "adt", Msg)) return false;
@@ -327,7 +326,7 @@ bool fReinTable(const std::string& DirDef, const std::string& DirNew, TAdsConnec
         fillNewTable(DirDef, DirNew, ConOld, TabOld, subO, ConNew, TabNew, subN, Ext, SrcRec, DesRec, Msg);
     } catch (...) {
         Msg = "Chyba pri otváraní zdrojovej tabuľky " + TabOld.DatabasePath() + "\\" + subO + " !" + " " +
-              fExceptionText(std::current_exception());
+              plat::exceptionMessage(std::current_exception(), "Neznáma chyba");
     }
     // A close that failed inside the guard was reported there; the tables are left closed.
     closeQuietly(TabNew);
@@ -338,7 +337,7 @@ bool fReinTable(const std::string& DirDef, const std::string& DirNew, TAdsConnec
     } catch (...) {
         if (Msg.empty())
             Msg = "Chyba pri otváraní zdrojovej tabuľky " + TabOld.DatabasePath() + "\\" + subO + " !" + " " +
-                  fExceptionText(std::current_exception());
+                  plat::exceptionMessage(std::current_exception(), "Neznáma chyba");
         closeQuietly(TabOld);
     }
     return Msg.empty();

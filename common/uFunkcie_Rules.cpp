@@ -3,8 +3,10 @@
 
 #include <sstream>
 
+#include "platform/Blanks.h"
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
+#include "platform/ExceptionMessage.h"
 #include "uFunkcie.h"
 
 TLookupConnections LookupConnections;
@@ -81,16 +83,6 @@ constexpr TVyk1Row kVyk1Rows[] = {
 
 }  // namespace
 
-std::string fExceptionText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "Neznáma chyba";
-    }
-}
-
 const TConversionRule* fFindRule(const std::string& SubO, const std::string& SubN, TRuleKind Kind,
                                  const std::string& Field) {
     for (const TConversionRule& rule : kRules) {
@@ -121,7 +113,7 @@ bool fRozOsnExists(TAdsConnection& ConRokOld, const std::string& Id) {
     } catch (...) {
         plat::showMessage(plat::DialogKind::Error,
                           "POZOR !\rChyba pri kontrole existencie položky v rozpočtovej osnove !\r\r" +
-                              fExceptionText(std::current_exception()),
+                              plat::exceptionMessage(std::current_exception(), "Neznáma chyba"),
                           plat::btnOk);
         return false;
     }
@@ -140,7 +132,7 @@ std::string fFirIban(TAdsConnection& ConIcoOld, const std::string& Ico) {
     } catch (...) {
         plat::showMessage(plat::DialogKind::Error,
                           "POZOR !\rChyba pri zisťovaní údaja Iban v číselníku firiem !\r\r" +
-                              fExceptionText(std::current_exception()),
+                              plat::exceptionMessage(std::current_exception(), "Neznáma chyba"),
                           plat::btnOk);
         return "";
     }

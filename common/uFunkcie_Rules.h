@@ -43,6 +43,3 @@ struct TConversionRule {
 // record filters.
 const TConversionRule* fFindRule(const std::string& SubO, const std::string& SubN, TRuleKind Kind,
                                  const std::string& Field);
-
-// The message of a caught exception, for the texts of the transfer and its lookups.
-std::string fExceptionText(const std::exception_ptr& error);

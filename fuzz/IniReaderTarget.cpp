@@ -2,6 +2,7 @@
 // every key it lists reads back, a write reads back, and text() reads back as the same lines.
 #include "FuzzTargets.h"
 
+#include "platform/Blanks.h"
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
 
@@ -13,7 +14,7 @@ void iniReader(const std::uint8_t* data, std::size_t size) {
 
     // Every section named in the text: its keys and values read without failing.
     for (const auto& line : doc.lines()) {
-        const std::string t = plat::trimBlanks(line);
+        const std::string t = plat::trimSpaces(line);
         if (t.size() < 2 || t.front() != '[' || t.find(']') == std::string::npos) continue;
         const std::string section = t.substr(1, t.find(']') - 1);
         for (const auto& key : doc.readSectionKeys(section)) {

@@ -10,6 +10,7 @@
 #include "core/uDiscovery.h"
 #include "core/uRunParams.h"
 #include "gui/ProtocolListBox.h"
+#include "platform/Blanks.h"
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
 #include "platform/FileSystem.h"

@@ -11,6 +11,7 @@
 #include "core/uFirList.h"
 #include "core/uRunParams.h"
 #include "gui/ProtocolListBox.h"
+#include "platform/Blanks.h"
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
 #include "platform/FileSystem.h"
@@ -26,11 +27,6 @@ namespace {
 const std::string kCannotRun = "Reinštalácia nemôže byť prevedená !";
 const std::string kLogFile = std::string(cProjekt) + ".log";
 
-std::string trimmed(const std::string& s) {
-    const auto first = s.find_first_not_of(' ');
-    if (first == std::string::npos) return "";
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
 }  // namespace
 
 std::string fReinHeaderLine(const std::string& Date, const std::string& Time) {
@@ -98,7 +94,7 @@ void TfUctoReinMain::FormCreate() {
     if (fDirExists(DatOld)) {
         loadPreviousLog();
     } else {
-        plat::showMessage(plat::DialogKind::Warning, "Pôvodný adresár databázy účtovníctva " + trimmed(DatOld) + " " +
+        plat::showMessage(plat::DialogKind::Warning, "Pôvodný adresár databázy účtovníctva " + plat::trimSpaces(DatOld) + " " +
                                                          fNotFoundText(DatOld) + " !" + "\r\r" + kCannotRun);
         requestClose();
     }
@@ -116,7 +112,7 @@ void TfUctoReinMain::Start() {
     // Empty means nothing but empty folders and empty files: a link or a special file is
     // something a run would write through or block on.
     if (fDirSize(DatNew, true) > 0 || !plat::isEmptyTree(DatNew)) {
-        plat::showMessage(plat::DialogKind::Information, "Výstupný adresár databázy účtovníctva " + trimmed(DatNew) +
+        plat::showMessage(plat::DialogKind::Information, "Výstupný adresár databázy účtovníctva " + plat::trimSpaces(DatNew) +
                                                              " nie je prázdny !" + "\r\r" +
                                                              "Reinštalácia už pravdepodobne bola prevedená !");
         if (AutoStart()) requestClose();

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "engine/Sqlite.h"
+#include "platform/Blanks.h"
 
 namespace adsimpl {
 namespace {
@@ -34,22 +35,15 @@ double powerOfTen(int n) { return n >= 0 && n <= 20 ? kPowersOfTen[n] : std::pow
           "Value '" + value + "' refused by field " + f.def->name + " of " + *f.owner + ": " + why);
 }
 
-std::string trimBlanks(const std::string& v) {
-    size_t b = v.find_first_not_of(" \t");
-    if (b == std::string::npos) return "";
-    size_t e = v.find_last_not_of(" \t");
-    return v.substr(b, e - b + 1);
-}
-
 bool parseInteger(const std::string& text, std::int64_t& out) {
-    std::string t = trimBlanks(text);
+    std::string t = plat::trimSpacesAndTabs(text);
     if (!t.empty() && t[0] == '+') t.erase(0, 1);
     auto r = std::from_chars(t.data(), t.data() + t.size(), out);
     return !t.empty() && r.ec == std::errc() && r.ptr == t.data() + t.size();
 }
 
 bool parseReal(const std::string& text, double& out) {
-    std::string t = trimBlanks(text);
+    std::string t = plat::trimSpacesAndTabs(text);
     for (char& c : t)
         if (c == ',') c = '.';
     if (!t.empty() && t[0] == '+') t.erase(0, 1);
@@ -166,7 +160,7 @@ bool toStoredDate(const std::string& text, bool withTime, std::string& out) {
             return true;
         }
     }
-    std::string t = trimBlanks(text);
+    std::string t = plat::trimSpacesAndTabs(text);
     int y, m, d;
     size_t used = 0;
     if (!parseIsoDate(t, y, m, d, used) && !parseDateWithFormat(t, dateFormat(), y, m, d, used)) return false;
@@ -252,7 +246,7 @@ void setFromString(const FieldContext& f, const std::string& v, Slot& out) {
         return;
     default: break;
     }
-    if (trimBlanks(v).empty()) {
+    if (plat::trimSpacesAndTabs(v).empty()) {
         out.kind = Slot::Null;
         return;
     }
@@ -270,7 +264,7 @@ void setFromString(const FieldContext& f, const std::string& v, Slot& out) {
         out.kind = Slot::Text;
         out.s = stored;
     } else if (def.type == TFieldType::ftBoolean) {
-        std::string t = trimBlanks(v);
+        std::string t = plat::trimSpacesAndTabs(v);
         for (char& c : t) c = char(std::toupper(static_cast<unsigned char>(c)));
         if (t == "TRUE" || t == "T" || t == "Y" || t == "YES" || t == "1") { out.kind = Slot::Int; out.i = 1; }
         else if (t == "FALSE" || t == "F" || t == "N" || t == "NO" || t == "0") { out.kind = Slot::Int; out.i = 0; }
@@ -362,7 +356,7 @@ std::int64_t valueAsInteger(const FieldContext& f, const ValueView& v) {
     case Slot::Text: break;
     }
     std::string t(v.s, size_t(v.n));
-    if (trimBlanks(t).empty()) return 0;
+    if (plat::trimSpacesAndTabs(t).empty()) return 0;
     std::int64_t i;
     if (parseInteger(t, i)) return i;
     double d;
@@ -378,7 +372,7 @@ double valueAsFloat(const FieldContext& f, const ValueView& v) {
     case Slot::Text: break;
     }
     std::string t(v.s, size_t(v.n));
-    if (trimBlanks(t).empty()) return 0;
+    if (plat::trimSpacesAndTabs(t).empty()) return 0;
     double d;
     if (!parseReal(t, d)) refuse(f, t, "not a number");
     return d;

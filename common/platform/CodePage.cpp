@@ -155,24 +155,6 @@ bool equalsNoCase(const std::string& a, const std::string& b) {
     return true;
 }
 
-std::string trimBlanks(const std::string& s) {
-    const auto first = s.find_first_not_of(' ');
-    if (first == std::string::npos) return "";
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
-std::string trimRightBlanks(const std::string& s) {
-    const auto last = s.find_last_not_of(' ');
-    return last == std::string::npos ? "" : s.substr(0, last + 1);
-}
-
-std::string trimControls(const std::string& s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= 0x20) ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= 0x20) --e;
-    return s.substr(b, e - b);
-}
-
 // Letter case of names as the file system of the programs compares them: ASCII, Latin-1 and
 // Latin Extended-A (every Slovak and Czech letter); other characters stay as they are.
 std::string foldCaseForNames(const std::string& utf8) {

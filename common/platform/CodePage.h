@@ -21,12 +21,6 @@ std::string asciiLower(std::string s);
 std::string asciiUpper(std::string s);
 bool equalsNoCase(const std::string& a, const std::string& b);
 
-// Blanks (" ") removed from both ends / from the right end.
-std::string trimBlanks(const std::string& s);
-std::string trimRightBlanks(const std::string& s);
-// Blanks and control characters (<= 0x20) removed from both ends, as the programs' Trim does.
-std::string trimControls(const std::string& s);
-
 }  // namespace plat
 
 namespace plat {

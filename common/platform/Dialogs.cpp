@@ -1,5 +1,6 @@
 #include "platform/Dialogs.h"
 
+#include "platform/Blanks.h"
 #include "platform/CodePage.h"
 
 #include <cstdio>

@@ -1,5 +1,6 @@
 #include "platform/IniFile.h"
 
+#include "platform/Blanks.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/WinPath.h"
@@ -10,22 +11,16 @@ namespace plat {
 
 namespace {
 
-std::string trimmedSpaces(const std::string& s) {
-    const auto b = s.find_first_not_of(" \t");
-    if (b == std::string::npos) return "";
-    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
-}
-
 bool sameName(const std::string& a, const std::string& b) {
     return equalsNoCase(a, b) || foldCaseForNames(a) == foldCaseForNames(b);
 }
 
 // A section header "[name]" (blanks around allowed); the name, or nullopt for other lines.
 std::optional<std::string> sectionName(const std::string& line) {
-    const std::string t = trimmedSpaces(line);
+    const std::string t = trimSpacesAndTabs(line);
     if (t.empty() || t[0] != '[') return std::nullopt;
     const auto close = t.find(']');
-    return trimmedSpaces(t.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+    return trimSpacesAndTabs(t.substr(1, close == std::string::npos ? std::string::npos : close - 1));
 }
 
 bool isComment(const std::string& trimmedLine) { return !trimmedLine.empty() && trimmedLine[0] == ';'; }
@@ -36,11 +31,11 @@ struct KeyLine {
     std::string value;
 };
 std::optional<KeyLine> keyLine(const std::string& line) {
-    const std::string t = trimmedSpaces(line);
+    const std::string t = trimSpacesAndTabs(line);
     if (t.empty() || t[0] == '[' || isComment(t)) return std::nullopt;
     const auto eq = t.find('=');
     if (eq == std::string::npos) return std::nullopt;
-    KeyLine kl{trimmedSpaces(t.substr(0, eq)), trimmedSpaces(t.substr(eq + 1))};
+    KeyLine kl{trimSpacesAndTabs(t.substr(0, eq)), trimSpacesAndTabs(t.substr(eq + 1))};
     if (kl.key.empty()) return std::nullopt;
     return kl;
 }
@@ -122,7 +117,7 @@ bool IniDocument::hasKey(const std::string& section, const std::string& key) con
 bool IniDocument::hasSection(const std::string& section) const { return findSection(lines_, section).has_value(); }
 
 void IniDocument::writeString(const std::string& section, const std::string& key, const std::string& value) {
-    const std::string k = trimmedSpaces(oneLine(key));
+    const std::string k = trimSpacesAndTabs(oneLine(key));
     const std::string v = oneLine(value);
     const auto r = findSection(lines_, section);
     if (!r) {
@@ -137,7 +132,7 @@ void IniDocument::writeString(const std::string& section, const std::string& key
     }
     // After the section's last non-blank line, so that blank lines between sections stay.
     std::size_t at = r->end;
-    while (at > r->header + 1 && trimmedSpaces(lines_[at - 1]).empty()) --at;
+    while (at > r->header + 1 && trimSpacesAndTabs(lines_[at - 1]).empty()) --at;
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), k + "=" + v);
 }
 

@@ -1,5 +1,6 @@
 #include "platform/WinPath.h"
 
+#include "platform/Blanks.h"
 #include "platform/CodePage.h"
 
 #include <dirent.h>
@@ -41,12 +42,6 @@ fs::path normalHostPath(const fs::path& p) {
     fs::path n = p.lexically_normal();
     if (n.has_relative_path() && n.filename().empty()) n = n.parent_path();
     return n;
-}
-
-std::string trimmed(const std::string& s) {
-    const auto b = s.find_first_not_of(" \t");
-    if (b == std::string::npos) return "";
-    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
 }
 
 std::map<char, fs::path> currentDriveTable() {
@@ -110,9 +105,9 @@ std::map<char, fs::path> driveTable(const std::optional<std::string>& drivesVari
             start = end + 1;
             const auto eq = entry.find('=');
             if (eq == std::string::npos) continue;
-            std::string key = trimmed(entry.substr(0, eq));
+            std::string key = trimSpacesAndTabs(entry.substr(0, eq));
             if (key.size() == 2 && key[1] == ':') key.resize(1);
-            const fs::path root = trimmed(entry.substr(eq + 1));
+            const fs::path root = trimSpacesAndTabs(entry.substr(eq + 1));
             if (key.size() != 1 || !std::isalpha(static_cast<unsigned char>(key[0]))) continue;
             if (!root.is_absolute()) continue;
             table[static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])))] = normalHostPath(root);

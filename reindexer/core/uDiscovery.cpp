@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "platform/Blanks.h"
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
 #include "platform/FileSystem.h"

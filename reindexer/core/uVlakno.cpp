@@ -7,24 +7,15 @@
 #include "core/uRunParams.h"
 #include "core/uTables.h"
 #include "core/uDiscovery.h"
+#include "platform/Blanks.h"
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
+#include "platform/ExceptionMessage.h"
 #include "platform/HandOver.h"
 #include "platform/System.h"
 #include "uFunkcie.h"
 
 namespace {
-
-// The message of the exception being handled (inside a catch block).
-std::string currentMessage() {
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "";
-    }
-}
 
 std::string connectError() {
     return "Chyba pri pripájaní sa na databázu " + fData->ConNew.ConnectPath + " !";
@@ -128,7 +119,7 @@ void TVlakno::pDatabase(const std::string& LineName, const std::string& StepName
         Advance();
         if (Inner) Inner();
     } catch (...) {
-        const std::string message = currentMessage();
+        const std::string message = plat::exceptionMessage(std::current_exception());
         ++xNeuspesne;
         Chyba = connectError();
         pProtokolTyp(vListBox, "D", LineName, "", "Chyba " + Chyba + " " + message, false);
@@ -166,7 +157,7 @@ void TVlakno::Execute() {
                       tableList(cTabIco), [this, Ico] { pYears(Ico); });
         }
     } catch (...) {
-        const std::string message = currentMessage();
+        const std::string message = plat::exceptionMessage(std::current_exception());
         ++xNeuspesne;
         const std::string Chyba = "Neznáma chyba na začiatku reindexácie !";
         // Even when the protocol cannot be written any more, the window must still be closed.

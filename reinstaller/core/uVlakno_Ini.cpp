@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/uVlakno.h"
+#include "platform/Blanks.h"
 #include "platform/CodePage.h"
 #include "platform/WinPath.h"
 #include "uFunkcie.h"

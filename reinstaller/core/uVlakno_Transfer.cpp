@@ -9,6 +9,7 @@
 
 #include "core/uData.h"
 #include "core/uVlakno.h"
+#include "platform/Blanks.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "uFunkcie.h"
@@ -18,7 +19,7 @@ namespace {
 constexpr const char* kOk = "   Ok";
 
 std::string padded(const std::string& name) { return fPadRight(name, 8); }
-std::string trimmed(const std::string& paddedName) { return plat::trimBlanks(paddedName); }
+std::string trimmed(const std::string& paddedName) { return plat::trimSpaces(paddedName); }
 std::string count6(int count) { return fPadLeft(std::to_string(count), 6); }
 std::string status(bool ok, const std::string& message) { return ok ? kOk : "Chyba " + message; }
 bool hasLetter(const std::string& ext, char letter) { return ext.find(letter) != std::string::npos; }

@@ -12,6 +12,7 @@
 
 #include "FileUtils.h"
 #include "kit/E2eKit.h"
+#include "platform/Blanks.h"
 #include "platform/CodePage.h"
 
 namespace fs = std::filesystem;
@@ -102,7 +103,7 @@ TEST_P(InterruptedReinstallation, LeavesOldDataAndLogIntactAndRunsAgainAfterDele
     for (std::size_t i = 0; i + 1 < written.size(); ++i) EXPECT_EQ(written[i], expected[i]) << "line " << i;
     // The last line may still wait for its result: its name column is already the final one.
     const std::string& last = written.back();
-    const std::string name = plat::trimRightBlanks(plat::utf8Left(last, 18));
+    const std::string name = plat::trimSpacesRight(plat::utf8Left(last, 18));
     EXPECT_EQ(plat::utf8Left(expected[written.size() - 1], plat::utf8Length(name)), name) << last;
 
     // The new data exist now: a new start refuses and changes nothing.

@@ -15,6 +15,7 @@
 
 #include "engine/AdsEngine.h"
 #include "kit/E2eKit.h"
+#include "platform/Blanks.h"
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
 
@@ -72,7 +73,7 @@ struct TableLine {
 
 int countBefore(const std::string& line, std::size_t pos) {
     if (pos < 6) return -1;
-    const std::string digits = plat::trimBlanks(line.substr(pos - 6, 6));
+    const std::string digits = plat::trimSpaces(line.substr(pos - 6, 6));
     if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) return -1;
     return std::stoi(digits);
 }
@@ -196,7 +197,7 @@ std::string scalar(const DriveC& c, const fs::path& dictionary, const std::strin
     std::string result = q.Eof() ? "" : q.Fields(0).AsString();
     q.Close();
     con.Disconnect();
-    return plat::trimBlanks(result);
+    return plat::trimSpaces(result);
 }
 
 // Subdirectories whose names begin with prefix; "" lists the organisations (every one but COMMON).

@@ -9,6 +9,7 @@
 #include "Commands.h"
 #include "DictionaryReader.h"
 #include "engine/AdsEngine.h"
+#include "platform/Blanks.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/WinPath.h"
@@ -45,7 +46,7 @@ std::string dictionaryBeside(const std::string& adtWin) {
     return dir + "\\" + found[0];
 }
 
-std::string trimRight(std::string s) { return plat::trimRightBlanks(s); }
+std::string trimRight(std::string s) { return plat::trimSpacesRight(s); }
 
 std::string csvCell(const std::string& s) {
     if (s.find_first_of(",\"\r\n") == std::string::npos) return s;

@@ -87,29 +87,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, Utf8Pieces,
                                            // Invalid bytes count one character each.
                                            LengthCase{"a\xFF\xC3", 3, 2, "a\xFF", "\xC3"}));
 
-struct TrimCase {
-    std::string in;
-    std::string blanks;
-    std::string rightBlanks;
-    std::string controls;
-};
-
-TEST(CodePage, TrimsRemoveWhatTheirNameSays) {
-    const TrimCase cases[] = {
-        {"", "", "", ""},
-        {"   ", "", "", ""},
-        {" a b ", "a b", " a b", "a b"},
-        {"\t a\r\n", "\t a\r\n", "\t a\r\n", "a"},
-        {" \x01x\x1F ", "\x01x\x1F", " \x01x\x1F", "x"},
-        {" Škoda ", "Škoda", " Škoda", "Škoda"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(plat::trimBlanks(c.in), c.blanks) << "[" << c.in << "]";
-        EXPECT_EQ(plat::trimRightBlanks(c.in), c.rightBlanks) << "[" << c.in << "]";
-        EXPECT_EQ(plat::trimControls(c.in), c.controls) << "[" << c.in << "]";
-    }
-}
-
 TEST(CodePage, AsciiCaseLeavesOtherLettersAlone) {
     EXPECT_EQ(plat::asciiUpper("ucico.Add č"), "UCICO.ADD č");
     EXPECT_EQ(plat::asciiLower("ROK-2013 Č"), "rok-2013 Č");

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "Catalogue.h"
+#include "platform/Blanks.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 
@@ -89,9 +90,9 @@ std::vector<Row> readJournal(TAdsConnection& con, const std::string& table, cons
     std::vector<Row> rows;
     for (tab.First(); !tab.Eof(); tab.Next()) {
         Row r;
-        if (!tab.FieldByName("Rok").IsNull()) r.Rok = plat::trimRightBlanks(tab.FieldByName("Rok").AsString());
-        r.Den = plat::trimRightBlanks(tab.FieldByName("Den").AsString());
-        r.Dok = plat::trimRightBlanks(tab.FieldByName("Dok").AsString());
+        if (!tab.FieldByName("Rok").IsNull()) r.Rok = plat::trimSpacesRight(tab.FieldByName("Rok").AsString());
+        r.Den = plat::trimSpacesRight(tab.FieldByName("Den").AsString());
+        r.Dok = plat::trimSpacesRight(tab.FieldByName("Dok").AsString());
         r.Dok2 = static_cast<int>(tab.FieldByName("Dok2").AsInteger());
         r.Poz = static_cast<int>(tab.FieldByName(idField).AsInteger());
         rows.push_back(r);
