@@ -40,8 +40,15 @@ class EADSDatabaseError : public std::runtime_error {
 public:
     EADSDatabaseError(int aceErrorCode, int sqlErrorCode, const std::string& message)
         : std::runtime_error(message), ACEErrorCode(aceErrorCode), SQLErrorCode(sqlErrorCode) {}
+    EADSDatabaseError(int aceErrorCode, int sqlErrorCode, const std::string& message, int sqliteCode,
+                      std::string sqliteMessage)
+        : std::runtime_error(message), ACEErrorCode(aceErrorCode), SQLErrorCode(sqlErrorCode), SqliteCode(sqliteCode),
+          SqliteMessage(std::move(sqliteMessage)) {}
     int ACEErrorCode;
     int SQLErrorCode; // 0 unless a statement failed
+    // SQLite's own extended result code and message when SQLite reported the failure (else 0, "").
+    int SqliteCode = 0;
+    std::string SqliteMessage;
 };
 
 // ---- values and fields ----------------------------------------------------------------------

@@ -287,9 +287,8 @@ private:
         sqlite3* db = con_.impl()->db();
         sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
-            std::string msg = sqlite3_errmsg(db);
             sqlite3_finalize(st);
-            raise(adscode::SqlExecution, "Statement refused: " + msg, adscode::SqlExecution);
+            raiseSqlite(db, adscode::SqlExecution, "Statement refused", adscode::SqlExecution);
         }
         Stmt out;
         out = Stmt(db, st);
@@ -341,17 +340,13 @@ private:
         int rc;
         while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
         }
-        if (rc != SQLITE_DONE)
-            raise(adscode::SqlExecution, std::string("Statement failed: ") + sqlite3_errmsg(db), adscode::SqlExecution);
+        if (rc != SQLITE_DONE) raiseSqlite(db, adscode::SqlExecution, "Statement failed", adscode::SqlExecution);
     }
 
     void stepRow() {
         int rc = sqlite3_step(stmt());
         onRow_ = rc == SQLITE_ROW;
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-            std::string msg = sqlite3_errmsg(con_.impl()->db());
-            raise(adscode::SqlExecution, "Statement failed: " + msg, adscode::SqlExecution);
-        }
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) raiseSqlite(con_.impl()->db(), adscode::SqlExecution, "Statement failed", adscode::SqlExecution);
     }
 
     void releaseTables() {

@@ -197,9 +197,12 @@ void TAdsTableImpl::stepCursor() {
     }
     onRow_ = false;
     if (rc != SQLITE_DONE) {
-        std::string msg = sqlite3_errmsg(con_->db());
-        sqlite3_reset(cursor_.get());
-        raise(adscode::FileDamaged, "Table " + display_ + " cannot be read: " + msg);
+        try {
+            raiseSqlite(con_->db(), adscode::FileDamaged, "Table " + display_ + " cannot be read");
+        } catch (...) {
+            sqlite3_reset(cursor_.get());
+            throw;
+        }
     }
 }
 
@@ -284,10 +287,13 @@ void TAdsTableImpl::post() {
     bindRecord();
     int rc = sqlite3_step(insert_.get());
     if (rc != SQLITE_DONE) {
-        std::string msg = sqlite3_errmsg(con_->db());
-        sqlite3_reset(insert_.get());
-        int code = (rc & 0xff) == SQLITE_CONSTRAINT ? adscode::ValueRefused : adscode::WriteFailed;
-        raise(code, "Record cannot be written to table " + display_ + ": " + msg);
+        try {
+            raiseSqlite(con_->db(), (rc & 0xff) == SQLITE_CONSTRAINT ? adscode::ValueRefused : adscode::WriteFailed,
+                        "Record cannot be written to table " + display_);
+        } catch (...) {
+            sqlite3_reset(insert_.get());
+            throw;
+        }
     }
     sqlite3_reset(insert_.get());
     appending_ = false;
@@ -317,15 +323,10 @@ void TAdsTableImpl::emptyTable() {
         nextAutoInc_.assign(nextAutoInc_.size(), 1);
         return;
     }
-    exec(db, "BEGIN", adscode::WriteFailed, what);
-    try {
-        exec(db, "DELETE FROM " + schema_ + "." + quoteIdent(info_.sqlName), adscode::WriteFailed, what);
-        if (!memoSchema_.empty()) exec(db, "DELETE FROM " + memoSchema_ + ".memo", adscode::WriteFailed, what);
-        exec(db, "COMMIT", adscode::WriteFailed, what);
-    } catch (...) {
-        if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
-    }
+    Transaction tx(db, adscode::WriteFailed, what);
+    exec(db, "DELETE FROM " + schema_ + "." + quoteIdent(info_.sqlName), adscode::WriteFailed, what);
+    if (!memoSchema_.empty()) exec(db, "DELETE FROM " + memoSchema_ + ".memo", adscode::WriteFailed, what);
+    tx.commit();
     nextAutoInc_.assign(nextAutoInc_.size(), 1);
 }
 

@@ -107,7 +107,8 @@ void createTable(const std::string& dirWin, const std::string& tableName, const 
         const std::string what = "Cannot create " + base + ".adt";
         FileDb db(adt, false, true, base + ".adt");
         // A new file: a crash while it is made leaves a file nobody uses yet, so no syncs.
-        exec(db.get(), "PRAGMA journal_mode=DELETE; PRAGMA synchronous=OFF; BEGIN", adscode::WriteFailed, what);
+        exec(db.get(), "PRAGMA journal_mode=DELETE; PRAGMA synchronous=OFF", adscode::WriteFailed, what);
+        Transaction tx(db.get(), adscode::WriteFailed, what);
         writeKeyValues(db.get(), "ads_table",
                        {{"format", kAdtFormat}, {"table", sqlName}, {"index_file", indexes.empty() ? "0" : "1"},
                         {"index_collation", identity}},
@@ -130,14 +131,15 @@ void createTable(const std::string& dirWin, const std::string& tableName, const 
         st = Stmt();
         exec(db.get(), create + ")", adscode::WriteFailed, what);
         for (const auto& ix : indexes) exec(db.get(), createIndexSql("main", sqlName, ix), adscode::WriteFailed, what);
-        exec(db.get(), "COMMIT", adscode::WriteFailed, what);
+        tx.commit();
     }
     if (!indexes.empty()) {
         made.paths.push_back(adi);
         const std::string what = "Cannot create " + base + ".adi";
         FileDb db(adi, false, true, base + ".adi");
         // A new file: a crash while it is made leaves a file nobody uses yet, so no syncs.
-        exec(db.get(), "PRAGMA journal_mode=DELETE; PRAGMA synchronous=OFF; BEGIN", adscode::WriteFailed, what);
+        exec(db.get(), "PRAGMA journal_mode=DELETE; PRAGMA synchronous=OFF", adscode::WriteFailed, what);
+        Transaction tx(db.get(), adscode::WriteFailed, what);
         writeKeyValues(db.get(), "ads_index_file", {{"format", kAdiFormat}, {"table", sqlName}, {"collation", identity}}, what);
         exec(db.get(), "CREATE TABLE ads_index(position INTEGER PRIMARY KEY, tag TEXT NOT NULL, fields TEXT NOT NULL, is_unique INTEGER)",
              adscode::WriteFailed, what);
@@ -153,16 +155,18 @@ void createTable(const std::string& dirWin, const std::string& tableName, const 
             st.reset();
         }
         st = Stmt();
-        exec(db.get(), "COMMIT", adscode::WriteFailed, what);
+        tx.commit();
     }
     if (hasMemo) {
         made.paths.push_back(adm);
         const std::string what = "Cannot create " + base + ".adm";
         FileDb db(adm, false, true, base + ".adm");
         // A new file: a crash while it is made leaves a file nobody uses yet, so no syncs.
-        exec(db.get(), "PRAGMA journal_mode=DELETE; PRAGMA synchronous=OFF; BEGIN", adscode::WriteFailed, what);
+        exec(db.get(), "PRAGMA journal_mode=DELETE; PRAGMA synchronous=OFF", adscode::WriteFailed, what);
+        Transaction tx(db.get(), adscode::WriteFailed, what);
         writeKeyValues(db.get(), "ads_memo_file", {{"format", kAdmFormat}, {"table", sqlName}}, what);
-        exec(db.get(), "CREATE TABLE memo(id INTEGER PRIMARY KEY, value TEXT); COMMIT", adscode::WriteFailed, what);
+        exec(db.get(), "CREATE TABLE memo(id INTEGER PRIMARY KEY, value TEXT)", adscode::WriteFailed, what);
+        tx.commit();
     }
     made.keep = true;
 }
@@ -182,7 +186,8 @@ void createDictionary(const std::string& addPathWin, const DictionaryDef& def, c
         const std::string what = "Cannot create " + addPathWin;
         FileDb db(add, false, true, addPathWin);
         // A new file: a crash while it is made leaves a file nobody uses yet, so no syncs.
-        exec(db.get(), "PRAGMA journal_mode=DELETE; PRAGMA synchronous=OFF; BEGIN", adscode::WriteFailed, what);
+        exec(db.get(), "PRAGMA journal_mode=DELETE; PRAGMA synchronous=OFF", adscode::WriteFailed, what);
+        Transaction tx(db.get(), adscode::WriteFailed, what);
         writeKeyValues(db.get(), "ads_dictionary",
                        {{"format", kAddFormat},
                         {"stamp", stamp},
@@ -203,7 +208,7 @@ void createDictionary(const std::string& addPathWin, const DictionaryDef& def, c
                 st.reset();
             }
         }
-        exec(db.get(), "COMMIT", adscode::WriteFailed, what);
+        tx.commit();
     }
     for (auto [path, kind] : {std::pair{&ai, "ai"}, std::pair{&am, "am"}}) {
         made.paths.push_back(*path);

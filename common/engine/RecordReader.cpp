@@ -68,7 +68,8 @@ void readRecords(const std::string& adtPathWin, const RecordVisitor& onRecord) {
 
     std::string columns;
     for (const auto& f : schema.fields) columns += (columns.empty() ? "" : ",") + quoteIdent(f.name);
-    exec(db.get(), "BEGIN", adscode::FileDamaged, "File " + adtPathWin + " cannot be read");
+    // One read transaction: every row from the same state of the file.
+    const Transaction snapshot(db.get(), adscode::FileDamaged, "File " + adtPathWin + " cannot be read");
     Stmt rows(db.get(), "SELECT " + columns + " FROM main." + quoteIdent(schema.sqlName) + " ORDER BY rowid");
     std::vector<TAdsValue> values(schema.fields.size());
     while (rows.step(adscode::FileDamaged, "File " + adtPathWin + " cannot be read")) {

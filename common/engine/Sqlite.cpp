@@ -8,11 +8,15 @@ void raise(int aceCode, const std::string& message, int sqlCode) {
     throw EADSDatabaseError(aceCode, sqlCode, message);
 }
 
+void raiseSqlite(sqlite3* db, int aceCode, const std::string& what, int sqlCode) {
+    const std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
+    throw EADSDatabaseError(aceCode, sqlCode, what + ": " + msg, db ? sqlite3_extended_errcode(db) : SQLITE_NOMEM, msg);
+}
+
 Stmt::Stmt(sqlite3* db, const std::string& sql) : db_(db) {
     if (sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &st_, nullptr) != SQLITE_OK) {
-        std::string msg = sqlite3_errmsg(db);
         st_ = nullptr;
-        raise(adscode::SqlExecution, "Statement refused: " + msg, adscode::SqlExecution);
+        raiseSqlite(db, adscode::SqlExecution, "Statement refused", adscode::SqlExecution);
     }
 }
 
@@ -34,9 +38,12 @@ bool Stmt::step(int aceCode, const std::string& what) {
     int rc = sqlite3_step(st_);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
-    std::string msg = sqlite3_errmsg(db_);
-    sqlite3_reset(st_);
-    raise(aceCode, what + ": " + msg);
+    try {
+        raiseSqlite(db_, aceCode, what);
+    } catch (...) {
+        sqlite3_reset(st_); // after the message and code are taken: reset may change them
+        throw;
+    }
 }
 
 void Stmt::reset() {
@@ -53,12 +60,20 @@ std::string Stmt::text(int col) const {
 }
 
 void exec(sqlite3* db, const std::string& sql, int aceCode, const std::string& what) {
-    char* err = nullptr;
-    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
-        std::string msg = err ? err : sqlite3_errmsg(db);
-        sqlite3_free(err);
-        raise(aceCode, what + ": " + msg);
-    }
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) raiseSqlite(db, aceCode, what);
+}
+
+Transaction::Transaction(sqlite3* db, int aceCode, std::string what) : db_(db), aceCode_(aceCode), what_(std::move(what)) {
+    exec(db_, "BEGIN", aceCode_, what_);
+}
+
+Transaction::~Transaction() {
+    if (open_ && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void Transaction::commit() {
+    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) raiseSqlite(db_, aceCode_, what_);
+    open_ = false; // a failed COMMIT leaves the transaction open: the destructor rolls it back
 }
 
 FileDb::FileDb(const std::string& hostPath, bool readOnly, bool create, const std::string& displayPath) {
@@ -66,10 +81,13 @@ FileDb::FileDb(const std::string& hostPath, bool readOnly, bool create, const st
     if (create) flags |= SQLITE_OPEN_CREATE;
     flags |= SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(hostPath.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
-        std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
-        sqlite3_close(db_);
-        db_ = nullptr;
-        raise(create ? adscode::WriteFailed : adscode::FileDamaged, "Cannot open " + displayPath + ": " + msg);
+        try {
+            raiseSqlite(db_, create ? adscode::WriteFailed : adscode::FileDamaged, "Cannot open " + displayPath);
+        } catch (...) {
+            sqlite3_close(db_);
+            db_ = nullptr;
+            throw;
+        }
     }
     sqlite3_busy_timeout(db_, 5000);
     registerCollation(db_);

@@ -9,6 +9,9 @@
 namespace adsimpl {
 
 [[noreturn]] void raise(int aceCode, const std::string& message, int sqlCode = 0);
+// A failure SQLite reported on db: raises "<what>: <SQLite's message>" with the engine code and
+// keeps SQLite's extended result code and message in the error.
+[[noreturn]] void raiseSqlite(sqlite3* db, int aceCode, const std::string& what, int sqlCode = 0);
 
 // A prepared statement; finalized when it goes out of scope.
 class Stmt {
@@ -43,6 +46,23 @@ private:
 
 // Runs statements without results; raises with aceCode and SQLite's message on failure.
 void exec(sqlite3* db, const std::string& sql, int aceCode, const std::string& what);
+
+// A transaction on a handle: BEGIN when made, COMMIT by commit(), ROLLBACK when it ends without
+// a commit (an exception on the way, or a failed commit). The destructor never throws.
+class Transaction {
+public:
+    Transaction(sqlite3* db, int aceCode, std::string what); // raises when BEGIN fails
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit(); // raises with aceCode after rolling back when COMMIT fails
+
+private:
+    sqlite3* db_;
+    int aceCode_;
+    std::string what_;
+    bool open_ = true;
+};
 
 // An SQLite handle of its own for one file (metadata reads and writes outside a connection).
 class FileDb {
