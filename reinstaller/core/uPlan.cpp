@@ -41,42 +41,71 @@ std::string connectError(bool oldDatabase, const TAdsConnection& con, const std:
 
 }  // namespace
 
+namespace {
+
+// Disconnects a connection when its block ends, also when an error escapes the block (a
+// protocol line that cannot be written): a connection left open keeps its dictionary locked,
+// and that lock would later look like somebody else using the data.
+class DisconnectAtEnd {
+public:
+    explicit DisconnectAtEnd(TAdsConnection& con) : con_(con) {}
+    DisconnectAtEnd(const DisconnectAtEnd&) = delete;
+    DisconnectAtEnd& operator=(const DisconnectAtEnd&) = delete;
+    ~DisconnectAtEnd() {
+        try {
+            con_.Disconnect();
+        } catch (...) {
+            // Nothing more can be done here; the error that ends the block is what gets reported.
+        }
+    }
+
+private:
+    TAdsConnection& con_;
+};
+
+}  // namespace
+
 // Connects the old database, builds the new one from its template, connects it and runs the
 // level's work. Each of the two blocks catches what escapes it, counts one error and completes
-// the last protocol line; its end actions (disconnect, labels) always run.
+// the last protocol line; its end actions (disconnect, labels) always run, and both connections
+// are disconnected even when completing a protocol line fails.
 static void runLevel(TVlakno& w, const DatabaseLevel& level, const std::function<void()>& work,
                      const std::function<void()>& afterOldBlock) {
-    try {
-        level.conOld->Connect();
-        std::string msg;
-        if (!fCreateDatabase(xDatDef, level.newDictionary, msg)) {
-            ++xNeuspesne;
-            completeLine(level.line, "Chyba " + msg);
-            w.Advance(level.stepsSkippedOnCreateFailure);
-        } else {
-            try {
-                w.Label(level.labelPrefix + " / Spojenie (nové) ...");
-                level.conNew->Disconnect();
-                level.conNew->ConnectPath = level.newDictionary;
-                level.conNew->Connect();
-                completeLine(level.line, "   Ok");
-                w.Advance(1);
-                work();
-            } catch (const std::exception& e) {
+    {
+        const DisconnectAtEnd oldAtEnd(*level.conOld);
+        try {
+            level.conOld->Connect();
+            std::string msg;
+            if (!fCreateDatabase(xDatDef, level.newDictionary, msg)) {
                 ++xNeuspesne;
-                completeLine(level.line, connectError(false, *level.conNew, e.what()));
+                completeLine(level.line, "Chyba " + msg);
+                w.Advance(level.stepsSkippedOnCreateFailure);
+            } else {
+                const DisconnectAtEnd newAtEnd(*level.conNew);
+                try {
+                    w.Label(level.labelPrefix + " / Spojenie (nové) ...");
+                    level.conNew->Disconnect();
+                    level.conNew->ConnectPath = level.newDictionary;
+                    level.conNew->Connect();
+                    completeLine(level.line, "   Ok");
+                    w.Advance(1);
+                    work();
+                } catch (const std::exception& e) {
+                    ++xNeuspesne;
+                    completeLine(level.line, connectError(false, *level.conNew, e.what()));
+                }
+                w.Label(level.labelPrefix + " / Odpojenie (nové) ...");
+                level.conNew->Disconnect();
+                w.Label(level.labelPrefix + " / Odpojené (nové) ...");
             }
-            w.Label(level.labelPrefix + " / Odpojenie (nové) ...");
-            level.conNew->Disconnect();
-            w.Label(level.labelPrefix + " / Odpojené (nové) ...");
+        } catch (const std::exception& e) {
+            ++xNeuspesne;
+            completeLine(level.line, connectError(true, *level.conOld, e.what()));
         }
-    } catch (const std::exception& e) {
-        ++xNeuspesne;
-        completeLine(level.line, connectError(true, *level.conOld, e.what()));
+        w.Label(level.labelPrefix + " / Odpojenie (staré) ...");
+        level.conOld->Disconnect();
+        w.Label(level.labelPrefix + " / Odpojené (staré) ...");
     }
-    w.Label(level.labelPrefix + " / Odpojenie (staré) ...");
-    level.conOld->Disconnect();
-    w.Label(level.labelPrefix + " / Odpojené (staré) ...");
     if (afterOldBlock) afterOldBlock();
 }
 

@@ -10,6 +10,8 @@
 #include "core/uData.h"
 #include "core/uRunParams.h"
 #include "core/uVlakno.h"
+#include "engine/AdsEngine.h"
+#include "platform/FileSystem.h"
 #include "testkit/TestDir.h"
 #include "uFunkcie.h"
 
@@ -132,6 +134,34 @@ TEST_F(VlaknoFrame, MissingOldCommonDatabaseEndsThePlanWithoutAnError) {
     EXPECT_EQ(protocol.Line(1), fProtokolLine("Databáza SPOLOČNÁ", "", "    ? Databáza neexistuje !"));
     EXPECT_FALSE(std::filesystem::exists(dir.host("DATA/UCTO-D15")));
     EXPECT_FALSE(data->ConComOld.IsConnected());
+}
+
+// A protocol whose lines can be added but never completed: the log cannot be written.
+class ProtocolThatCannotComplete : public TMemoryProtocol {
+protected:
+    void ReplaceRow(int, const std::string&) override { throw std::runtime_error("protocol cannot be written"); }
+};
+
+// A level whose protocol line cannot be completed still disconnects both its connections: a
+// connection left open keeps its dictionary locked, as if somebody else used the data.
+TEST_F(VlaknoFrame, ALevelDisconnectsBothConnectionsWhenItsProtocolLineFails) {
+    for (const char* dict : {"DATA/UCTO-D14/COMMON/uccom.add", "DEFA/COMMON/uccom.add"}) {
+        std::filesystem::create_directories(dir.host(dict).parent_path());
+        ads::createDictionary(dir.win(dict), {}, TAdsSettings::DefaultUsername(), TAdsSettings::DefaultPassword());
+    }
+    ProtocolThatCannotComplete failing;
+    failing.Append("REINŠTALÁCIA ÚDAJOV v1.4 => v1.5");
+    xListBox = &failing;
+    TVlakno worker(&view);
+    worker.Execute();
+
+    EXPECT_GE(xNeuspesne, 1);
+    ASSERT_TRUE(plat::fileExists(dir.win("DATA/UCTO-D15/COMMON/uccom.add")));  // the new level was reached
+    EXPECT_FALSE(data->ConComOld.IsConnected());
+    EXPECT_FALSE(data->ConComNew.IsConnected());
+    EXPECT_FALSE(fFileInUse(dir.win("DATA/UCTO-D14/COMMON/uccom.add")));
+    EXPECT_FALSE(fFileInUse(dir.win("DATA/UCTO-D15/COMMON/uccom.add")));
+    EXPECT_EQ(view.events.back(), "close");
 }
 
 }  // namespace
