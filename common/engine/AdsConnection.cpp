@@ -44,6 +44,7 @@ void TAdsConnectionImpl::connect() {
     if (!host || !std::filesystem::is_regular_file(*host, ec))
         raise(adscode::FileNotFound, "Dictionary " + path + " does not exist");
 
+    refuseWriteAheadLog(host->string(), "Dictionary " + path);
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(host->c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
@@ -138,6 +139,7 @@ static Attachment& newAttachment(sqlite3* db, std::vector<std::unique_ptr<Attach
     a->schema = "t" + std::to_string(next++);
     a->hostPath = host;
     a->displayPath = display;
+    refuseWriteAheadLog(host, "File " + display);
     if (!lockTableShared(host, a->lockKey))
         raise(adscode::TableLocked, "File " + display + " is opened exclusively by another program");
     a->locked = true;

@@ -2,6 +2,12 @@
 
 #include "engine/Collation.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
 namespace adsimpl {
 
 void raise(int aceCode, const std::string& message, int sqlCode) {
@@ -76,7 +82,22 @@ void Transaction::commit() {
     open_ = false; // a failed COMMIT leaves the transaction open: the destructor rolls it back
 }
 
+void refuseWriteAheadLog(const std::string& hostPath, const std::string& displayPath) {
+    const int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return;  // missing or unreadable: SQLite's own open says so
+    struct stat st {};
+    unsigned char header[20] = {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const bool read = regular && ::pread(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header);
+    ::close(fd);
+    // Bytes 18 and 19 of a database header: the file format versions, 2 in WAL mode.
+    if (read && std::memcmp(header, "SQLite format 3", 16) == 0 && (header[18] == 2 || header[19] == 2))
+        raise(adscode::FileDamaged,
+              displayPath + " is kept with a write-ahead log, which this engine never uses; it is left as it is");
+}
+
 FileDb::FileDb(const std::string& hostPath, bool readOnly, bool create, const std::string& displayPath) {
+    if (!create) refuseWriteAheadLog(hostPath, "File " + displayPath);
     int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     if (create) flags |= SQLITE_OPEN_CREATE;
     flags |= SQLITE_OPEN_NOMUTEX;

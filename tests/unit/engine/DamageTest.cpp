@@ -1,5 +1,7 @@
 // Damaged or missing files: every case is a database error with a clear message, never a crash
 // or a hang, and the damaged file is left exactly as it was.
+#include <sqlite3.h>
+
 #include <filesystem>
 
 #include "EngineFixture.h"
@@ -8,7 +10,9 @@ using namespace enginetest;
 
 namespace {
 
-enum class Damage { Garbage, Truncate, Empty, Remove, OtherStamp };
+// WriteAheadLog: a sound file switched to a journal mode the engine never uses, which opening
+// it must not turn back.
+enum class Damage { Garbage, Truncate, Empty, Remove, OtherStamp, WriteAheadLog };
 
 struct DamageCase {
     const char* file;   // relative to the database directory
@@ -51,6 +55,14 @@ protected:
         case Damage::Empty: std::filesystem::resize_file(p, 0); break;
         case Damage::Remove: std::filesystem::remove(p); break;
         case Damage::OtherStamp: dir.writeFile(std::string("DB/") + c.file, "ucto-ai 1\n0123456789abcdef\n"); break;
+        case Damage::WriteAheadLog: {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open_v2(p.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr), SQLITE_OK);
+            ASSERT_EQ(sqlite3_close(db), SQLITE_OK);
+            ASSERT_EQ(dir.readFile(std::string("DB/") + c.file)[18], 2);
+            break;
+        }
         }
     }
 };
@@ -81,6 +93,8 @@ TEST_P(DamageTest, FailsWithAClearDatabaseErrorAndLeavesTheFileUnchanged) {
     if (exists) {
         EXPECT_EQ(dir.readFile(rel), before) << "the damaged file was changed";
     }
+    for (const char* beside : {"-wal", "-shm", "-journal"})
+        EXPECT_FALSE(std::filesystem::exists(dir.host(rel + beside))) << rel << beside;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -101,7 +115,11 @@ INSTANTIATE_TEST_SUITE_P(
                       DamageCase{"cis_ima.adi", Damage::Remove, false, adscode::FileNotFound, "cis_ima.adi"},
                       DamageCase{"cis_ima.adm", Damage::Garbage, false, adscode::FileDamaged, "cis_ima.adm"},
                       DamageCase{"cis_ima.adm", Damage::Truncate, false, adscode::FileDamaged, "cis_ima"},
-                      DamageCase{"cis_ima.adm", Damage::Remove, false, adscode::FileNotFound, "cis_ima.adm"}));
+                      DamageCase{"cis_ima.adm", Damage::Remove, false, adscode::FileNotFound, "cis_ima.adm"},
+                      DamageCase{"ucico.add", Damage::WriteAheadLog, true, adscode::FileDamaged, "ucico.add"},
+                      DamageCase{"cis_ima.adt", Damage::WriteAheadLog, false, adscode::FileDamaged, "cis_ima.adt"},
+                      DamageCase{"cis_ima.adi", Damage::WriteAheadLog, false, adscode::FileDamaged, "cis_ima.adi"},
+                      DamageCase{"cis_ima.adm", Damage::WriteAheadLog, false, adscode::FileDamaged, "cis_ima.adm"}));
 
 TEST_F(EngineTest, WrongPasswordOrUserIsRefusedWithoutShowingThePassword) {
     const std::string add = makeDictionary("DB", "uccom");

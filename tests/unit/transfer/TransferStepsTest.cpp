@@ -2,7 +2,10 @@
 // count and the progress of each, on real files.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <filesystem>
+#include <map>
 
 #include "TransferFixture.h"
 #include "core/uData.h"
@@ -102,6 +105,39 @@ TEST_F(TransferSteps, ReinDataExtraThatFailsCountsOneErrorWithTheMessage) {
                    dir.win("DEFA") + "\\cis_str.adt !",
                "Databáza X / Súbor cis_str.adt");
     EXPECT_EQ(errors, 6);
+}
+
+// Every name in a directory with its bytes: what a step must leave as it was.
+std::map<std::string, std::string> directoryContents(const testkit::TestDir& dir, const std::string& rel) {
+    std::map<std::string, std::string> contents;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.host(rel))) {
+        const std::string name = entry.path().filename().string();
+        contents[name] = entry.is_regular_file() ? dir.readFile(rel + "/" + name) : "(not a file)";
+    }
+    return contents;
+}
+
+// An old table kept with a write-ahead log is refused before it is opened, so that opening it
+// cannot turn its journal mode back or leave log files beside it.
+TEST_F(TransferSteps, ReinDataExtraRefusesAnOldTableInWriteAheadLogModeAndLeavesItAsItWas) {
+    makeTable("OLD", "cis_fir", kFir);
+    makeTable("DEFA", "cis_fir", kFir);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(dir.host("OLD/cis_fir.adt").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_close(db), SQLITE_OK);
+    const auto before = directoryContents(dir, "OLD");
+    ASSERT_EQ(before.at("cis_fir.adt")[18], 2);  // the header says: write-ahead log
+
+    worker.pReinDataExtra(conIcoOld, conNew, dir.win("DEFA"), "cis_fir", "cis_fir", "i", "Databáza X", errors, desRec);
+
+    ASSERT_EQ(protocol.Count(), 1);
+    const std::string line = protocol.Line(0);
+    EXPECT_NE(line.find("Chyba"), std::string::npos) << line;
+    EXPECT_NE(line.find("5005"), std::string::npos) << line;
+    EXPECT_NE(line.find(dir.win("OLD") + "\\cis_fir.adt"), std::string::npos) << line;
+    EXPECT_EQ(errors, 6);
+    EXPECT_EQ(directoryContents(dir, "OLD"), before);
 }
 
 TEST_F(TransferSteps, CopyDefaAdtWithMemoCopiesTableAndMemoOnly) {
