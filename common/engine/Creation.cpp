@@ -56,8 +56,7 @@ void validateDefs(const std::string& table, const std::vector<TAdsFieldDef>& fie
     for (const auto& f : fields) {
         if (f.name.empty()) refuse("a field without name");
         if (!names.insert(lowerAscii(f.name)).second) refuse("field " + f.name + " twice");
-        if ((f.type == TFieldType::ftString || f.type == TFieldType::ftBCD) && f.width <= 0) refuse("field " + f.name + " without width");
-        if (f.type == TFieldType::ftBCD && (f.decimals < 0 || f.decimals >= f.width)) refuse("field " + f.name + " with bad decimals");
+        if (const std::string problem = fieldDefinitionProblem(f); !problem.empty()) refuse(problem);
     }
     std::set<std::string> tags;
     for (const auto& ix : indexes) {

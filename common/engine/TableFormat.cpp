@@ -115,6 +115,23 @@ std::string columnDeclaration(const TAdsFieldDef& f) {
     return q;
 }
 
+std::string fieldDefinitionProblem(const TAdsFieldDef& f) {
+    const std::string field = "field " + f.name;
+    switch (f.type) {
+    case TFieldType::ftString:
+        if (f.width < 1 || f.width > kMaxCharacterWidth) return field + " with width " + std::to_string(f.width);
+        if (f.decimals != 0) return field + " with decimals";
+        return "";
+    case TFieldType::ftBCD:
+        if (f.width < 1 || f.width > kMaxNumericWidth) return field + " with width " + std::to_string(f.width);
+        if (f.decimals < 0 || f.decimals >= f.width) return field + " with " + std::to_string(f.decimals) + " decimals";
+        return "";
+    default:
+        if (f.width != 0 || f.decimals != 0) return field + " with a width its type does not have";
+        return "";
+    }
+}
+
 TableSchema readTableSchema(sqlite3* db, const std::string& schema, const std::string& displayPath) {
     auto facts = readKeyValues(db, schema, "ads_table", displayPath);
     if (facts["format"] != kAdtFormat) damaged(displayPath, "unknown format");
@@ -126,12 +143,21 @@ TableSchema readTableSchema(sqlite3* db, const std::string& schema, const std::s
 
     Stmt st(db, "SELECT name, type, width, decimals FROM " + schema + ".ads_field ORDER BY position");
     int rc;
+    std::set<std::string> names;
     while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
         TAdsFieldDef f;
         f.name = st.text(0);
+        if (f.name.empty()) damaged(displayPath, "a field without name");
+        if (!names.insert(lowerAscii(f.name)).second) damaged(displayPath, "field " + f.name + " twice");
         if (!typeFromName(st.text(1), f.type)) damaged(displayPath, "unknown field type " + st.text(1));
-        f.width = sqlite3_column_int(st.get(), 2);
-        f.decimals = sqlite3_column_int(st.get(), 3);
+        // Read as 64-bit, so that a huge stored number is refused, not cut to a small one.
+        const sqlite3_int64 width = sqlite3_column_int64(st.get(), 2);
+        const sqlite3_int64 decimals = sqlite3_column_int64(st.get(), 3);
+        if (width < 0 || width > kMaxCharacterWidth || decimals < 0 || decimals > kMaxNumericWidth)
+            damaged(displayPath, "field " + f.name + " with an impossible width");
+        f.width = int(width);
+        f.decimals = int(decimals);
+        if (const std::string problem = fieldDefinitionProblem(f); !problem.empty()) damaged(displayPath, problem);
         if (f.type == TFieldType::ftMemo) ts.hasMemo = true;
         ts.fields.push_back(std::move(f));
     }

@@ -36,6 +36,13 @@ const char* typeName(TFieldType t);            // "Character", "Integer", ...
 bool typeFromName(const std::string& name, TFieldType& t);
 std::string columnDeclaration(const TAdsFieldDef& f); // SQL column definition
 
+// The widths the engine writes: Character 1 to 65530 characters, Numeric 1 to 32 digits with
+// fewer decimals than digits, every other type neither width nor decimals. A definition outside
+// them is no field of ours; "" when valid, else why not.
+inline constexpr int kMaxCharacterWidth = 65530;
+inline constexpr int kMaxNumericWidth = 32;
+std::string fieldDefinitionProblem(const TAdsFieldDef& f);
+
 // Reads and checks the .adt metadata of an attached schema; raises FileDamaged naming displayPath.
 TableSchema readTableSchema(sqlite3* db, const std::string& schema, const std::string& displayPath);
 // Reads and checks an .adi file; raises FileDamaged (or FileNotFound) naming displayPath.

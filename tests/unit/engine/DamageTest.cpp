@@ -183,4 +183,58 @@ TEST_F(EngineTest, TablesStayUsableWithADictionaryRenewedFromItsTemplate) {
     EXPECT_EQ(t.FieldByName("Obd").AsString(), "201601");
 }
 
+
+// Field metadata no creation of ours writes: the table is refused as damaged when it is opened,
+// before any value is padded to a stored width, and the file stays as it was.
+struct MetadataCase {
+    const char* name;
+    const char* change;  // SQL run on the table file's field list
+    const char* named;   // the message names this
+};
+
+void PrintTo(const MetadataCase& c, std::ostream* os) { *os << c.name; }
+
+class DamagedMetadata : public EngineTest, public ::testing::WithParamInterface<MetadataCase> {};
+
+TEST_P(DamagedMetadata, IsRefusedAsDamagedAndLeftAsItWas) {
+    const std::string add = makeDictionary("DB", "ucico");
+    ads::createTable(dir.win("DB"), "cis_x",
+                     {chr("Kod", 4), fld("Suma", TFieldType::ftBCD, 15, 2), fld("Poc", TFieldType::ftInteger)}, {});
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(dir.host("DB/cis_x.adt").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, GetParam().change, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    ASSERT_EQ(sqlite3_changes(db), 1);
+    ASSERT_EQ(sqlite3_close(db), SQLITE_OK);
+    const std::string before = dir.readFile("DB/cis_x.adt");
+
+    auto con = connect(add);
+    TAdsTable t;
+    t.AdsConnection = con.get();
+    t.TableName = "cis_x";
+    auto e = expectDbError([&] { t.Open(); });
+    EXPECT_EQ(e.ACEErrorCode, adscode::FileDamaged) << e.what();
+    EXPECT_NE(std::string(e.what()).find("cis_x.adt"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find(GetParam().named), std::string::npos) << e.what();
+    EXPECT_FALSE(t.Active());
+    con->Disconnect();
+    EXPECT_EQ(dir.readFile("DB/cis_x.adt"), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, DamagedMetadata,
+    ::testing::Values(
+        MetadataCase{"CharacterWithoutWidth", "UPDATE ads_field SET width = 0 WHERE name = 'Kod'", "Kod"},
+        MetadataCase{"CharacterTooWide", "UPDATE ads_field SET width = 65531 WHERE name = 'Kod'", "Kod"},
+        MetadataCase{"CharacterWiderThanAnInt", "UPDATE ads_field SET width = 4294967300 WHERE name = 'Kod'", "Kod"},
+        MetadataCase{"CharacterWithNegativeWidth", "UPDATE ads_field SET width = -1 WHERE name = 'Kod'", "Kod"},
+        MetadataCase{"CharacterWithDecimals", "UPDATE ads_field SET decimals = 2 WHERE name = 'Kod'", "Kod"},
+        MetadataCase{"NumericTooWide", "UPDATE ads_field SET width = 33 WHERE name = 'Suma'", "Suma"},
+        MetadataCase{"NumericWithAsManyDecimalsAsDigits", "UPDATE ads_field SET decimals = 15 WHERE name = 'Suma'", "Suma"},
+        MetadataCase{"NumericWithNegativeDecimals", "UPDATE ads_field SET decimals = -1 WHERE name = 'Suma'", "Suma"},
+        MetadataCase{"IntegerWithWidth", "UPDATE ads_field SET width = 4 WHERE name = 'Poc'", "Poc"},
+        MetadataCase{"UnknownType", "UPDATE ads_field SET type = 'Blob' WHERE name = 'Poc'", "Blob"},
+        MetadataCase{"SameNameTwice", "UPDATE ads_field SET name = 'KOD' WHERE name = 'Poc'", "KOD"},
+        MetadataCase{"NameEmpty", "UPDATE ads_field SET name = '' WHERE name = 'Poc'", "without name"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
