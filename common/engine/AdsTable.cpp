@@ -4,6 +4,7 @@
 #include "engine/ConnectionImpl.h"
 #include "engine/Dictionary.h"
 #include "engine/TableImpl.h"
+#include "platform/NoFollow.h"
 #include "platform/WinPath.h"
 
 using namespace adsimpl;
@@ -92,6 +93,8 @@ void TAdsTableImpl::open() {
 
     con_ = con;
     rebuiltSinceOpen_ = false;
+    linksChecked_ = false;
+    linkOnTheWay_.clear();
     appendedSinceOpen_ = 0;
     filledFromEmpty_ = false;
     try {
@@ -278,9 +281,23 @@ void TAdsTableImpl::bindRecord() {
     }
 }
 
+void TAdsTableImpl::refuseWritesThroughLinks(const std::string& what) {
+    if (!linksChecked_) {
+        for (const char* ext : {".adt", ".adi", ".adm"}) {
+            linkOnTheWay_ = plat::linkOnTheWay(display_ + ext);
+            if (!linkOnTheWay_.empty()) break;
+        }
+        linksChecked_ = true;
+    }
+    if (!linkOnTheWay_.empty())
+        raise(adscode::WriteFailed, what + ": table " + display_ + " is reached through the link " + linkOnTheWay_ +
+                                        ", and nothing is written through a link");
+}
+
 void TAdsTableImpl::post() {
     requireActive("Post");
     if (!appending_) return;
+    refuseWritesThroughLinks("Record cannot be written");
     con_->beginTableWrites();
     if (appendedSinceOpen_ == 0)
         filledFromEmpty_ = isEmpty(schema_ + "." + quoteIdent(info_.sqlName), "Table " + display_ + " cannot be read");
@@ -311,6 +328,7 @@ bool TAdsTableImpl::isEmpty(const std::string& table, const std::string& what) c
 
 void TAdsTableImpl::emptyTable() {
     requireActive("EmptyTable");
+    refuseWritesThroughLinks("Table cannot be emptied");
     appending_ = false;
     onRow_ = false;
     sqlite3_reset(cursor_.get());
@@ -348,6 +366,7 @@ void TAdsTableImpl::reindex() {
     }
     // The index file as just read by the refresh: missing or damaged, it says so.
     if (a->indexProblemCode) raise(a->indexProblemCode, a->indexProblem);
+    refuseWritesThroughLinks("Indexes cannot be rebuilt");
     const std::string adiWin = display_ + ".adi";
     const IndexFile idx = a->indexFile;
     const std::string identity = collationIdentity();

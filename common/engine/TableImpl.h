@@ -85,6 +85,9 @@ private:
     void stepCursor();
     void openChecked();
     void bindRecord();
+    // Below the data root nothing is written through a link: raises WriteFailed naming the
+    // link when the table's files are reached through one (looked at once per open).
+    void refuseWritesThroughLinks(const std::string& what);
     bool isEmpty(const std::string& table, const std::string& what) const;
 
     TAdsTable& owner_;
@@ -102,4 +105,6 @@ private:
     long appendedSinceOpen_ = 0;    // records posted by this open
     bool filledFromEmpty_ = false;  // the table held nothing when this open began appending // the indexes were rebuilt by this open: another rebuild changes nothing
     size_t lookupHint_ = 0; // fields are mostly looked up in field order, record after record
+    bool linksChecked_ = false;
+    std::string linkOnTheWay_; // "" when the table's files are reached without a link
 };

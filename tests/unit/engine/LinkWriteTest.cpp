@@ -1,0 +1,105 @@
+// Below the data root the engine writes nothing through a link: a table whose folder or file is
+// a link is read, but appending, emptying and rebuilding its indexes are refused, naming the
+// link, and its files stay as they were.
+#include <filesystem>
+#include <functional>
+
+#include "EngineFixture.h"
+#include "platform/NoFollow.h"
+
+using namespace enginetest;
+namespace fs = std::filesystem;
+
+namespace {
+
+enum class Layout { NoLink, FolderIsALink, TableFileIsALink };
+
+struct LinkWriteCase {
+    const char* name;
+    Layout layout;
+    std::function<void(TAdsTable&)> write;
+};
+
+void PrintTo(const LinkWriteCase& c, std::ostream* os) { *os << c.name; }
+
+void post(TAdsTable& t) {
+    t.Append();
+    t.FieldByName("Kod").SetAsString("9");
+    t.Post();
+}
+void empty(TAdsTable& t) { t.EmptyTable(); }
+void reindex(TAdsTable& t) { t.AdsReindex(); }
+
+class LinkWrite : public EngineTest, public ::testing::WithParamInterface<LinkWriteCase> {
+protected:
+    void TearDown() override { plat::setDataRoot(""); }
+
+    // The table's files live in OUT, outside the data root DATA; DATA/DB reaches them as the
+    // layout says.
+    std::string prepare(Layout layout) {
+        const std::string real = layout == Layout::FolderIsALink ? "OUT" : "DATA/DB";
+        const std::string realAdd = makeDictionary(real, "ucico");
+        fs::create_directories(dir.host("OUT"));
+        const std::string tableDir = layout == Layout::TableFileIsALink ? "OUT" : real;
+        ads::createTable(dir.win(tableDir), "cis_x", {chr("Kod", 4)}, {{"KOD", {"Kod"}, false}});
+        if (layout == Layout::TableFileIsALink) {
+            fs::create_symlink(dir.host("OUT/cis_x.adt"), dir.host("DATA/DB/cis_x.adt"));
+            fs::create_symlink(dir.host("OUT/cis_x.adi"), dir.host("DATA/DB/cis_x.adi"));
+        }
+        {
+            // One record, so that emptying has something to delete (no data root yet).
+            auto con = connect(realAdd);
+            TAdsTable t;
+            t.AdsConnection = con.get();
+            t.TableName = "cis_x";
+            t.Open();
+            post(t);
+            t.Close();
+        }
+        if (layout == Layout::FolderIsALink) {
+            fs::create_directories(dir.host("DATA"));
+            fs::create_directory_symlink(dir.host("OUT"), dir.host("DATA/DB"));
+        }
+        plat::setDataRoot(dir.win("DATA"));
+        return dir.win("DATA/DB") + "\\ucico.add";
+    }
+};
+
+TEST_P(LinkWrite, IsRefusedThroughALinkAndDoneWithout) {
+    const LinkWriteCase& c = GetParam();
+    const std::string add = prepare(c.layout);
+    const std::string before = dir.readFile("DATA/DB/cis_x.adt") + dir.readFile("DATA/DB/cis_x.adi");
+    auto con = connect(add);
+    TAdsTable t;
+    t.AdsConnection = con.get();
+    t.TableName = "cis_x";
+    t.Open();
+    if (c.layout == Layout::NoLink) {
+        EXPECT_NO_THROW(c.write(t));
+        t.Close();
+        con->Disconnect();
+        return;
+    }
+    auto e = expectDbError([&] { c.write(t); });
+    EXPECT_EQ(e.ACEErrorCode, adscode::WriteFailed) << e.what();
+    const std::string link = c.layout == Layout::FolderIsALink ? dir.win("DATA/DB") : dir.win("DATA/DB/cis_x.adt");
+    EXPECT_NE(std::string(e.what()).find("link " + link), std::string::npos) << e.what();
+    t.Close();
+    con->Disconnect();
+    EXPECT_EQ(dir.readFile("DATA/DB/cis_x.adt") + dir.readFile("DATA/DB/cis_x.adi"), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, LinkWrite,
+    ::testing::Values(LinkWriteCase{"PostWithoutLink", Layout::NoLink, post},
+                      LinkWriteCase{"EmptyTableWithoutLink", Layout::NoLink, empty},
+                      LinkWriteCase{"ReindexWithoutLink", Layout::NoLink, reindex},
+                      LinkWriteCase{"PostThroughFolderLink", Layout::FolderIsALink, post},
+                      LinkWriteCase{"EmptyTableThroughFolderLink", Layout::FolderIsALink, empty},
+                      LinkWriteCase{"ReindexThroughFolderLink", Layout::FolderIsALink, reindex},
+                      LinkWriteCase{"PostThroughFileLink", Layout::TableFileIsALink, post},
+                      LinkWriteCase{"EmptyTableThroughFileLink", Layout::TableFileIsALink, empty},
+                      LinkWriteCase{"ReindexThroughFileLink", Layout::TableFileIsALink, reindex}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
