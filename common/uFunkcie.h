@@ -3,6 +3,7 @@
 // (see platform/WinPath.h); texts are UTF-8. Implementations are split by topic into the
 // *.cpp files of this folder.
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "FileUtils.h"
 #include "ProtocolList.h"
 #include "engine/AdsEngine.h"
+#include "platform/IniFile.h"
 
 // ---- constants shared by both programs ----
 inline constexpr const char* cDirInst = "MIRTEK";
@@ -104,14 +106,38 @@ bool fReinTable(const std::string& DirDef, const std::string& DirNew, TAdsConnec
 bool fRozOsnExists(TAdsConnection& ConRokOld, const std::string& Id);
 std::string fFirIban(TAdsConnection& ConIcoOld, const std::string& Ico);
 std::string fFakVyk1(TAdsConnection& Con, const std::string& Fak, const std::string& Dok, double Dph, int dSad);
+// The converted Vyk1 of one old fak_poh line: the section code for a line of kind "FaP" with VAT,
+// the empty text for every other line.
+std::string fFakPohVyk1(TAdsConnection& ConOld, const std::string& Fak, const std::string& Dok, double Dph, int dSad);
 std::string fVyk1Code(const std::string& Fak, int dSad, double Dph, bool Domestic, bool HasDic, bool LongIcd);
 
 // ---- settings files migration (uFunkcie_Ini.cpp) ----
 bool fUcIcoIni(const std::string& OldPath, const std::string& NewPath, std::string& Msg);
 bool fUcIcoRokIni(const std::string& OldPath, const std::string& NewPath, std::string& Msg);
+// The keys either migration writes, in order: section, old key ("" for a fixed value), new key.
+struct TIniKeyPlan {
+    std::string Section, OldKey, NewKey;
+    bool Fixed = false; // the new version's value, whatever the old file holds
+};
+std::vector<TIniKeyPlan> fIniKeyPlan(bool YearFile);
+// The new file the migration would write from an old one, built in memory by the same rules.
+plat::IniDocument fMigratedIni(bool YearFile, const plat::IniDocument& Old);
 
 // ---- year maintenance (uFunkcie_Udrzba.cpp) ----
 bool fCheckDenRok(TAdsConnection& Con, const std::string& aRok, int& Found, std::string& Msg, int& Repaired);
+// The walk of fCheckDenRok with the search for a free Dok2 and the move of a group given as
+// functions: the run asks and changes the journals of Con; a preview reads an old year's
+// journals and only keeps the moves it would make.
+struct TDenRokWalk {
+    // fDenDokCount of the database's year with this key: -1 (and Msg) after an error.
+    std::function<int(const std::string& Den, const std::string& Dok, int Dok2, std::string& Msg)> Count;
+    // fFixDenRok of one group of Rows rows from oRok to the database's year.
+    std::function<bool(const std::string& oRok, const std::string& Den, const std::string& Dok, int oDok2, int nDok2,
+                       int Rows, std::string& Msg)>
+        Fix;
+};
+bool fCheckDenRokWalk(TAdsConnection& Con, const std::string& aRok, int& Found, std::string& Msg, int& Repaired,
+                      const TDenRokWalk& Walk);
 int fDenDokCount(TAdsConnection& Con, const std::string& Rok, const std::string& Den, const std::string& Dok,
                  int Dok2, std::string& Msg);
 bool fFixDenRok(TAdsConnection& Con, const std::string& nRok, const std::string& oRok, const std::string& Den,

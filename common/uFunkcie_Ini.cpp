@@ -104,7 +104,8 @@ constexpr TIniKey cUcIcoRokKeys[] = {
 // A binary value holds whole bytes of two hexadecimal digits each; a text of fewer than two
 // characters holds none and is not written. A text that is not hexadecimal is carried over
 // as it is, so that nothing the old file held is lost or altered.
-void pMigrateBinary(const plat::IniFile& IniOld, plat::IniFile& IniNew, const TIniKey& Key) {
+template <class TOld, class TNew>
+void pMigrateBinary(const TOld& IniOld, TNew& IniNew, const TIniKey& Key) {
     if (!IniOld.hasKey(Key.Section, Key.OldKey)) return;
     const std::string Text = IniOld.readString(Key.Section, Key.OldKey, "");
     if (plat::utf8Length(Text) < 2) return;
@@ -121,7 +122,9 @@ std::string fCheckDcoPok(const std::string& Old) {
     return Old;
 }
 
-void pMigrateKey(const plat::IniFile& IniOld, plat::IniFile& IniNew, const TIniKey& Key) {
+// The old and the new file are files on disk in a run, documents in memory in a preview.
+template <class TOld, class TNew>
+void pMigrateKey(const TOld& IniOld, TNew& IniNew, const TIniKey& Key) {
     switch (Key.Rule) {
     case TIniRule::Copy:
         IniNew.writeString(Key.Section, Key.NewKey, IniOld.readString(Key.Section, Key.OldKey, ""));
@@ -172,6 +175,26 @@ bool fMigrateIni(const TIniKey (&Keys)[N], const std::string& OldPath, const std
 }
 
 }  // namespace
+
+std::vector<TIniKeyPlan> fIniKeyPlan(bool YearFile) {
+    std::vector<TIniKeyPlan> Plan;
+    const auto add = [&](const auto& Keys) {
+        for (const TIniKey& Key : Keys) Plan.push_back({Key.Section, Key.OldKey, Key.NewKey, Key.Rule == TIniRule::Fixed});
+    };
+    if (YearFile) add(cUcIcoRokKeys);
+    else add(cUcIcoKeys);
+    return Plan;
+}
+
+plat::IniDocument fMigratedIni(bool YearFile, const plat::IniDocument& Old) {
+    plat::IniDocument New;
+    const auto migrate = [&](const auto& Keys) {
+        for (const TIniKey& Key : Keys) pMigrateKey(Old, New, Key);
+    };
+    if (YearFile) migrate(cUcIcoRokKeys);
+    else migrate(cUcIcoKeys);
+    return New;
+}
 
 bool fUcIcoIni(const std::string& OldPath, const std::string& NewPath, std::string& Msg) {
     return fMigrateIni(cUcIcoKeys, OldPath, NewPath, Msg);

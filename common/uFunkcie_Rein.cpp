@@ -160,11 +160,8 @@ private:
     }
 
     std::string vyk1() {
-        const double dph = oldField(dph_, "Dph").AsFloat();
-        const std::string fak = oldField(fak_, "Fak").AsString();
-        if (dph == 0 || !plat::equalsNoCase(fak, "FaP")) return "";
-        return fFakVyk1(conOld_, fak, oldField(dok_, "Dok").AsString(), dph,
-                        static_cast<int>(oldField(sad_, "dSad").AsInteger()));
+        return fFakPohVyk1(conOld_, oldField(fak_, "Fak").AsString(), oldField(dok_, "Dok").AsString(),
+                           oldField(dph_, "Dph").AsFloat(), static_cast<int>(oldField(sad_, "dSad").AsInteger()));
     }
 
     void setStartValue(const TNewFieldStep& step) {

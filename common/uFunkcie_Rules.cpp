@@ -163,3 +163,8 @@ std::string fFakVyk1(TAdsConnection& Con, const std::string& Fak, const std::str
     const std::string country = Icd.empty() ? "SK" : plat::utf8Left(Icd, 2);
     return fVyk1Code(Fak, dSad, Dph, country == "SK", !Dic.empty(), plat::utf8Length(Icd) > 2);
 }
+
+std::string fFakPohVyk1(TAdsConnection& ConOld, const std::string& Fak, const std::string& Dok, double Dph, int dSad) {
+    if (Dph == 0 || !plat::equalsNoCase(Fak, "FaP")) return "";
+    return fFakVyk1(ConOld, Fak, Dok, Dph, dSad);
+}

@@ -88,6 +88,17 @@ bool fFixDenRok(TAdsConnection& Con, const std::string& nRok, const std::string&
 }
 
 bool fCheckDenRok(TAdsConnection& Con, const std::string& aRok, int& Found, std::string& Msg, int& Repaired) {
+    const TDenRokWalk Walk{
+        [&](const std::string& Den, const std::string& Dok, int Dok2, std::string& CountMsg) {
+            return fDenDokCount(Con, aRok, Den, Dok, Dok2, CountMsg);
+        },
+        [&](const std::string& oRok, const std::string& Den, const std::string& Dok, int oDok2, int nDok2, int,
+            std::string& FixMsg) { return fFixDenRok(Con, aRok, oRok, Den, Dok, oDok2, nDok2, FixMsg); }};
+    return fCheckDenRokWalk(Con, aRok, Found, Msg, Repaired, Walk);
+}
+
+bool fCheckDenRokWalk(TAdsConnection& Con, const std::string& aRok, int& Found, std::string& Msg, int& Repaired,
+                      const TDenRokWalk& Walk) {
     Found = 0;
     Repaired = 0;
     Msg.clear();
@@ -117,7 +128,7 @@ bool fCheckDenRok(TAdsConnection& Con, const std::string& aRok, int& Found, std:
             if (UctPocNex > 0 || RozPocNex > 0 || MovedAny) {
                 int Taken = 1;
                 while (nDok2 <= cMaxDok2) {
-                    Taken = fDenDokCount(Con, aRok, Den, Dok, nDok2, Msg);
+                    Taken = Walk.Count(Den, Dok, nDok2, Msg);
                     if (Taken <= 0) break;
                     ++nDok2;
                 }
@@ -125,7 +136,7 @@ bool fCheckDenRok(TAdsConnection& Con, const std::string& aRok, int& Found, std:
             }
             // The old year as read: the empty text for an empty year, which is how the engine
             // stores it, so the repair matches exactly the rows counted above.
-            if (!fFixDenRok(Con, aRok, Rok, Den, Dok, oDok2, nDok2, Msg)) break;
+            if (!Walk.Fix(Rok, Den, Dok, oDok2, nDok2, UctPoc + RozPoc, Msg)) break;
             Repaired += UctPoc + RozPoc;
             MovedAny = true;
         }

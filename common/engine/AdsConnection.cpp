@@ -46,7 +46,9 @@ void TAdsConnectionImpl::connect() {
 
     refuseWriteAheadLog(host->string(), "Dictionary " + path);
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(host->c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    // Files attached later are opened with the same flags, so a read-only connection writes none.
+    const int access = owner_.ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    int rc = sqlite3_open_v2(host->c_str(), &db, access | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
         sqlite3_close(db);
@@ -58,8 +60,9 @@ void TAdsConnectionImpl::connect() {
         catalogue_ = checkDictionary(db, path, owner_.Username, owner_.Password);
         // The rollback journal (never WAL) and a syncing mode give atomic commits across the
         // attached files, with this real main file holding the master journal.
-        exec(db, "PRAGMA main.journal_mode=DELETE; PRAGMA synchronous=FULL", adscode::FileDamaged,
-             "Dictionary " + path + " cannot be used");
+        if (!owner_.ReadOnly)
+            exec(db, "PRAGMA main.journal_mode=DELETE; PRAGMA synchronous=FULL", adscode::FileDamaged,
+                 "Dictionary " + path + " cannot be used");
         if (!dictionaryLock_.acquire(host->string()))
             raise(adscode::TableLocked, "Dictionary " + path + " is opened exclusively by another program");
     } catch (...) {
@@ -195,7 +198,8 @@ Attachment& TAdsConnectionImpl::attachTable(const std::string& dirWin, const std
     a.lookupKey = key;
     try {
         a.table = readTableSchema(db_, a.schema, display);
-        exec(db_, "PRAGMA " + a.schema + ".journal_mode=DELETE", adscode::FileDamaged, "File " + display + " cannot be used");
+        if (!owner_.ReadOnly)
+            exec(db_, "PRAGMA " + a.schema + ".journal_mode=DELETE", adscode::FileDamaged, "File " + display + " cannot be used");
         refreshIndexState(a);
     } catch (...) {
         detach(a);
@@ -321,7 +325,8 @@ Attachment& TAdsConnectionImpl::attachMemo(const std::string& hostPath, const st
     Attachment& a = newAttachment(db_, attachments_, nextSchema_, canon, displayPath);
     try {
         checkMemoFile(db_, a.schema, displayPath);
-        exec(db_, "PRAGMA " + a.schema + ".journal_mode=DELETE", adscode::FileDamaged, "File " + displayPath + " cannot be used");
+        if (!owner_.ReadOnly)
+            exec(db_, "PRAGMA " + a.schema + ".journal_mode=DELETE", adscode::FileDamaged, "File " + displayPath + " cannot be used");
     } catch (...) {
         detach(a);
         throw;

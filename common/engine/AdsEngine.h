@@ -134,6 +134,9 @@ public:
     std::string ConnectPath;
     std::string Username = TAdsSettings::DefaultUsername();
     std::string Password = TAdsSettings::DefaultPassword();
+    // Opens the dictionary and every table file read-only, for inspection: queries read, nothing
+    // is written, no journal mode is set. Tables cannot be opened on such a connection.
+    bool ReadOnly = false;
 
     void Connect();          // opens and checks the dictionary, or raises EADSDatabaseError
     void Disconnect();       // harmless when not connected; closes the tables bound to it
@@ -267,5 +270,7 @@ std::vector<TAdsIndexDef> readIndexDefs(const std::string& adtPathWin);
 // another program is refused (TableLocked); also FileNotFound, FileDamaged.
 using RecordVisitor = std::function<void(const std::vector<TAdsValue>& values)>;
 void readRecords(const std::string& adtPathWin, const RecordVisitor& onRecord);
+// The number of records of a table file, read the same way.
+long long countRecords(const std::string& adtPathWin);
 
 }  // namespace ads

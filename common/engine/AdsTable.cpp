@@ -81,6 +81,8 @@ void TAdsTableImpl::open() {
     if (!owner_.AdsConnection) raise(adscode::NotConnected, "Table " + owner_.TableName + " has no connection");
     TAdsConnectionImpl* con = owner_.AdsConnection->impl();
     con->requireConnected("Table " + owner_.TableName);
+    if (owner_.AdsConnection->ReadOnly)
+        raise(adscode::TableLocked, "Table " + owner_.TableName + " cannot be opened on a read-only connection");
     const std::string dir = con->directoryWin();
     display_ = dir + "\\" + owner_.TableName;
     const std::string adtWin = display_ + ".adt";

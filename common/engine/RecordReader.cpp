@@ -86,4 +86,14 @@ void readRecords(const std::string& adtPathWin, const RecordVisitor& onRecord) {
     }
 }
 
+long long countRecords(const std::string& adtPathWin) {
+    const std::string host = existingHostFile(adtPathWin);
+    SharedHold hold(host, adtPathWin);
+    FileDb db(host, true, false, adtPathWin);
+    const TableSchema schema = readTableSchema(db.get(), "main", adtPathWin);
+    Stmt count(db.get(), "SELECT COUNT(*) FROM main." + quoteIdent(schema.sqlName));
+    if (!count.step(adscode::FileDamaged, "File " + adtPathWin + " cannot be read")) return 0;
+    return sqlite3_column_int64(count.get(), 0);
+}
+
 }  // namespace ads

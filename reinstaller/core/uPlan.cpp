@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/uData.h"
+#include "core/uPlanSteps.h"
 #include "core/uRunParams.h"
 #include "core/uVlakno.h"
 #include "platform/Dialogs.h"
@@ -19,7 +20,6 @@ namespace {
 constexpr int kStepsCommon = 11;
 constexpr int kStepsOrganisation = 14;
 constexpr int kStepsYear = 22;
-constexpr int kFirstYear = 2013;
 
 // One database level: how its old and new database are reached and reported.
 struct DatabaseLevel {
@@ -109,95 +109,76 @@ static void runLevel(TVlakno& w, const DatabaseLevel& level, const std::function
     if (afterOldBlock) afterOldBlock();
 }
 
+// The steps of one database level carried out: each step of the plan becomes the call of the
+// worker's step with the level's directories and connections.
+struct LevelSteps {
+    TVlakno& w;
+    std::string txt;    // the text in front of every label of the level
+    std::string dirDef; // the templates of the level's kind of database
+    std::string dirOld; // the old database's directory
+    std::string dirNew; // the new database's directory
+    TAdsConnection& conOld;
+    TAdsConnection& conNew;
+    TAdsConnection* conOldOrganisation; // year levels: the old organisation database
+    std::string settingsTxt;            // the text of the settings file's labels
+
+    int operator()(const TPlanStep& step) const {
+        int desRec = 0;
+        switch (step.Kind) {
+        case TPlanStepKind::Transfer: {
+            TAdsConnection& from = step.Source == TPlanSource::OldOrganisation ? *conOldOrganisation : conOld;
+            w.pReinDataExtra(from, conNew, dirDef, step.SubO, step.SubN, step.Ext, txt, xNeuspesne, desRec);
+            break;
+        }
+        case TPlanStepKind::Template:
+            w.pCopyDefaAdt(conNew, dirDef, dirNew, step.SubN, "", step.Ext, txt, xNeuspesne);
+            break;
+        case TPlanStepKind::OldFile:
+            w.pReinDataCopy(dirOld, dirNew, step.SubO, step.SubN, step.Ext, txt, xNeuspesne, desRec);
+            break;
+        case TPlanStepKind::TemplateFile:
+            w.pCopyDefaTxt(dirDef, dirNew, step.SubN, "", step.Ext, txt, xNeuspesne);
+            break;
+        case TPlanStepKind::Settings: {
+            const std::string oldPath = dirOld + "\\" + step.SubO + "." + step.Ext;
+            const std::string newPath = dirNew + "\\" + step.SubN + "." + step.Ext;
+            if (conOldOrganisation != nullptr) w.pReinData_UcIcoRokIni(oldPath, newPath, settingsTxt, xNeuspesne);
+            else w.pReinData_UcIcoIni(oldPath, newPath, settingsTxt, xNeuspesne);
+            break;
+        }
+        case TPlanStepKind::Maintenance: w.pUdrzbaRok(conNew, yyyy, txt, xNeuspesne); break;
+        }
+        return desRec;
+    }
+    std::string yyyy; // year levels
+};
+
 static void commonSteps(TVlakno& w) {
     TfData& d = *fData;
     const std::string txt = "Databáza SPOLOČNÁ";
-    const std::string dirDef = xDatDef + "\\COMMON";
-    const std::string dirNew = xDatNew + "\\COMMON";
-    int desRec = 0;
-    w.pReinDataExtra(d.ConComOld, d.ConComNew, dirDef, "cis_ban", "cis_ban", "i", txt, xNeuspesne, desRec);
-    for (const char* table : {"cis_zau", "roz_dru", "roz_eko", "roz_fun", "roz_odd", "roz_ria", "roz_zdr"}) {
-        w.pCopyDefaAdt(d.ConComNew, dirDef, dirNew, table, "", "i", txt, xNeuspesne);
-    }
-    w.pCopyDefaTxt(dirDef, dirNew, "akt_cis", "", "inf", txt, xNeuspesne);
-    w.pCopyDefaAdt(d.ConComNew, dirDef, dirNew, "ram_uct", "", "i", txt, xNeuspesne);
+    pCommonPlan(LevelSteps{w, txt, xDatDef + "\\COMMON", xDatOld + "\\COMMON", xDatNew + "\\COMMON", d.ConComOld,
+                           d.ConComNew, nullptr, txt, ""});
 }
 
 static void organisationSteps(TVlakno& w, const std::string& ico) {
     TfData& d = *fData;
     const std::string txt = "Databáza " + ico;
-    const std::string dirDef = xDatDef + "\\ICO";
-    const std::string dirOld = xDatOld + "\\" + ico;
-    const std::string dirNew = xDatNew + "\\" + ico;
-    int desRec = 0;
-    w.pReinData_UcIcoIni(dirOld + "\\ucico.ini", dirNew + "\\ucico.ini", txt, xNeuspesne);
-    w.pReinDataExtra(d.ConIcoOld, d.ConIcoNew, dirDef, "cis_fir", "cis_fir", "i", txt, xNeuspesne, desRec);
-    w.pReinDataExtra(d.ConIcoOld, d.ConIcoNew, dirDef, "cis_fir", "cis_fiu", "i", txt, xNeuspesne, desRec);
-    w.pReinDataExtra(d.ConIcoOld, d.ConIcoNew, dirDef, "cis_ima", "cis_ima", "m", txt, xNeuspesne, desRec);
-    for (const char* table : {"cis_obd", "cis_str", "cis_uct", "com_use", "rox_osn", "roz_kap"}) {
-        w.pReinDataExtra(d.ConIcoOld, d.ConIcoNew, dirDef, table, table, "i", txt, xNeuspesne, desRec);
-    }
-    w.pReinDataCopy(dirOld, dirNew, "fin_kon", "fin_kon", "txt", txt, xNeuspesne, desRec);
-    w.pReinDataCopy(dirOld, dirNew, "zos_def", "zos_def", "ini", txt, xNeuspesne, desRec);
-    w.pCopyDefaAdt(d.ConIcoNew, dirDef, dirNew, "dco_log", "", "i", txt, xNeuspesne);
+    pOrganisationPlan(LevelSteps{w, txt, xDatDef + "\\ICO", xDatOld + "\\" + ico, xDatNew + "\\" + ico, d.ConIcoOld,
+                                 d.ConIcoNew, nullptr, txt, ""});
 }
 
-// The year's tables. Which of the dependent tables are transferred and which come empty from
-// their templates depends on whether the table before them brought any records.
 static void yearSteps(TVlakno& w, const std::string& ico, int year) {
     TfData& d = *fData;
     const std::string yyyy = std::to_string(year);
-    const std::string txt = "Databáza " + ico + " Rok " + yyyy;
-    const std::string dirDef = xDatDef + "\\ICO\\ROK";
-    const std::string dirOld = xDatOld + "\\" + ico + "\\ROK-" + yyyy;
-    const std::string dirNew = xDatNew + "\\" + ico + "\\ROK-" + yyyy;
-    int desRec = 0;
-
-    auto extra = [&](const char* table, TAdsConnection& conOld) {
-        w.pReinDataExtra(conOld, d.ConRokNew, dirDef, table, table, "i", txt, xNeuspesne, desRec);
-    };
-    auto defa = [&](const char* table) { w.pCopyDefaAdt(d.ConRokNew, dirDef, dirNew, table, "", "i", txt, xNeuspesne); };
-    auto extraOrDefa = [&](bool transfer, const char* table, TAdsConnection& conOld) {
-        if (transfer) extra(table, conOld);
-        else defa(table);
-    };
-
-    w.pReinData_UcIcoRokIni(dirOld + "\\ucicorok.ini", dirNew + "\\ucicorok.ini", ico, xNeuspesne);
-    extra("uct_osn", d.ConRokOld);
-    extra("roz_osn", d.ConRokOld);
-    extraOrDefa(desRec >= 1, "roz_osu", d.ConRokOld);
-    extra("kni_zoz", d.ConRokOld);
-    if (desRec >= 1) {
-        for (const char* table : {"den_uct", "den_roz", "den_ucm", "den_rom", "fak_evi"}) extra(table, d.ConRokOld);
-        const bool invoices = desRec >= 1;
-        extraOrDefa(invoices, "fak_poh", d.ConRokOld);
-        extraOrDefa(invoices, "fak_roz", d.ConRokOld);
-        extra("pok_evi", d.ConRokOld);
-        extraOrDefa(desRec >= 1, "pok_poh", d.ConRokOld);
-    } else {
-        for (const char* table : {"den_uct", "den_roz", "den_ucm", "den_rom", "fak_evi", "fak_poh", "fak_roz",
-                                  "pok_evi", "pok_poh"}) {
-            defa(table);
-        }
-    }
-    extra("roz_pro", d.ConRokOld);
-    extra("cis_dan", d.ConRokOld);
-    if (year >= 2016) {
-        // From 2016 on the year database keeps the cost centres that the organisation kept before.
-        extra("cis_koe", d.ConIcoOld);
-        extraOrDefa(desRec >= 1, "cis_kop", d.ConIcoOld);
-    } else {
-        defa("cis_koe");
-        defa("cis_kop");
-    }
-    defa("dco_pre");
-    defa("dco_uhr");
-    w.pUdrzbaRok(d.ConRokNew, yyyy, txt, xNeuspesne);
+    const std::string rok = "\\" + ico + "\\ROK-" + yyyy;
+    // The year's settings file is labelled with the organisation's id alone.
+    pYearPlan(year, LevelSteps{w, "Databáza " + ico + " Rok " + yyyy, xDatDef + "\\ICO\\ROK", xDatOld + rok,
+                               xDatNew + rok, d.ConRokOld, d.ConRokNew, &d.ConIcoOld, ico, yyyy});
 }
 
 static void yearLoop(TVlakno& w, const std::string& ico) {
     TfData& d = *fData;
-    for (int year = kFirstYear; year <= w.vLastYear; ++year) {
+    for (int year = cFirstYear; year <= w.vLastYear; ++year) {
         const std::string yyyy = std::to_string(year);
         const std::string prefix = "Databáza " + ico + " Rok " + yyyy;
         w.Label("Databáza " + ico + " - Rok " + yyyy + " / Spojenie (staré) ...");

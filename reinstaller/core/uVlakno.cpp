@@ -1,19 +1,14 @@
 #include "core/uVlakno.h"
 
-#include <algorithm>
-#include <cctype>
 #include <exception>
 
+#include "core/uPlanSteps.h"
 #include "core/uRunParams.h"
 #include "platform/HandOver.h"
 #include "platform/System.h"
 #include "uFunkcie.h"
 
 namespace {
-
-constexpr int kFirstYear = 2013;
-constexpr int kYearIfUnknown = 2016;
-constexpr int kLastYearAtLeast = 2017;
 
 // Completes the last protocol line with the status of an error that escaped the plan. The log
 // file may be the very thing that failed: the end steps of the run must follow all the same.
@@ -59,20 +54,13 @@ void TVlakno::Advance(int steps) {
     DoGauge();
 }
 
-int TVlakno::LastYear(const std::string& currentYearText) {
-    int year = kYearIfUnknown;
-    const bool numeric = !currentYearText.empty() && currentYearText.size() <= 6 &&
-                         std::all_of(currentYearText.begin(), currentYearText.end(),
-                                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
-    if (numeric) year = std::stoi(currentYearText);
-    return std::max(year + 1, kLastYearAtLeast);
-}
+int TVlakno::LastYear(const std::string& currentYearText) { return fLastYear(currentYearText); }
 
 void TVlakno::Execute() {
     Label("Inicializácia ...");
     try {
         vLastYear = LastYear(plat::currentYearText());
-        vYears = vLastYear - (kFirstYear - 1);
+        vYears = vLastYear - (cFirstYear - 1);
         vGaugeMax = xFirCount * 14 + xFirCount * vYears * 22 + 11;
         DoGaugeMax();  // before the first progress report
         vGaugeProgress = 0;

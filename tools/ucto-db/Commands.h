@@ -26,6 +26,7 @@ public:
 void addBuildCommands(CLI::App& app, int& status);   // templates, sample (CommandBuild.cpp)
 void addInspectCommands(CLI::App& app, int& status); // dump, fields, info, stamp (CommandInspect.cpp)
 void addSupportCommands(CLI::App& app, int& status); // verify, collation-report, backup, restore
+void addPreviewCommand(CLI::App& app, int& status);  // preview (CommandPreview.cpp)
 
 // The text after the generated help of the program.
 std::string overviewFooter();

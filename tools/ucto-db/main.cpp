@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
     addBuildCommands(app, status);
     addInspectCommands(app, status);
     addSupportCommands(app, status);
+    addPreviewCommand(app, status);
     CLI::App* help = app.add_subcommand("help", "show the help of the program or of a command");
     std::string helpOf;
     help->add_option("COMMAND", helpOf, "the command");
