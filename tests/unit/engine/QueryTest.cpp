@@ -1,7 +1,11 @@
 // The statements the programs run, exactly as they write them, on a small year database with
 // its organisation database behind the link LinkIco and the journal view wDen_UR.
 #include "EngineFixture.h"
+#include "uFunkcie.h"
 #include "uFunkcie_UdrzbaSql.h"
+
+#include <fstream>
+#include <map>
 
 using namespace enginetest;
 
@@ -302,6 +306,52 @@ TEST_F(QueryTest, RepeatedLookupsSeeTheirOwnParametersAndTheCurrentState) {
 
     ads::stampCollationIdentity(dir.win("D\\123\\ROK-2016") + "\\roz_osn.adt", "ucto_sk icu-collator 1.0");
     EXPECT_EQ(expectDbError([&] { again.Open(); }).SQLErrorCode, adscode::CollationMismatch);
+}
+
+}  // namespace
+
+namespace {
+
+std::map<std::string, std::string> filesBelow(const std::filesystem::path& root) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+        if (!e.is_regular_file()) continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        files[e.path().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return files;
+}
+
+TEST_F(QueryTest, ReadOnlyConnectionReadsThroughViewAndLinkButWritesNothing) {
+    rok->Disconnect();
+    ico->Disconnect();
+    const auto before = filesBelow(dir.host("D"));
+    TAdsConnection ro;
+    ro.ReadOnly = true;
+    ro.ConnectPath = rokAdd;
+    ro.Connect();
+    {
+        TAdsQuery q(ro);
+        q.SQL = {"SELECT Count(*) AS \"N\" FROM wDen_UR"};
+        q.Open();
+        EXPECT_EQ(q.FieldByName("N").AsInteger(), 7);
+        q.Close();
+    }
+    EXPECT_EQ(fFakVyk1(ro, "FaV", "1", 10, 20), "A1"); // the partner read through LinkIco
+    EXPECT_TRUE(fRozOsnExists(ro, "B2"));
+    TAdsQuery fix(ro);
+    fix.SQL = cFixDenRokSql;
+    for (const char* p : {"nRok", "oRok", "Den", "Dok"}) fix.ParamByName(p).SetAsString("2015");
+    fix.ParamByName("oDok2").SetAsInteger(3);
+    fix.ParamByName("nDok2").SetAsInteger(5);
+    expectDbError([&] { fix.ExecSQL(); });
+    fix.Close();
+    TAdsTable t;
+    t.AdsConnection = &ro;
+    t.TableName = "den_uct";
+    EXPECT_EQ(expectDbError([&] { t.Open(); }).ACEErrorCode, adscode::TableLocked);
+    ro.Disconnect();
+    EXPECT_TRUE(filesBelow(dir.host("D")) == before);
 }
 
 }  // namespace

@@ -5,8 +5,6 @@
 // The preview itself must leave every byte of the old data version as it was.
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "PreviewKit.h"
 #include "Verify.h"
 #include "engine/AdsEngine.h"
@@ -16,55 +14,14 @@
 namespace {
 
 using previewkit::Installation;
+using previewkit::stepsOfPreview;
+using previewkit::stepsOfProtocol;
 
 struct SampleCase {
     const char* name;
     int organisations, firstYear, lastYear, rows;
     std::uint64_t seed;
 };
-
-// The run's protocol reduced to what a step did: "database|old|new|records|records" for a
-// transfer, a file or a settings file, "database|DEFAULT|name" for a template, and
-// "database|maintenance|found|repaired" for the year maintenance.
-std::vector<std::string> stepsOfProtocol(const std::vector<std::string>& protocol) {
-    static const std::regex counted(R"(^  (\S+)\s*\.\w+ \.\.\.\s*(\d+) zaz =>\s+(\S+)\s*\.\w+ \.\.\.\s*(\d+) zaz)");
-    static const std::regex fromTemplate(R"(^  (\S+)\s*\.\w+ \.\.\.\s+DEFAULT =>)");
-    static const std::regex maintenance(R"(^  Údržba (\d{4})  \.\.\.\s*(\d+) zaz =>\s+opravené \.\.\.\s*(\d+) zaz)");
-    std::vector<std::string> steps;
-    const std::string organisationLine = "Databáza ", yearLine = "  Databáza Rok-";
-    std::string ico, database;
-    std::smatch m;
-    for (const std::string& line : protocol) {
-        if (line.rfind("Databáza SPOLOČNÁ", 0) == 0) {
-            database = "COMMON";
-        } else if (line.rfind(organisationLine, 0) == 0) {
-            ico = line.substr(organisationLine.size(), 8);
-            database = ico;
-        } else if (line.rfind(yearLine, 0) == 0) {
-            database = ico + "\\ROK-" + line.substr(yearLine.size(), 4);
-        } else if (std::regex_search(line, m, maintenance)) {
-            steps.push_back(database + "|maintenance|" + m[2].str() + "|" + m[3].str());
-        } else if (std::regex_search(line, m, counted)) {
-            steps.push_back(database + "|" + m[1].str() + "|" + m[3].str() + "|" + m[2].str() + "|" + m[4].str());
-        } else if (std::regex_search(line, m, fromTemplate)) {
-            steps.push_back(database + "|DEFAULT|" + m[1].str());
-        }
-    }
-    return steps;
-}
-
-std::vector<std::string> stepsOfPreview(const preview::Result& r) {
-    std::vector<std::string> steps;
-    for (const auto& s : r.steps) {
-        if (s.kind == "template" || s.kind == "template file") steps.push_back(s.database + "|DEFAULT|" + s.newName);
-        else if (s.kind == "maintenance")
-            steps.push_back(s.database + "|maintenance|" + std::to_string(s.srcRec) + "|" + std::to_string(s.desRec));
-        else
-            steps.push_back(s.database + "|" + s.oldName + "|" + s.newName + "|" + std::to_string(s.srcRec) + "|" +
-                            std::to_string(s.desRec));
-    }
-    return steps;
-}
 
 std::vector<std::string> column(const std::string& adtWin, const std::string& field) {
     const auto fields = ads::readFieldDefs(adtWin);

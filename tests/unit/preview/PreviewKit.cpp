@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "core/uConst.h"
@@ -54,6 +55,46 @@ int Installation::reinstall(std::vector<std::string>& protocol) const {
     xListBox = nullptr;
     protocol = list.Lines();
     return xNeuspesne;
+}
+
+std::vector<std::string> stepsOfProtocol(const std::vector<std::string>& protocol) {
+    static const std::regex counted(R"(^  (\S+)\s*\.\w+ \.\.\.\s*(\d+) zaz =>\s+(\S+)\s*\.\w+ \.\.\.\s*(\d+) zaz)");
+    static const std::regex fromTemplate(R"(^  (\S+)\s*\.\w+ \.\.\.\s+DEFAULT =>)");
+    static const std::regex maintenance(R"(^  Údržba (\d{4})  \.\.\.\s*(\d+) zaz =>\s+opravené \.\.\.\s*(\d+) zaz)");
+    std::vector<std::string> steps;
+    const std::string organisationLine = "Databáza ", yearLine = "  Databáza Rok-";
+    std::string ico, database;
+    std::smatch m;
+    for (const std::string& line : protocol) {
+        if (line.rfind("Databáza SPOLOČNÁ", 0) == 0) {
+            database = "COMMON";
+        } else if (line.rfind(organisationLine, 0) == 0) {
+            ico = line.substr(organisationLine.size(), 8);
+            database = ico;
+        } else if (line.rfind(yearLine, 0) == 0) {
+            database = ico + "\\ROK-" + line.substr(yearLine.size(), 4);
+        } else if (std::regex_search(line, m, maintenance)) {
+            steps.push_back(database + "|maintenance|" + m[2].str() + "|" + m[3].str());
+        } else if (std::regex_search(line, m, counted)) {
+            steps.push_back(database + "|" + m[1].str() + "|" + m[3].str() + "|" + m[2].str() + "|" + m[4].str());
+        } else if (std::regex_search(line, m, fromTemplate)) {
+            steps.push_back(database + "|DEFAULT|" + m[1].str());
+        }
+    }
+    return steps;
+}
+
+std::vector<std::string> stepsOfPreview(const preview::Result& r) {
+    std::vector<std::string> steps;
+    for (const auto& s : r.steps) {
+        if (s.kind == "template" || s.kind == "template file") steps.push_back(s.database + "|DEFAULT|" + s.newName);
+        else if (s.kind == "maintenance")
+            steps.push_back(s.database + "|maintenance|" + std::to_string(s.srcRec) + "|" + std::to_string(s.desRec));
+        else
+            steps.push_back(s.database + "|" + s.oldName + "|" + s.newName + "|" + std::to_string(s.srcRec) + "|" +
+                            std::to_string(s.desRec));
+    }
+    return steps;
 }
 
 std::map<std::string, std::string> treeContent(const std::filesystem::path& root) {

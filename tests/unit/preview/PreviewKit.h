@@ -31,6 +31,12 @@ private:
     sample::SampleSummary summary_;
 };
 
+// The run's protocol reduced to what each step did: "database|old|new|records|records" for a
+// transfer, a file or a settings file, "database|DEFAULT|name" for a template, and
+// "database|maintenance|found|repaired" for the year maintenance; and the preview's steps alike.
+std::vector<std::string> stepsOfProtocol(const std::vector<std::string>& protocol);
+std::vector<std::string> stepsOfPreview(const preview::Result& result);
+
 // Every file below a directory with its bytes.
 std::map<std::string, std::string> treeContent(const std::filesystem::path& root);
 
