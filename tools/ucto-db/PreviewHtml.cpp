@@ -55,6 +55,10 @@ tr.total td{font-weight:bold;background:#f7f9fb}
 .failure{background:#fde2e1;color:#9b1c17}.warning{background:#fff3d6;color:#7a5200}.note{background:#e7eef7;color:#2b4d74}
 .keys{color:#5a6878;font-size:12.5px}.ok{color:#17612a}.err{color:#9b1c17}
 .chart{background:#fff;box-shadow:0 1px 2px rgba(0,0,0,.08);padding:10px}
+.tiles{display:flex;flex-wrap:wrap;gap:10px;margin:14px 0 4px}
+.tile{background:#fff;box-shadow:0 1px 2px rgba(0,0,0,.08);border-radius:6px;padding:8px 14px;min-width:110px}
+.tile b{display:block;font-size:20px}.tile span{color:#5a6878;font-size:12.5px}
+td.db{white-space:nowrap}
 .legend span{display:inline-block;width:12px;height:12px;margin:0 5px 0 14px;vertical-align:-1px}
 )";
 
@@ -88,10 +92,17 @@ const char* severityClass(Severity s) {
 
 void findings(std::ostringstream& out, const Result& r) {
     out << "<h2>Warnings and failures</h2>\n";
+    // Failures first; then what is lost outright before what the rules filter on purpose.
+    const auto rank = [](const Finding& f) {
+        if (f.severity == Severity::Failure) return 0;
+        if (f.category == "not seen") return 1;
+        if (f.category == "left behind") return 2;
+        return f.category == "filtered" ? 4 : 3;
+    };
     std::vector<const Finding*> shown;
-    for (Severity s : {Severity::Failure, Severity::Warning})
-        for (const auto& f : r.findings)
-            if (f.severity == s) shown.push_back(&f);
+    for (const auto& f : r.findings)
+        if (f.severity != Severity::Note) shown.push_back(&f);
+    std::stable_sort(shown.begin(), shown.end(), [&](const Finding* a, const Finding* b) { return rank(*a) < rank(*b); });
     if (shown.empty()) {
         out << "<p class=\"ok\">Nothing will be left behind, filtered out or fail.</p>\n";
         return;
@@ -100,8 +111,9 @@ void findings(std::ostringstream& out, const Result& r) {
            "directory</th><th>Records</th><th>Details</th></tr></thead><tbody>\n";
     for (const Finding* f : shown) {
         out << "<tr><td><span class=\"tag " << severityClass(f->severity) << "\">"
-            << (f->severity == Severity::Failure ? "failure" : "warning") << "</span></td><td>" << esc(f->category)
-            << "</td><td>" << esc(f->database) << "</td><td>" << esc(f->subject) << "</td>" << numCell(f->count) << "<td>"
+            << (f->severity == Severity::Failure ? "failure" : "warning") << "</span></td><td class=\"db\">" << esc(f->category)
+            << "</td><td class=\"db\">" << esc(f->database) << "</td><td>" << esc(f->subject) << "</td>" << numCell(f->count)
+            << "<td>"
             << esc(f->detail);
         if (!f->keys.empty()) {
             out << "<div class=\"keys\">first: ";
@@ -111,6 +123,27 @@ void findings(std::ostringstream& out, const Result& r) {
         out << "</td></tr>\n";
     }
     out << "</tbody></table>\n";
+}
+
+// The figures an accountant looks for first.
+void tiles(std::ostringstream& out, const Result& r) {
+    long long warnings = 0, failures = 0;
+    for (const auto& f : r.findings) {
+        warnings += f.severity == Severity::Warning;
+        failures += f.severity == Severity::Failure;
+    }
+    const std::pair<const char*, long long> figures[] = {
+        {"databases", long(r.databases.size())},
+        {"old records", r.total(&DatabaseSummary::oldRecords)},
+        {"to transfer", r.total(&DatabaseSummary::transferred)},
+        {"filtered out", r.total(&DatabaseSummary::filtered)},
+        {"left behind", r.total(&DatabaseSummary::leftBehind)},
+        {"warnings", warnings},
+        {"failures", failures},
+    };
+    out << "<div class=\"tiles\">";
+    for (const auto& [label, value] : figures) out << "<div class=\"tile\"><b>" << num(value) << "</b><span>" << label << "</span></div>";
+    out << "</div>\n";
 }
 
 void summary(std::ostringstream& out, const Result& r) {
@@ -138,7 +171,7 @@ void chart(std::ostringstream& out, const Result& r) {
     if (years.empty()) return;
     long long top = 1;
     for (const auto& [year, f] : years) top = std::max({top, f.oldRecords, f.transferred});
-    const int barW = 16, gap = 18, left = 70, height = 180, base = 20 + height;
+    const int barW = 26, gap = 30, left = 70, height = 200, base = 20 + height;
     const int width = left + int(years.size()) * (2 * barW + gap) + 20;
     out << "<h2>Records per year: old and to be transferred</h2>\n<div class=\"chart\"><p class=\"legend\">"
            "<span style=\"background:#9aa7b4\"></span>old records<span style=\"background:#2f7ac0\"></span>to be transferred</p>\n"
@@ -173,7 +206,7 @@ void conversions(std::ostringstream& out, const Result& r) {
         out << "<table class=\"sortable\"><thead><tr><th>Database</th><th>Field or file</th><th>Conversion</th>"
                "<th>Count</th><th>Examples</th></tr></thead><tbody>\n";
         for (const auto& c : r.conversions) {
-            out << "<tr><td>" << esc(c.database) << "</td><td>" << esc(c.subject) << "</td><td>" << esc(c.what) << "</td>"
+            out << "<tr><td class=\"db\">" << esc(c.database) << "</td><td>" << esc(c.subject) << "</td><td>" << esc(c.what) << "</td>"
                 << numCell(c.count) << "<td class=\"keys\">";
             for (std::size_t i = 0; i < c.examples.size(); ++i) out << (i ? "<br>" : "") << esc(c.examples[i]);
             out << "</td></tr>\n";
@@ -184,7 +217,7 @@ void conversions(std::ostringstream& out, const Result& r) {
         out << "<h2>What the year maintenance will move</h2>\n<table class=\"sortable\"><thead><tr><th>Database</th>"
                "<th>From year</th><th>Den</th><th>Dok</th><th>Dok2</th><th>New Dok2</th><th>Rows</th></tr></thead><tbody>\n";
         for (const auto& m : r.moves)
-            out << "<tr><td>" << esc(m.database) << "</td><td>" << (m.oldYear.empty() ? "(empty)" : esc(m.oldYear))
+            out << "<tr><td class=\"db\">" << esc(m.database) << "</td><td>" << (m.oldYear.empty() ? "(empty)" : esc(m.oldYear))
                 << "</td><td>" << esc(m.den) << "</td><td>" << esc(m.dok) << "</td>" << numCell(m.oldDok2)
                 << (m.newDok2 != m.oldDok2 ? "<td class=\"n err\" data-v=\"" + std::to_string(m.newDok2) + "\">" +
                                                  std::to_string(m.newDok2) + "</td>"
@@ -199,7 +232,7 @@ void tables(std::ostringstream& out, const Result& r) {
            "<th>Old</th><th>New</th><th>Old records</th><th>To arrive</th><th>In the new table</th><th>Filtered</th>"
            "<th>Outcome</th></tr></thead><tbody>\n";
     for (const auto& s : r.steps) {
-        out << "<tr><td>" << esc(s.database) << "</td><td>" << esc(s.kind) << "</td><td>" << esc(s.oldName) << "</td><td>"
+        out << "<tr><td class=\"db\">" << esc(s.database) << "</td><td>" << esc(s.kind) << "</td><td>" << esc(s.oldName) << "</td><td>"
             << esc(s.newName) << "</td>" << numCell(s.oldRecords) << numCell(s.srcRec) << numCell(s.desRec)
             << numCell(s.filtered) << "<td>";
         if (s.error.empty()) out << "<span class=\"ok\">Ok</span>" << (s.rebuild ? " (indexes rebuilt)" : "");
@@ -225,6 +258,7 @@ std::string previewHtml(const Result& r) {
             : status == 1 ? "Some data will be left behind or filtered out: see the warnings below."
                           : "Some steps will fail: see the failures below.")
         << "</div>\n";
+    tiles(out, r);
     findings(out, r);
     summary(out, r);
     chart(out, r);
