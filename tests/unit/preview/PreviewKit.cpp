@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <regex>
+#include <cctype>
 #include <sstream>
 
 #include "core/uConst.h"
@@ -57,15 +57,32 @@ int Installation::reinstall(std::vector<std::string>& protocol) const {
     return xNeuspesne;
 }
 
+namespace {
+
+// The whole number that ends just before `end` (blanks skipped), as text.
+std::string numberBefore(const std::string& line, std::size_t end) {
+    while (end > 0 && line[end - 1] == ' ') --end;
+    std::size_t begin = end;
+    while (begin > 0 && std::isdigit(static_cast<unsigned char>(line[begin - 1]))) --begin;
+    return line.substr(begin, end - begin);
+}
+
+// The name that starts at `at` (blanks skipped), up to its extension.
+std::string nameAt(const std::string& line, std::size_t at) {
+    while (at < line.size() && line[at] == ' ') ++at;
+    const std::size_t end = line.find_first_of(" .", at);
+    return line.substr(at, end - at);
+}
+
+}  // namespace
+
 std::vector<std::string> stepsOfProtocol(const std::vector<std::string>& protocol) {
-    static const std::regex counted(R"(^  (\S+)\s*\.\w+ \.\.\.\s*(\d+) zaz =>\s+(\S+)\s*\.\w+ \.\.\.\s*(\d+) zaz)");
-    static const std::regex fromTemplate(R"(^  (\S+)\s*\.\w+ \.\.\.\s+DEFAULT =>)");
-    static const std::regex maintenance(R"(^  Údržba (\d{4})  \.\.\.\s*(\d+) zaz =>\s+opravené \.\.\.\s*(\d+) zaz)");
+    const std::string organisationLine = "Databáza ", yearLine = "  Databáza Rok-", maintenance = "  Údržba ";
     std::vector<std::string> steps;
-    const std::string organisationLine = "Databáza ", yearLine = "  Databáza Rok-";
     std::string ico, database;
-    std::smatch m;
     for (const std::string& line : protocol) {
+        const std::size_t arrow = line.find(" zaz =>");
+        const std::size_t last = line.rfind(" zaz");
         if (line.rfind("Databáza SPOLOČNÁ", 0) == 0) {
             database = "COMMON";
         } else if (line.rfind(organisationLine, 0) == 0) {
@@ -73,12 +90,13 @@ std::vector<std::string> stepsOfProtocol(const std::vector<std::string>& protoco
             database = ico;
         } else if (line.rfind(yearLine, 0) == 0) {
             database = ico + "\\ROK-" + line.substr(yearLine.size(), 4);
-        } else if (std::regex_search(line, m, maintenance)) {
-            steps.push_back(database + "|maintenance|" + m[2].str() + "|" + m[3].str());
-        } else if (std::regex_search(line, m, counted)) {
-            steps.push_back(database + "|" + m[1].str() + "|" + m[3].str() + "|" + m[2].str() + "|" + m[4].str());
-        } else if (std::regex_search(line, m, fromTemplate)) {
-            steps.push_back(database + "|DEFAULT|" + m[1].str());
+        } else if (line.rfind(maintenance, 0) == 0 && arrow != std::string::npos && last != arrow) {
+            steps.push_back(database + "|maintenance|" + numberBefore(line, arrow) + "|" + numberBefore(line, last));
+        } else if (line.rfind("  ", 0) == 0 && line.find("   DEFAULT =>") != std::string::npos) {
+            steps.push_back(database + "|DEFAULT|" + nameAt(line, 2));
+        } else if (line.rfind("  ", 0) == 0 && arrow != std::string::npos && last != arrow) {
+            steps.push_back(database + "|" + nameAt(line, 2) + "|" + nameAt(line, arrow + 7) + "|" +
+                            numberBefore(line, arrow) + "|" + numberBefore(line, last));
         }
     }
     return steps;

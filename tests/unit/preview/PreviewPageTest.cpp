@@ -2,7 +2,6 @@
 // script into, with the warnings first, the summary, the chart and the tables; and its JSON.
 #include <gtest/gtest.h>
 
-#include <regex>
 
 #include "PreviewKit.h"
 #include "engine/AdsEngine.h"
@@ -44,7 +43,12 @@ TEST(PreviewPage, SelfContainedAndEscapesEveryValueFromTheData) {
     EXPECT_NE(page.find("&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt; &amp; Co"), std::string::npos);
     EXPECT_NE(page.find("&lt;img src=x onerror=alert(1)&gt;"), std::string::npos);
     // Nothing is fetched: no attribute names another resource, no style imports one.
-    EXPECT_FALSE(std::regex_search(page, std::regex(R"(<[^>]*\b(src|href|srcset|action)\s*=)", std::regex::icase)));
+    for (std::size_t open = page.find('<'); open != std::string::npos; open = page.find('<', open + 1)) {
+        std::string tag = page.substr(open, page.find('>', open) - open);
+        for (char& c : tag) c = char(std::tolower(static_cast<unsigned char>(c)));
+        for (const char* attribute : {" src=", " href=", " srcset=", " action="})
+            EXPECT_EQ(tag.find(attribute), std::string::npos) << tag;
+    }
     EXPECT_EQ(page.find("url("), std::string::npos);
     EXPECT_EQ(page.find("@import"), std::string::npos);
 
