@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "platform/Blanks.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
@@ -374,7 +375,7 @@ private:
         std::vector<std::pair<std::string, std::string>> keys;
         std::vector<std::string> sections;
         for (const std::string& line : doc.lines()) {
-            const std::string t = plat::trimBlanks(line);
+            const std::string t = plat::trimSpacesAndTabs(line);
             if (t.size() >= 2 && t.front() == '[' && t.back() == ']') sections.push_back(t.substr(1, t.size() - 2));
         }
         for (const std::string& section : sections)
