@@ -14,11 +14,13 @@
 #include "BenchRegistry.h"
 #include "Preview.h"
 #include "Sample.h"
-#include "core/uConst.h"
-#include "core/uData.h"
-#include "core/uFirList.h"
-#include "core/uRunParams.h"
-#include "core/uVlakno.h"
+#include "reinstaller/uConst.h"
+#include "reinstaller/uData.h"
+#include "reinstaller/uFirList.h"
+#include "reinstaller/uRunParams.h"
+#include "reinstaller/uVlakno.h"
+
+using namespace reinstaller;
 
 namespace preview_bench {
 namespace {

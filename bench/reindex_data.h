@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "BenchRegistry.h"
-#include "core/uDiscovery.h"
-#include "core/uTables.h"
+#include "reindexer/uDiscovery.h"
+#include "reindexer/uTables.h"
 #include "engine/AdsEngine.h"
 #include "engine_data.h"
 #include "platform/WinPath.h"

@@ -23,12 +23,14 @@
 #include "ChildProcess.h"
 #include "ReinstallBaseline.h"
 #include "Sample.h"
-#include "core/uConst.h"
-#include "core/uData.h"
-#include "core/uRunParams.h"
-#include "core/uVlakno.h"
+#include "reinstaller/uConst.h"
+#include "reinstaller/uData.h"
+#include "reinstaller/uRunParams.h"
+#include "reinstaller/uVlakno.h"
 #include "platform/IniFile.h"
 #include "platform/WinPath.h"
+
+using namespace reinstaller;
 
 namespace reinstall_bench {
 namespace {

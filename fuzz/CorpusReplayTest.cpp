@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "testkit/TestDir.h"
+#include "kit/TestDir.h"
 
 namespace {
 

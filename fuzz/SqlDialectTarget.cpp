@@ -3,7 +3,7 @@
 #include "FuzzTargets.h"
 
 #include "engine/AdsEngine.h"
-#include "engine/SqlDialect.h"
+#include "SqlDialect.h"
 
 namespace fuzz {
 

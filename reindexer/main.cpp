@@ -5,9 +5,11 @@
 #include <QCheckBox>
 #include <cstring>
 
-#include "core/uData.h"
+#include "reindexer/uData.h"
 #include "gui/ProgramMain.h"
 #include "uMain.h"
+
+using namespace reindexer;
 
 int main(int argc, char* argv[]) {
     return gui::runProgram<TfUctoIndexMain, TfData>(

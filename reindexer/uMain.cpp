@@ -6,9 +6,9 @@
 #include <QListWidget>
 #include <exception>
 
-#include "core/uConst.h"
-#include "core/uDiscovery.h"
-#include "core/uRunParams.h"
+#include "reindexer/uConst.h"
+#include "reindexer/uDiscovery.h"
+#include "reindexer/uRunParams.h"
 #include "gui/ProtocolListBox.h"
 #include "platform/Blanks.h"
 #include "platform/CodePage.h"
@@ -19,6 +19,8 @@
 #include "platform/WinPath.h"
 #include "uFunkcie.h"
 #include "uProcess.h"
+
+namespace reindexer {
 
 TfUctoIndexMain* fUctoIndexMain = nullptr;
 
@@ -216,3 +218,5 @@ void TfUctoIndexMain::StartKoniec(int Neuspesne) {
     }
     pProtokolTyp(ListBox, "D", fReplicate("=", 66), "", "", true);
 }
+
+}  // namespace reindexer

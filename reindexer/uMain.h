@@ -10,6 +10,8 @@
 class QCheckBox;
 class QLabel;
 
+namespace reindexer {
+
 class TfUctoIndexMain : public gui::TMainWindowBase {
 public:
     // AutoStart: the program was started with a non-empty first argument.
@@ -41,3 +43,5 @@ extern TfUctoIndexMain* fUctoIndexMain;
 std::string fIndexHeaderLine(const std::string& FileVersion, const std::string& Date, const std::string& Time);
 // The data-version directory: Dat + "\UCTO-D" + the first and third character of the version.
 std::string fDatVer(const std::string& Dat, const std::string& FileVersion);
+
+}  // namespace reindexer

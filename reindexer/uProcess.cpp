@@ -1,10 +1,12 @@
 #include "uProcess.h"
 
-#include "core/uData.h"
-#include "core/uRunParams.h"
+#include "reindexer/uData.h"
+#include "reindexer/uRunParams.h"
 #include "gui/CloseFlag.h"
 #include "gui/Gauge.h"
 #include "platform/Dialogs.h"
+
+namespace reindexer {
 
 TfProcess* fProcess = nullptr;
 std::function<void(TVlakno&)> TfProcess::WorkerBodyForTests;
@@ -58,3 +60,5 @@ std::string fOpenDataReport() {
     if (!connected && !open) return "";
     return std::string("POZOR !\r\rConNew=") + (connected ? "1" : "0") + "  TabNew=" + (open ? "1" : "0");
 }
+
+}  // namespace reindexer

@@ -6,8 +6,10 @@
 #include <functional>
 #include <string>
 
-#include "core/uVlakno.h"
+#include "reindexer/uVlakno.h"
 #include "gui/ProcessWindowBase.h"
+
+namespace reindexer {
 
 class TfProcess : public gui::TProcessWindow<TVlaknoView> {
 public:
@@ -31,3 +33,5 @@ extern TfProcess* fProcess;
 // The diagnostics text shown when the window closes while the data module is still in use;
 // empty when the connection is closed and the table too.
 std::string fOpenDataReport();
+
+}  // namespace reindexer

@@ -7,9 +7,9 @@
 #include <QMenu>
 #include <exception>
 
-#include "core/uConst.h"
-#include "core/uFirList.h"
-#include "core/uRunParams.h"
+#include "reinstaller/uConst.h"
+#include "reinstaller/uFirList.h"
+#include "reinstaller/uRunParams.h"
 #include "gui/ProtocolListBox.h"
 #include "platform/Blanks.h"
 #include "platform/CodePage.h"
@@ -20,6 +20,8 @@
 #include "platform/WinPath.h"
 #include "uFunkcie.h"
 #include "uProcess.h"
+
+namespace reinstaller {
 
 TfUctoReinMain* fUctoReinMain = nullptr;
 
@@ -201,3 +203,5 @@ void TfUctoReinMain::DeleteDirClick() {
                           "POZOR ! Kritická chyba pri mazaní adresára " + DatNew + " !" + "\r\r" + e.what());
     }
 }
+
+}  // namespace reinstaller

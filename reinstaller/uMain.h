@@ -11,6 +11,8 @@ class QLabel;
 class QListWidget;
 class QMenu;
 
+namespace reinstaller {
+
 class TfUctoReinMain : public gui::TMainWindowBase {
 public:
     // AutoStart: the program was started with a non-empty first argument.
@@ -37,3 +39,5 @@ extern TfUctoReinMain* fUctoReinMain;
 
 // The first protocol line of a run, for the given date (DD.MM.YYYY) and time (hh:mm:ss).
 std::string fReinHeaderLine(const std::string& Date, const std::string& Time);
+
+}  // namespace reinstaller

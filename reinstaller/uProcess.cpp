@@ -1,10 +1,12 @@
 #include "uProcess.h"
 
-#include "core/uData.h"
-#include "core/uRunParams.h"
+#include "reinstaller/uData.h"
+#include "reinstaller/uRunParams.h"
 #include "gui/CloseFlag.h"
 #include "gui/Gauge.h"
 #include "platform/Dialogs.h"
+
+namespace reinstaller {
 
 TfProcess* fProcess = nullptr;
 std::function<void(TVlakno&)> TfProcess::WorkerBodyForTests;
@@ -57,3 +59,5 @@ std::string fOpenDataReport() {
            "\r" + "ConRokOld=" + s(fData->ConRokOld.IsConnected()) + "  ConRokNew=" + s(fData->ConRokNew.IsConnected()) +
            "\r" + "TabOld=" + s(fData->TabOld.Active()) + "  TabNew=" + s(fData->TabNew.Active());
 }
+
+}  // namespace reinstaller

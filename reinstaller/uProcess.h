@@ -6,8 +6,10 @@
 #include <functional>
 #include <string>
 
-#include "core/uVlakno.h"
+#include "reinstaller/uVlakno.h"
 #include "gui/ProcessWindowBase.h"
+
+namespace reinstaller {
 
 class TfProcess : public gui::TProcessWindow<TVlaknoView> {
 public:
@@ -33,3 +35,5 @@ extern TfProcess* fProcess;
 // The text of the diagnostics box that lists the data module's open tables and connections;
 // empty when all are closed.
 std::string fOpenDataReport();
+
+}  // namespace reinstaller

@@ -4,9 +4,9 @@
 #include <filesystem>
 
 #include "engine/Collation.h"
-#include "engine/ConnectionImpl.h"
-#include "engine/Sqlite.h"
-#include "engine/TableImpl.h"
+#include "ConnectionImpl.h"
+#include "Sqlite.h"
+#include "TableImpl.h"
 #include "platform/WinPath.h"
 
 using namespace adsimpl;

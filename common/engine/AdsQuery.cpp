@@ -3,10 +3,10 @@
 #include <cstring>
 #include <map>
 
-#include "engine/ConnectionImpl.h"
-#include "engine/FieldValue.h"
-#include "engine/SqlDialect.h"
-#include "engine/Sqlite.h"
+#include "ConnectionImpl.h"
+#include "FieldValue.h"
+#include "SqlDialect.h"
+#include "Sqlite.h"
 
 using namespace adsimpl;
 

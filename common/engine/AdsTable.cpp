@@ -1,9 +1,9 @@
 #include <filesystem>
 
 #include "engine/Collation.h"
-#include "engine/ConnectionImpl.h"
-#include "engine/Dictionary.h"
-#include "engine/TableImpl.h"
+#include "ConnectionImpl.h"
+#include "Dictionary.h"
+#include "TableImpl.h"
 #include "platform/NoFollow.h"
 #include "platform/WinPath.h"
 

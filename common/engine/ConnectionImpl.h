@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "engine/AdsEngine.h"
-#include "engine/Dictionary.h"
-#include "engine/FileLocks.h"
-#include "engine/TableFormat.h"
+#include "Dictionary.h"
+#include "FileLocks.h"
+#include "TableFormat.h"
 
 class TAdsTableImpl;
 class TAdsQueryImpl;

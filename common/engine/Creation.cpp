@@ -5,10 +5,10 @@
 
 #include "engine/AdsEngine.h"
 #include "engine/Collation.h"
-#include "engine/Dictionary.h"
-#include "engine/PasswordHash.h"
-#include "engine/Sqlite.h"
-#include "engine/TableFormat.h"
+#include "Dictionary.h"
+#include "PasswordHash.h"
+#include "Sqlite.h"
+#include "TableFormat.h"
 #include "platform/WinPath.h"
 
 using namespace adsimpl;

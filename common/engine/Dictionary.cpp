@@ -1,14 +1,14 @@
-#include "engine/Dictionary.h"
+#include "Dictionary.h"
 
 #include <mutex>
 #include <sstream>
 #include <tuple>
 
-#include "engine/PasswordHash.h"
+#include "PasswordHash.h"
 #include "platform/FileSystem.h"
 #include "platform/WinPath.h"
-#include "engine/Sqlite.h"
-#include "engine/TableFormat.h"
+#include "Sqlite.h"
+#include "TableFormat.h"
 
 namespace adsimpl {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/FieldValue.h"
+#include "FieldValue.h"
 
 #include <charconv>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <list>
 #include <mutex>
 
-#include "engine/Sqlite.h"
+#include "Sqlite.h"
 #include "platform/Blanks.h"
 
 namespace adsimpl {

@@ -1,4 +1,4 @@
-#include "engine/FileLocks.h"
+#include "FileLocks.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

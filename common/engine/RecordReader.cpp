@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "engine/AdsEngine.h"
-#include "engine/Dictionary.h"
-#include "engine/FileLocks.h"
-#include "engine/Sqlite.h"
-#include "engine/TableFormat.h"
+#include "Dictionary.h"
+#include "FileLocks.h"
+#include "Sqlite.h"
+#include "TableFormat.h"
 #include "platform/WinPath.h"
 
 using namespace adsimpl;

@@ -1,9 +1,9 @@
-#include "engine/SqlDialect.h"
+#include "SqlDialect.h"
 
 #include <set>
 
-#include "engine/Sqlite.h"
-#include "engine/TableFormat.h"
+#include "Sqlite.h"
+#include "TableFormat.h"
 
 namespace adsimpl {
 namespace {

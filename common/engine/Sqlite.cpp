@@ -1,4 +1,4 @@
-#include "engine/Sqlite.h"
+#include "Sqlite.h"
 
 #include "engine/Collation.h"
 

@@ -1,10 +1,10 @@
-#include "engine/TableFormat.h"
+#include "TableFormat.h"
 
 #include <map>
 #include <set>
 
 #include "engine/Collation.h"
-#include "engine/Sqlite.h"
+#include "Sqlite.h"
 
 namespace adsimpl {
 namespace {

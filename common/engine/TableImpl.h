@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "engine/AdsEngine.h"
-#include "engine/FieldValue.h"
-#include "engine/FileLocks.h"
-#include "engine/Sqlite.h"
-#include "engine/TableFormat.h"
+#include "FieldValue.h"
+#include "FileLocks.h"
+#include "Sqlite.h"
+#include "TableFormat.h"
 
 class TAdsConnectionImpl;
 class TAdsTableImpl;

@@ -1,4 +1,5 @@
 #include "platform/FileSystem.h"
+#include "platform/FaultInjection.h"
 
 #include "platform/NoFollow.h"
 #include "platform/WinPath.h"
@@ -49,7 +50,7 @@ struct Fd {
 
 bool writeAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
+        const ssize_t n = plat::faults::write(fd, data, size);
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -79,7 +80,7 @@ std::string randomSuffix() {
 int createTempIn(const DirHandle& dir, const std::string& leaf, std::string& tmpName) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         tmpName = leaf + ".~tmp" + randomSuffix();
-        const int fd = ::openat(dir.fd(), tmpName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int fd = plat::faults::openat(dir.fd(), tmpName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
@@ -87,12 +88,12 @@ int createTempIn(const DirHandle& dir, const std::string& leaf, std::string& tmp
 
 // Moves the finished temporary file onto the target; with replace false an existing target wins.
 bool moveIntoPlace(const DirHandle& dir, const std::string& tmpName, const std::string& leaf, bool replace) {
-    if (replace) return ::renameat(dir.fd(), tmpName.c_str(), dir.fd(), leaf.c_str()) == 0;
-    if (::renameat2(dir.fd(), tmpName.c_str(), dir.fd(), leaf.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (replace) return plat::faults::renameat(dir.fd(), tmpName.c_str(), dir.fd(), leaf.c_str()) == 0;
+    if (plat::faults::renameat2(dir.fd(), tmpName.c_str(), dir.fd(), leaf.c_str(), RENAME_NOREPLACE) == 0) return true;
     if (errno != EINVAL && errno != ENOSYS) return false;
     // File systems without RENAME_NOREPLACE: link() refuses an existing target as well.
     if (::linkat(dir.fd(), tmpName.c_str(), dir.fd(), leaf.c_str(), 0) != 0) return false;
-    ::unlinkat(dir.fd(), tmpName.c_str(), 0);
+    plat::faults::unlinkat(dir.fd(), tmpName.c_str(), 0);
     return true;
 }
 
@@ -130,7 +131,7 @@ bool writeThroughTemp(const DirHandle& dir, const std::string& leaf, bool replac
     ok = ::close(out.fd) == 0 && ok;
     out.fd = -1;
     ok = ok && moveIntoPlace(dir, tmp, leaf, replace);
-    if (!ok) ::unlinkat(dir.fd(), tmp.c_str(), 0);
+    if (!ok) plat::faults::unlinkat(dir.fd(), tmp.c_str(), 0);
     return ok;
 }
 
@@ -164,7 +165,7 @@ std::optional<WriteTarget> openWriteTarget(const fs::path& host, bool createFold
 // Opens a file for reading without blocking on a FIFO or device; -1 unless it is a regular
 // file of at most maxSize bytes.
 int openRegularForReading(const char* hostPath, std::uint64_t maxSize, struct stat& st) {
-    const int fd = ::open(hostPath, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int fd = plat::faults::open(hostPath, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return -1;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > maxSize) {
         ::close(fd);
@@ -266,7 +267,7 @@ bool clearReadOnly(const std::string& winPath) {
     if (!e) return false;
     if (e->type == S_IFLNK) return true;  // a link has no attributes of its own; its target is not ours
     if (e->mode & S_IWUSR) return true;
-    Fd f(::openat(dir.fd(), leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    Fd f(plat::faults::openat(dir.fd(), leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (f.fd >= 0) return ::fchmod(f.fd, e->mode | S_IWUSR) == 0;
     return ::fchmodat(dir.fd(), leaf.c_str(), e->mode | S_IWUSR, 0) == 0;
 }
@@ -310,7 +311,7 @@ namespace {
 // Opens the file for reading and writing and tries an exclusive lock without waiting.
 // Uses only calls that are safe in a child between fork and exit.
 bool probeExclusive(const char* path) {
-    const int fd = ::open(path, O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    const int fd = plat::faults::open(path, O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return true;  // cannot be opened for writing: not ours, or busy
     const bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
     ::close(fd);
@@ -409,7 +410,7 @@ bool rewriteFileTail(const std::string& winPath, std::uint64_t expectedSize, std
     const DirHandle dir = openParentForWrite(*host, false);
     if (!dir.isOpen()) return false;
     const std::string leaf = host->lexically_normal().filename().string();
-    Fd file(::openat(dir.fd(), leaf.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    Fd file(plat::faults::openat(dir.fd(), leaf.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (file.fd < 0) return false;
     struct stat st;
     if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) || !ownerMayWrite(st) ||

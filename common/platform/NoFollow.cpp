@@ -1,4 +1,5 @@
 #include "platform/NoFollow.h"
+#include "platform/FaultInjection.h"
 
 #include "platform/WinPath.h"
 
@@ -103,7 +104,7 @@ DirHandle& DirHandle::operator=(DirHandle&& o) noexcept {
 DirHandle DirHandle::openHost(const fs::path& host, bool followLast, bool* isLink) {
     if (isLink) *isLink = false;
     const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLast ? 0 : O_NOFOLLOW);
-    const int fd = ::open(host.c_str(), flags);
+    const int fd = plat::faults::open(host.c_str(), flags);
     if (fd < 0 && !followLast && isLink) {
         const int saved = errno;
         struct stat st;
@@ -116,7 +117,7 @@ DirHandle DirHandle::openHost(const fs::path& host, bool followLast, bool* isLin
 DirHandle DirHandle::openChild(const std::string& name, bool* isLink) const {
     if (isLink) *isLink = false;
     if (fd_ < 0) return DirHandle();
-    const int fd = ::openat(fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = plat::faults::openat(fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0 && isLink) {
         const int saved = errno;
         struct stat st;
@@ -168,10 +169,10 @@ std::optional<DirHandle::Entry> DirHandle::stat(const std::string& name) const {
     return e;
 }
 
-bool DirHandle::unlinkFile(const std::string& name) const { return fd_ >= 0 && ::unlinkat(fd_, name.c_str(), 0) == 0; }
+bool DirHandle::unlinkFile(const std::string& name) const { return fd_ >= 0 && plat::faults::unlinkat(fd_, name.c_str(), 0) == 0; }
 
 bool DirHandle::removeDirectory(const std::string& name) const {
-    return fd_ >= 0 && ::unlinkat(fd_, name.c_str(), AT_REMOVEDIR) == 0;
+    return fd_ >= 0 && plat::faults::unlinkat(fd_, name.c_str(), AT_REMOVEDIR) == 0;
 }
 
 // ---- the way to a target ----

@@ -1,4 +1,5 @@
 #include "platform/RunLock.h"
+#include "platform/FaultInjection.h"
 
 #include "platform/WinPath.h"
 
@@ -15,7 +16,7 @@ DataDirectoryLock::Result DataDirectoryLock::tryAcquire(const std::string& winDi
     const auto host = toHost(winDir);
     if (!host) return Result::Unavailable;
     // Read-only is enough for flock, so every user who may read the data takes part.
-    const int fd = ::open(host->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = plat::faults::open(host->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return Result::Unavailable;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const bool busy = errno == EWOULDBLOCK;

@@ -1,4 +1,6 @@
-#include "core/uData.h"
+#include "reindexer/uData.h"
+
+namespace reindexer {
 
 TfData* fData = nullptr;
 
@@ -9,3 +11,5 @@ TfData::TfData() {
     TabNew.IndexCollationMismatch = icmError;
     AdsSet.Apply();
 }
+
+}  // namespace reindexer

@@ -1,4 +1,4 @@
-#include "core/uDiscovery.h"
+#include "reindexer/uDiscovery.h"
 
 #include <exception>
 
@@ -9,6 +9,8 @@
 #include "platform/IniFile.h"
 #include "platform/WinPath.h"
 #include "uFunkcie.h"
+
+namespace reindexer {
 
 // Discovery walks the data-version directory in the order plat::listDirectory returns its
 // entries: plain byte order of the names, the same on every run and every file system. The
@@ -100,3 +102,5 @@ bool fCheckDatabase(const std::string& DirDefa, const std::string& DictPath, std
     // Renews the dictionary files from the template of the database's kind.
     return fCreateDatabase(DirDefa, DictPath, Chyba);
 }
+
+}  // namespace reindexer

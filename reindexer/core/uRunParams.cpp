@@ -1,4 +1,6 @@
-#include "core/uRunParams.h"
+#include "reindexer/uRunParams.h"
+
+namespace reindexer {
 
 std::string xDatDef, xDat;
 bool xComplet = false;
@@ -6,3 +8,5 @@ TProtocolList* xListBox = nullptr;
 std::vector<std::string> xIcoList, xRokList;
 int xRei = 0, xOpr = 0, xNeuspesne = 0;
 bool xSpustene = false;
+
+}  // namespace reindexer

@@ -1,12 +1,12 @@
-#include "core/uVlakno.h"
+#include "reindexer/uVlakno.h"
 
 #include <exception>
 #include <thread>
 
-#include "core/uData.h"
-#include "core/uRunParams.h"
-#include "core/uTables.h"
-#include "core/uDiscovery.h"
+#include "reindexer/uData.h"
+#include "reindexer/uRunParams.h"
+#include "reindexer/uTables.h"
+#include "reindexer/uDiscovery.h"
 #include "platform/Blanks.h"
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
@@ -14,6 +14,8 @@
 #include "platform/HandOver.h"
 #include "platform/System.h"
 #include "uFunkcie.h"
+
+namespace reindexer {
 
 namespace {
 
@@ -186,3 +188,5 @@ void TVlakno::pFinish() {
     // The last call to the GUI thread: it ends the modal loop of the process window.
     DoEditUkoncit2();
 }
+
+}  // namespace reindexer

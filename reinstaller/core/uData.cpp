@@ -1,6 +1,8 @@
-#include "core/uData.h"
+#include "reinstaller/uData.h"
 
 #include "uFunkcie.h"
+
+namespace reinstaller {
 
 TfData* fData = nullptr;
 
@@ -12,3 +14,5 @@ TfData::TfData() {
     LookupConnections.ConRokOld = &ConRokOld;
     AdsSet.Apply();
 }
+
+}  // namespace reinstaller

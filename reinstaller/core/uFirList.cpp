@@ -1,4 +1,4 @@
-#include "core/uFirList.h"
+#include "reinstaller/uFirList.h"
 
 #include <algorithm>
 
@@ -6,6 +6,8 @@
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "uFunkcie.h"
+
+namespace reinstaller {
 
 std::vector<std::string> fFirList(const std::string& DatOld, int& Count) {
     std::vector<std::string> icos;
@@ -25,3 +27,5 @@ std::vector<std::string> fFirList(const std::string& DatOld, int& Count) {
     Count = n;
     return list.lines();
 }
+
+}  // namespace reinstaller

@@ -5,15 +5,17 @@
 #include <functional>
 #include <string>
 
-#include "core/uData.h"
-#include "core/uPlanSteps.h"
-#include "core/uRunParams.h"
-#include "core/uVlakno.h"
+#include "reinstaller/uData.h"
+#include "reinstaller/uPlanSteps.h"
+#include "reinstaller/uRunParams.h"
+#include "reinstaller/uVlakno.h"
 #include "platform/Dialogs.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/System.h"
 #include "uFunkcie.h"
+
+namespace reinstaller {
 
 namespace {
 
@@ -272,3 +274,5 @@ void TVlakno::pFinish() {
     d.ConIcoOld.Disconnect();
     d.ConComOld.Disconnect();
 }
+
+}  // namespace reinstaller

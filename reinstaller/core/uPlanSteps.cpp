@@ -1,7 +1,9 @@
-#include "core/uPlanSteps.h"
+#include "reinstaller/uPlanSteps.h"
 
 #include <algorithm>
 #include <cctype>
+
+namespace reinstaller {
 
 namespace {
 
@@ -87,3 +89,5 @@ void pYearPlan(int Year, const TPlanStepRunner& Run) {
     Run(fromTemplate("dco_uhr"));
     Run({TPlanStepKind::Maintenance, "", "", ""});
 }
+
+}  // namespace reinstaller

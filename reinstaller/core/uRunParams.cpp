@@ -1,4 +1,6 @@
-#include "core/uRunParams.h"
+#include "reinstaller/uRunParams.h"
+
+namespace reinstaller {
 
 std::string xDatDef, xDat, xDatOld, xDatNew;
 TProtocolList* xListBox = nullptr;
@@ -6,3 +8,5 @@ int xFirCount = 0;
 std::vector<std::string> xFirList;
 int xNeuspesne = 0;
 bool xSpustene = false;
+
+}  // namespace reinstaller

@@ -1,12 +1,14 @@
-#include "core/uVlakno.h"
+#include "reinstaller/uVlakno.h"
 
 #include <exception>
 
-#include "core/uPlanSteps.h"
-#include "core/uRunParams.h"
+#include "reinstaller/uPlanSteps.h"
+#include "reinstaller/uRunParams.h"
 #include "platform/HandOver.h"
 #include "platform/System.h"
 #include "uFunkcie.h"
+
+namespace reinstaller {
 
 namespace {
 
@@ -88,3 +90,5 @@ void TVlakno::Execute() {
     }
     DoEditUkoncit2();
 }
+
+}  // namespace reinstaller

@@ -2,11 +2,13 @@
 // (ucicorok.ini): one protocol line each, written before the work and completed after it.
 #include <string>
 
-#include "core/uVlakno.h"
+#include "reinstaller/uVlakno.h"
 #include "platform/Blanks.h"
 #include "platform/CodePage.h"
 #include "platform/WinPath.h"
 #include "uFunkcie.h"
+
+namespace reinstaller {
 
 namespace {
 
@@ -52,3 +54,5 @@ void TVlakno::pReinData_UcIcoRokIni(const std::string& DatSubOld, const std::str
                                     const std::string& Txt, int& Neuspesne) {
     pReinDataIni(*this, fUcIcoRokIni, DatSubOld, DatSubNew, Txt, Neuspesne);
 }
+
+}  // namespace reinstaller

@@ -7,12 +7,14 @@
 // and the guard of the database level reports it.
 #include <string>
 
-#include "core/uData.h"
-#include "core/uVlakno.h"
+#include "reinstaller/uData.h"
+#include "reinstaller/uVlakno.h"
 #include "platform/Blanks.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "uFunkcie.h"
+
+namespace reinstaller {
 
 namespace {
 
@@ -134,3 +136,5 @@ void TVlakno::pCopyDefaTxt(const std::string& DirOd, const std::string& DirDo, c
     Label(Txt + " / Súbor " + nOd + "." + Ext + " ... dokončené");
     Advance(1);
 }
+
+}  // namespace reinstaller

@@ -3,8 +3,10 @@
 #include <exception>
 #include <string>
 
-#include "core/uVlakno.h"
+#include "reinstaller/uVlakno.h"
 #include "uFunkcie.h"
+
+namespace reinstaller {
 
 void TVlakno::pUdrzbaRok(TAdsConnection& ConRokNew, const std::string& aRok, const std::string& Txt,
                          int& Neuspesne) {
@@ -32,3 +34,5 @@ void TVlakno::pUdrzbaRok(TAdsConnection& ConRokNew, const std::string& aRok, con
     Label(Txt + " / Údržba súborov ... dokončené");
     Advance(1);
 }
+
+}  // namespace reinstaller

@@ -7,13 +7,15 @@
 #include <fstream>
 
 #include "InstalledCopy.h"
-#include "ScriptedDialogs.h"
+#include "kit/DialogRecorder.h"
 #include "gui/CloseFlag.h"
 #include "gui/ProtocolListBox.h"
 #include "platform/CodePage.h"
 #include "platform/VersionInfo.h"
 #include "uFunkcie.h"
 #include "uMain.h"
+
+using namespace reindexer;
 
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
@@ -56,7 +58,7 @@ protected:
 
 TEST_F(IndexMainCreate, OlderAccountingProgramRefusedEndsBeforeAnythingElse) {
     if (parent("1.4.0.0", true)) return;
-    ScriptedDialogs dialogs({plat::btnNo});
+    testkit::DialogRecorder dialogs({plat::btnNo});
     TfUctoIndexMain w(false);
     const auto shown = dialogs.shown();
     ASSERT_EQ(shown.size(), 1u);
@@ -72,7 +74,7 @@ TEST_F(IndexMainCreate, OlderAccountingProgramRefusedEndsBeforeAnythingElse) {
 
 TEST_F(IndexMainCreate, OlderAccountingProgramAcceptedWorksWithoutTemplates) {
     if (parent("1.4.0.0", false)) return;
-    ScriptedDialogs dialogs({plat::btnYes});
+    testkit::DialogRecorder dialogs({plat::btnYes});
     TfUctoIndexMain w(false);
     EXPECT_EQ(dialogs.texts(), Lines{kMismatch14});
     EXPECT_FALSE(w.EditUkoncit->CloseRequested());
@@ -86,7 +88,7 @@ TEST_F(IndexMainCreate, OlderAccountingProgramAcceptedWorksWithoutTemplates) {
 
 TEST_F(IndexMainCreate, MissingAccountingProgramHasAnEmptyVersion) {
     if (parent("", true)) return;
-    ScriptedDialogs dialogs({plat::btnNo});
+    testkit::DialogRecorder dialogs({plat::btnNo});
     TfUctoIndexMain w(false);
     EXPECT_EQ(dialogs.texts(), Lines{"Základná verzia programu Účtovníctvo v sa nezhoduje s aktuálnou verziou "
                                      "Reindexácie v1.5 !\r\rNapriek tomu pokračovať?"});
@@ -96,7 +98,7 @@ TEST_F(IndexMainCreate, MissingAccountingProgramHasAnEmptyVersion) {
 
 TEST_F(IndexMainCreate, SameVersionCopiesFromTheTemplatesAndShowsThePreviousLog) {
     if (parent("1.5.2.0", true)) return;
-    ScriptedDialogs dialogs;
+    testkit::DialogRecorder dialogs;
     TfUctoIndexMain w(false);
     EXPECT_TRUE(dialogs.shown().empty());
     EXPECT_FALSE(w.EditUkoncit->CloseRequested());

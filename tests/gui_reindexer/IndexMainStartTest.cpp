@@ -12,17 +12,19 @@
 #include <memory>
 
 #include "ReindexFixture.h"
-#include "ScriptedDialogs.h"
-#include "core/uData.h"
-#include "core/uRunParams.h"
+#include "kit/DialogRecorder.h"
+#include "reindexer/uData.h"
+#include "reindexer/uRunParams.h"
 #include "engine/AdsEngine.h"
 #include "gui/CloseFlag.h"
 #include "kit/Screenshot.h"
 #include "gui/ProtocolListBox.h"
 #include "platform/IniFile.h"
-#include "testkit/TestDir.h"
+#include "kit/TestDir.h"
 #include "uFunkcie.h"
 #include "uMain.h"
+
+using namespace reindexer;
 
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
@@ -45,7 +47,7 @@ const std::string kEquals(66, '=');
 class IndexMainStart : public ::testing::Test {
 protected:
     testkit::TestDir dir;
-    ScriptedDialogs dialogs;
+    testkit::DialogRecorder dialogs;
     TfData data;
     std::unique_ptr<TfUctoIndexMain> w;
 
@@ -101,7 +103,7 @@ TEST_F(IndexMainStart, HeldCommonDictionaryIsWaitedForUntilAbort) {
     const int fd = ::open(dir.host("DATA/UCTO-D15/COMMON/uccom.add").c_str(), O_RDWR);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);
-    dialogs.answer({plat::btnRetry, plat::btnRetry, plat::btnAbort});
+    dialogs.answerWith({plat::btnRetry, plat::btnRetry, plat::btnAbort});
     w->Start();
     ::close(fd);
     const auto shown = dialogs.shown();

@@ -7,7 +7,7 @@
 // directory), which runs just the current test and exits; the test passes when the copy does.
 #include <string>
 
-#include "testkit/TestDir.h"
+#include "kit/TestDir.h"
 
 namespace reixgui {
 

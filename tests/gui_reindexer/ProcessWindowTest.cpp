@@ -13,14 +13,16 @@
 #include <mutex>
 
 #include "ReindexFixture.h"
-#include "ScriptedDialogs.h"
-#include "core/uData.h"
-#include "core/uRunParams.h"
+#include "kit/DialogRecorder.h"
+#include "reindexer/uData.h"
+#include "reindexer/uRunParams.h"
 #include "gui/CloseFlag.h"
 #include "gui/Gauge.h"
 #include "gui/GuiDialogs.h"
-#include "testkit/TestDir.h"
+#include "kit/TestDir.h"
 #include "uProcess.h"
+
+using namespace reindexer;
 
 namespace {
 
@@ -54,7 +56,7 @@ protected:
 }  // namespace
 
 TEST_F(ProcessWindow, ReactivationDuringTheRunSaysSoAndOtherCloseRequestsAreRefused) {
-    ScriptedDialogs dialogs;
+    testkit::DialogRecorder dialogs;
     Gate gate;
     std::atomic<int> started{0};
     std::atomic<bool> labelShown{false};

@@ -6,13 +6,13 @@
 #include <QImage>
 #include <QListWidget>
 
-#include "ScriptedDialogs.h"
-#include "core/uRunParams.h"
+#include "kit/DialogRecorder.h"
+#include "reindexer/uRunParams.h"
 #include "kit/Screenshot.h"
 #include "ProtocolList.h"
 #include "gui/CloseFlag.h"
 #include "gui/ProtocolListBox.h"
-#include "testkit/TestDir.h"
+#include "kit/TestDir.h"
 #include "uFunkcie.h"
 #include "uMain.h"
 #include "uProcess.h"
@@ -21,6 +21,8 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+
+using namespace reindexer;
 
 namespace {
 
@@ -35,7 +37,7 @@ int countPixels(const QImage& img, const QColor& colour) {
 
 TEST(Screenshots, WindowsShowTheirColours) {
     testkit::TestDir dir;
-    ScriptedDialogs dialogs;
+    testkit::DialogRecorder dialogs;
     TfUctoIndexMain w(false);
     w.resize(509, 487);
     w.LabVer->setText("v1.5");

@@ -2,9 +2,11 @@
 
 #include <filesystem>
 
-#include "core/uTables.h"
+#include "reindexer/uTables.h"
 #include "engine/AdsEngine.h"
 #include "platform/IniFile.h"
+
+using namespace reindexer;
 
 namespace fs = std::filesystem;
 

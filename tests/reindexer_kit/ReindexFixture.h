@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "testkit/TestDir.h"
+#include "kit/TestDir.h"
 
 namespace reixtest {
 

@@ -6,14 +6,16 @@
 #include <stdexcept>
 
 #include "PreviewSteps.h"
-#include "core/uFirList.h"
-#include "core/uPlanSteps.h"
+#include "reinstaller/uFirList.h"
+#include "reinstaller/uPlanSteps.h"
 #include "platform/Dialogs.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/System.h"
 #include "platform/WinPath.h"
 #include "uFunkcie.h"
+
+using namespace reinstaller;
 
 namespace preview {
 

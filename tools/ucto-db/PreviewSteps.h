@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Preview.h"
-#include "core/uPlanSteps.h"
+#include "reinstaller/uPlanSteps.h"
 #include "engine/AdsEngine.h"
 
 namespace preview {

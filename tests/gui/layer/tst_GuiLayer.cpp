@@ -23,10 +23,10 @@
 #include "gui/GuiHandOver.h"
 #include "gui/ProtocolListBox.h"
 #include "gui/SingleInstance.h"
-#include "kit/ScriptedDialogs.h"
+#include "kit/DialogRecorder.h"
 #include "platform/Dialogs.h"
 #include "platform/HandOver.h"
-#include "testkit/TestDir.h"
+#include "kit/TestDir.h"
 
 Q_DECLARE_METATYPE(plat::DialogKind)
 

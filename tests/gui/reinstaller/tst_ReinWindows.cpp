@@ -22,9 +22,9 @@
 #include <memory>
 #include <thread>
 
-#include "core/uConst.h"
-#include "core/uData.h"
-#include "core/uRunParams.h"
+#include "reinstaller/uConst.h"
+#include "reinstaller/uData.h"
+#include "reinstaller/uRunParams.h"
 #include "gui/CloseFlag.h"
 #include "gui/Gauge.h"
 #include "gui/GuiDialogs.h"
@@ -32,14 +32,16 @@
 #include "gui/ProtocolListBox.h"
 #include "gui/SingleInstance.h"
 #include "kit/Installation.h"
-#include "kit/ScriptedDialogs.h"
+#include "kit/DialogRecorder.h"
 #include "kit/Screenshot.h"
 #include "platform/CodePage.h"
 #include "platform/HandOver.h"
-#include "testkit/TestDir.h"
+#include "kit/TestDir.h"
 #include "uFunkcie.h"
 #include "uMain.h"
 #include "uProcess.h"
+
+using namespace reinstaller;
 
 namespace fs = std::filesystem;
 using plat::DialogKind;
@@ -109,7 +111,7 @@ std::function<void(TVlakno&)> runWithErrors(int errors, std::atomic<int>* runs =
 
 class ReinWindowsTest : public QObject {
     Q_OBJECT
-    std::unique_ptr<guikit::ScriptedDialogs> dialogs;
+    std::unique_ptr<testkit::DialogRecorder> dialogs;
 
     void expectDialogs(const std::vector<std::pair<DialogKind, std::string>>& expected) {
         const auto shown = dialogs->shown();
@@ -123,7 +125,7 @@ class ReinWindowsTest : public QObject {
 private slots:
     void initTestCase() { gui::installHandOver(); }
     void init() {
-        dialogs = std::make_unique<guikit::ScriptedDialogs>();
+        dialogs = std::make_unique<testkit::DialogRecorder>();
         TfProcess::WorkerBodyForTests = runWithErrors(0);
     }
     void cleanup() {

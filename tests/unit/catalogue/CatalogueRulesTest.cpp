@@ -9,7 +9,7 @@
 
 #include "Catalogue.h"
 #include "platform/CodePage.h"
-#include "testkit/TestDir.h"
+#include "kit/TestDir.h"
 #include "uFunkcie.h"
 
 using catalogue::Catalogue;

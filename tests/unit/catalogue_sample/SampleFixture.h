@@ -8,7 +8,7 @@
 
 #include "Sample.h"
 #include "engine/AdsEngine.h"
-#include "testkit/TestDir.h"
+#include "kit/TestDir.h"
 
 namespace sampletest {
 

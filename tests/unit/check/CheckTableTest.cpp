@@ -161,12 +161,12 @@ TEST_P(ReindexerCheckTest, ChecksAndRebuilds) {
     }
 
     if (c.alert) {
-        ASSERT_EQ(dialogs.shown.size(), 1u);
-        EXPECT_EQ(dialogs.shown[0].kind, plat::DialogKind::Error);
-        EXPECT_EQ(dialogs.shown[0].buttons, unsigned(plat::btnOk));
-        EXPECT_EQ(dialogs.shown[0].text, alertText);
+        ASSERT_EQ(dialogs.shown().size(), 1u);
+        EXPECT_EQ(dialogs.shown()[0].kind, plat::DialogKind::Error);
+        EXPECT_EQ(dialogs.shown()[0].buttons, unsigned(plat::btnOk));
+        EXPECT_EQ(dialogs.shown()[0].text, alertText);
     } else {
-        EXPECT_TRUE(dialogs.shown.empty());
+        EXPECT_TRUE(dialogs.shown().empty());
     }
     if (*c.restored) {
         EXPECT_TRUE(plat::fileExists(TableFixture::winFile(c.table, c.restored)));
@@ -225,7 +225,7 @@ TEST_P(ReinstallerCheckTest, MakesTableOpenable) {
 
     EXPECT_FALSE(tab.Active());
     EXPECT_EQ(tab.IndexCollationMismatch, icmReindex);
-    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_TRUE(dialogs.shown().empty());
     switch (c.outcome.kind) {
     case Outcome::Ok:
         EXPECT_TRUE(ok);

@@ -7,14 +7,14 @@
 #include <utility>
 #include <vector>
 
-#include "DialogRecorder.h"
+#include "kit/DialogRecorder.h"
 #include "platform/FileSystem.h"
-#include "testkit/TestDir.h"
+#include "kit/TestDir.h"
 #include "uFunkcie.h"
 
 namespace {
 
-using checktest::DialogRecorder;
+using testkit::DialogRecorder;
 
 // Every template file holds its own relative path, so a copy shows where it came from.
 const std::vector<std::string> kTemplateFiles = {
@@ -109,12 +109,12 @@ TEST_P(CreateDatabaseTest, CopiesTemplateOrReportsWhy) {
     for (const auto& target : c.absent) EXPECT_FALSE(plat::fileExists(target)) << target;
 
     if (c.ok) {
-        EXPECT_TRUE(dialogs.shown.empty());
+        EXPECT_TRUE(dialogs.shown().empty());
     } else {
-        ASSERT_EQ(dialogs.shown.size(), 1u);
-        EXPECT_EQ(dialogs.shown[0].kind, plat::DialogKind::Error);
-        EXPECT_EQ(dialogs.shown[0].buttons, unsigned(plat::btnOk));
-        EXPECT_EQ(dialogs.shown[0].text, "POZOR !\r\r" + c.message + "\r\rKONIEC PROGRAMU");
+        ASSERT_EQ(dialogs.shown().size(), 1u);
+        EXPECT_EQ(dialogs.shown()[0].kind, plat::DialogKind::Error);
+        EXPECT_EQ(dialogs.shown()[0].buttons, unsigned(plat::btnOk));
+        EXPECT_EQ(dialogs.shown()[0].text, "POZOR !\r\r" + c.message + "\r\rKONIEC PROGRAMU");
     }
 }
 
@@ -137,7 +137,7 @@ TEST(CreateDatabaseFromRealTemplate, CreatedDictionaryConnects) {
     EXPECT_NO_THROW(con.Connect());
     EXPECT_TRUE(con.IsConnected());
     con.Disconnect();
-    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_TRUE(dialogs.shown().empty());
 }
 
 // Renewing the dictionary of a database in use before (as the reindexer does) replaces its
@@ -184,7 +184,7 @@ TEST(CreateDatabaseFromRealTemplate, RenewedDictionaryKeepsTables) {
     EXPECT_EQ(tab.FieldByName("Obd").AsString(), "2015  ");
     tab.Close();
     con.Disconnect();
-    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_TRUE(dialogs.shown().empty());
 }
 
 struct CopyCase {

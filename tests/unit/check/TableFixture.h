@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "DialogRecorder.h"
+#include "kit/DialogRecorder.h"
 #include "engine/AdsEngine.h"
-#include "testkit/TestDir.h"
+#include "kit/TestDir.h"
 
 namespace checktest {
 
@@ -103,7 +103,7 @@ public:
     }
 
     testkit::TestDir dir;
-    DialogRecorder dialogs;
+    testkit::DialogRecorder dialogs;
     TAdsConnection con;
     TAdsTable tab;
 

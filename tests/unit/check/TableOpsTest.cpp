@@ -48,7 +48,7 @@ TEST_P(ReindexTableTest, RebuildsIndexesAndLeavesTableReadyForRebuilds) {
     EXPECT_EQ(ok, c.ok);
     EXPECT_FALSE(tab.Active());
     EXPECT_EQ(tab.IndexCollationMismatch, icmReindex);
-    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_TRUE(dialogs.shown().empty());
     if (c.ok) {
         EXPECT_EQ(chyba, "");
         EXPECT_EQ(ads::readCollationIdentity(TableFixture::winFile("cis_ban", ".adt")),
@@ -90,7 +90,7 @@ TEST_P(EmptyTableTest, DeletesRecordsAndKeepsCollationMode) {
     EXPECT_EQ(ok, c.ok);
     EXPECT_FALSE(tab.Active());
     EXPECT_EQ(tab.IndexCollationMismatch, c.modeBefore);
-    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_TRUE(dialogs.shown().empty());
     if (c.ok) {
         EXPECT_EQ(chyba, "");
     } else {

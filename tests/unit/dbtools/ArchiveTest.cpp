@@ -14,7 +14,7 @@
 #include "Verify.h"
 #include "VersionFixture.h"
 #include "engine/AdsEngine.h"
-#include "testkit/TestDir.h"
+#include "kit/TestDir.h"
 
 using catalogue::DatabaseKind;
 namespace fs = std::filesystem;

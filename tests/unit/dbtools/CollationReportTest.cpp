@@ -8,7 +8,7 @@
 #include "CollationReport.h"
 #include "VersionFixture.h"
 #include "engine/AdsEngine.h"
-#include "testkit/TestDir.h"
+#include "kit/TestDir.h"
 
 using catalogue::DatabaseKind;
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/AdsEngine.h"
-#include "testkit/TestDir.h"
+#include "kit/TestDir.h"
 
 namespace {
 

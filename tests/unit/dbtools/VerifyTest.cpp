@@ -6,7 +6,7 @@
 
 #include "Verify.h"
 #include "VersionFixture.h"
-#include "testkit/TestDir.h"
+#include "kit/TestDir.h"
 
 using catalogue::DatabaseKind;
 

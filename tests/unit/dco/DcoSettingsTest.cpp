@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "testkit/TestDir.h"
+#include "kit/TestDir.h"
 #include "uFunkcie.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <random>
 
 #include "EngineFixture.h"
-#include "engine/ConnectionImpl.h"
+#include "ConnectionImpl.h"
 
 using namespace enginetest;
 

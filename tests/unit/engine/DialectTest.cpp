@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/AdsEngine.h"
-#include "engine/SqlDialect.h"
+#include "SqlDialect.h"
 
 namespace {
 

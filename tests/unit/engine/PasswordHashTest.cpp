@@ -2,7 +2,7 @@
 // dictionaries written by earlier builds hold it, so that they keep connecting.
 #include <gtest/gtest.h>
 
-#include "engine/PasswordHash.h"
+#include "PasswordHash.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "EngineFixture.h"
-#include "engine/Sqlite.h"
+#include "Sqlite.h"
 
 using namespace enginetest;
 

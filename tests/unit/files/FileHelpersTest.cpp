@@ -1,4 +1,4 @@
-#include "testkit/TestDir.h"
+#include "kit/TestDir.h"
 #include "uFunkcie.h"
 
 #include <fcntl.h>

@@ -13,7 +13,7 @@
 
 #include "FileUtils.h"
 #include "platform/FileSystem.h"
-#include "testkit/TestDir.h"
+#include "kit/TestDir.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // program is put into a made-up installation and started there: started with
 // UCTO_PATHS_PROBE set, it prints what the path functions answer and ends at once.
 #include "platform/WinPath.h"
-#include "testkit/TestDir.h"
+#include "kit/TestDir.h"
 #include "uFunkcie.h"
 
 #include <gtest/gtest.h>

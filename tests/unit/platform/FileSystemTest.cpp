@@ -1,6 +1,6 @@
 #include "platform/FileSystem.h"
 
-#include "testkit/TestDir.h"
+#include "kit/TestDir.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "platform/IniFile.h"
 
-#include "testkit/TestDir.h"
+#include "kit/TestDir.h"
 
 #include <gtest/gtest.h>
 

@@ -5,14 +5,16 @@
 #include <cctype>
 #include <sstream>
 
-#include "core/uConst.h"
-#include "core/uData.h"
-#include "core/uFirList.h"
-#include "core/uRunParams.h"
-#include "core/uVlakno.h"
+#include "reinstaller/uConst.h"
+#include "reinstaller/uData.h"
+#include "reinstaller/uFirList.h"
+#include "reinstaller/uRunParams.h"
+#include "reinstaller/uVlakno.h"
 #include "engine/AdsEngine.h"
 #include "platform/FileSystem.h"
 #include "platform/WinPath.h"
+
+using namespace reinstaller;
 
 namespace previewkit {
 

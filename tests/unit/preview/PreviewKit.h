@@ -9,7 +9,7 @@
 
 #include "Preview.h"
 #include "Sample.h"
-#include "testkit/TestDir.h"
+#include "kit/TestDir.h"
 
 namespace previewkit {
 

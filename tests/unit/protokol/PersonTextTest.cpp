@@ -2,7 +2,7 @@
 #include "PersonText.h"
 #include "ProtocolList.h"
 #include "engine/AdsEngine.h"
-#include "testkit/TestDir.h"
+#include "kit/TestDir.h"
 #include "uFunkcie.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "platform/CodePage.h"
 #include "platform/HandOver.h"
-#include "testkit/TestDir.h"
+#include "kit/TestDir.h"
 #include "uFunkcie.h"
 
 #include <gtest/gtest.h>

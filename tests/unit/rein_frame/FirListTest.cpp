@@ -3,9 +3,11 @@
 
 #include <filesystem>
 
-#include "core/uFirList.h"
+#include "reinstaller/uFirList.h"
 #include "platform/CodePage.h"
-#include "testkit/TestDir.h"
+#include "kit/TestDir.h"
+
+using namespace reinstaller;
 
 namespace {
 

@@ -7,13 +7,15 @@
 #include <memory>
 #include <stdexcept>
 
-#include "core/uData.h"
-#include "core/uRunParams.h"
-#include "core/uVlakno.h"
+#include "reinstaller/uData.h"
+#include "reinstaller/uRunParams.h"
+#include "reinstaller/uVlakno.h"
 #include "engine/AdsEngine.h"
 #include "platform/FileSystem.h"
-#include "testkit/TestDir.h"
+#include "kit/TestDir.h"
 #include "uFunkcie.h"
+
+using namespace reinstaller;
 
 namespace {
 

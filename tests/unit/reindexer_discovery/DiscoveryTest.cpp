@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "core/uDiscovery.h"
+#include "reindexer/uDiscovery.h"
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
-#include "testkit/TestDir.h"
+#include "kit/TestDir.h"
 #include "uFunkcie.h"
+
+using namespace reindexer;
 
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;

@@ -8,14 +8,16 @@
 #include <vector>
 
 #include "ReindexFixture.h"
-#include "core/uData.h"
-#include "core/uRunParams.h"
-#include "core/uTables.h"
-#include "core/uVlakno.h"
+#include "reindexer/uData.h"
+#include "reindexer/uRunParams.h"
+#include "reindexer/uTables.h"
+#include "reindexer/uVlakno.h"
 #include "engine/AdsEngine.h"
 #include "platform/Dialogs.h"
-#include "testkit/TestDir.h"
+#include "kit/TestDir.h"
 #include "uFunkcie.h"
+
+using namespace reindexer;
 
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;

@@ -9,7 +9,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
-#include "testkit/TestDir.h"
+#include "kit/TestDir.h"
 #include "uFunkcie.h"
 
 namespace {

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "core/uVlakno.h"
-#include "testkit/TestDir.h"
+#include "reinstaller/uVlakno.h"
+#include "kit/TestDir.h"
+
+using namespace reinstaller;
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "engine/AdsEngine.h"
 #include "platform/Dialogs.h"
-#include "testkit/TestDir.h"
+#include "kit/TestDir.h"
 #include "uFunkcie.h"
 
 namespace transfer_test {

@@ -8,8 +8,10 @@
 #include <map>
 
 #include "TransferFixture.h"
-#include "core/uData.h"
-#include "core/uVlakno.h"
+#include "reinstaller/uData.h"
+#include "reinstaller/uVlakno.h"
+
+using namespace reinstaller;
 
 namespace transfer_test {
 namespace {

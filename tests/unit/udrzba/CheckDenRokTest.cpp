@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "YearDb.h"
-#include "testkit/TestDir.h"
+#include "kit/TestDir.h"
 #include "uFunkcie.h"
 
 namespace {

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "YearDb.h"
-#include "core/uVlakno.h"
-#include "testkit/TestDir.h"
+#include "reinstaller/uVlakno.h"
+#include "kit/TestDir.h"
+
+using namespace reinstaller;
 
 namespace {
 

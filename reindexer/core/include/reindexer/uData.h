@@ -2,6 +2,8 @@
 // The data module of the reindexer: one connection and one table, used only by the worker.
 #include "engine/AdsEngine.h"
 
+namespace reindexer {
+
 class TfData {
 public:
     TfData();
@@ -11,3 +13,5 @@ public:
 };
 
 extern TfData* fData;
+
+}  // namespace reindexer

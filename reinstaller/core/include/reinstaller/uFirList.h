@@ -11,5 +11,10 @@
 #include <vector>
 
 #include "uFunkcie.h" // fIsIcoDirName
+
+namespace reinstaller {
+
 // The INI lines of the organisation list of DatOld; Count receives N.
 std::vector<std::string> fFirList(const std::string& DatOld, int& Count);
+
+}  // namespace reinstaller

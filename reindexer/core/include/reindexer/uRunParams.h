@@ -5,6 +5,8 @@
 
 #include "ProtocolList.h"
 
+namespace reindexer {
+
 extern std::string xDatDef;
 extern std::string xDat; // the data-version directory
 extern bool xComplet;
@@ -15,3 +17,5 @@ extern int xRei;
 extern int xOpr;
 extern int xNeuspesne;
 extern bool xSpustene;
+
+}  // namespace reindexer

@@ -7,6 +7,8 @@
 #include "ProtocolList.h"
 #include "engine/AdsEngine.h"
 
+namespace reinstaller {
+
 // What the worker shows. Called on the GUI thread only.
 class TVlaknoView {
 public:
@@ -69,3 +71,5 @@ public:
 private:
     TVlaknoView* view_;
 };
+
+}  // namespace reinstaller

@@ -3,6 +3,8 @@
 // start; used only by the worker during a run.
 #include "engine/AdsEngine.h"
 
+namespace reinstaller {
+
 class TfData {
 public:
     TfData(); // sets the table modes and the lookup connections of the shared unit
@@ -14,3 +16,5 @@ public:
 };
 
 extern TfData* fData;
+
+}  // namespace reinstaller

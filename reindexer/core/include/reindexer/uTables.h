@@ -4,6 +4,8 @@
 #include <array>
 #include <string_view>
 
+namespace reindexer {
+
 inline constexpr std::array<std::string_view, 9> cTabCom = {
     "cis_ban", "cis_zau", "ram_uct", "roz_dru", "roz_eko", "roz_fun", "roz_odd", "roz_ria", "roz_zdr"};
 
@@ -28,3 +30,5 @@ inline constexpr int fGaugeMax(int IcoCount, int RokCount) {
            static_cast<int>(cTabCom.size() + 2);
 }
 static_assert(fGaugeMax(1, 2) == 65);
+
+}  // namespace reindexer

@@ -1,2 +1,7 @@
 #pragma once
+
+namespace reindexer {
+
 inline constexpr const char* cProjekt = "reindexer";
+
+}  // namespace reindexer

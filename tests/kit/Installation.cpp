@@ -6,7 +6,7 @@
 #include <QTest>
 #include <filesystem>
 
-#include "testkit/TestDir.h"
+#include "kit/TestDir.h"
 
 namespace guikit {
 

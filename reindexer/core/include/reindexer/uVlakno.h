@@ -9,6 +9,8 @@
 
 #include "ProtocolList.h"
 
+namespace reindexer {
+
 // What the worker shows. Called on the GUI thread only.
 class TVlaknoView {
 public:
@@ -59,3 +61,5 @@ private:
     void pFinish();
     TVlaknoView* view_;
 };
+
+}  // namespace reindexer

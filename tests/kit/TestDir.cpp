@@ -1,4 +1,4 @@
-#include "testkit/TestDir.h"
+#include "kit/TestDir.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -7,6 +7,8 @@
 
 #include "uFunkcie.h"
 
+namespace reindexer {
+
 // The section of ucico.ini that holds the organisation's name (key Naz).
 inline constexpr const char* cIcoNameSection = "OPTIONS";
 
@@ -22,3 +24,5 @@ bool fCheckDatabase(const std::string& DirDefa, const std::string& DictPath, std
 // The naming rules of organisation and year directories.
 // fIsIcoDirName (the organisation directory rule) is in the shared unit.
 bool fIsRokDirName(const std::string& Name);
+
+}  // namespace reindexer

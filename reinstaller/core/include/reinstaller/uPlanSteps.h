@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+namespace reinstaller {
+
 inline constexpr int cFirstYear = 2013; // the first accounting year a run visits
 
 // The last migrated year for the clock's year text: that year + 1, at least 2017 (2016 + 1 when
@@ -44,3 +46,5 @@ using TPlanStepRunner = std::function<int(const TPlanStep&)>;
 void pCommonPlan(const TPlanStepRunner& Run);
 void pOrganisationPlan(const TPlanStepRunner& Run);
 void pYearPlan(int Year, const TPlanStepRunner& Run);
+
+}  // namespace reinstaller

@@ -6,6 +6,8 @@
 
 #include "ProtocolList.h"
 
+namespace reinstaller {
+
 extern std::string xDatDef;  // template directory
 extern std::string xDat;     // data directory
 extern std::string xDatOld;  // <xDat>\UCTO-D14
@@ -15,3 +17,5 @@ extern int xFirCount;
 extern std::vector<std::string> xFirList; // INI lines [Fir1]..[FirN] with Ico and Naz
 extern int xNeuspesne;
 extern bool xSpustene;
+
+}  // namespace reinstaller
