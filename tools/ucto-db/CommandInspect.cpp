@@ -7,7 +7,7 @@
 
 #include "Catalogue.h"
 #include "Commands.h"
-#include "DictionaryReader.h"
+#include "engine/DictionaryObjects.h"
 #include "engine/AdsEngine.h"
 #include "platform/Blanks.h"
 #include "platform/CodePage.h"
@@ -133,7 +133,7 @@ void runInfo(const std::string& file) {
     const std::string dir = plat::winDirName(add);
     const std::string base = baseName(add);
 
-    const ads::DictionaryDef def = readDictionaryObjects(add);
+    const ads::DictionaryDef def = ads::readDictionaryObjects(add);
     for (const auto& [name, sql] : def.views) std::cout << "view " << name << ": " << sql << "\n";
     for (const auto& [name, path] : def.links) std::cout << "link " << name << ": " << path << "\n";
     for (const char* ext : {".ai", ".am", ".ins"}) {

@@ -11,6 +11,7 @@
 #include "reindexer/uDiscovery.h"
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
+#include "kit/DialogRecorder.h"
 #include "kit/TestDir.h"
 #include "uFunkcie.h"
 
@@ -21,23 +22,10 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-// Records every dialog and answers with its first button.
-class DialogRecorder {
-public:
-    DialogRecorder() {
-        plat::setDialogHandler([this](const plat::DialogRequest& r) {
-            texts.push_back(r.text);
-            return plat::defaultButton(r.buttons);
-        });
-    }
-    ~DialogRecorder() { plat::setDialogHandler(nullptr); }
-    Lines texts;
-};
-
 class Discovery : public ::testing::Test {
 protected:
     testkit::TestDir dir;
-    DialogRecorder dialogs;
+    testkit::DialogRecorder dialogs;
     const std::string datVer = dir.win("DATA\\UCTO-D15");
 
     void mkdir(const std::string& rel) { fs::create_directories(dir.host("DATA/UCTO-D15/" + rel)); }
@@ -62,7 +50,7 @@ TEST_P(IcoDirectoryNames, QualifyByLengthAndCharacterCodeRange) {
     const Lines expected = GetParam().organisation ? Lines{std::string(GetParam().name) + " "} : Lines{};
     EXPECT_EQ(ico, expected);
     EXPECT_TRUE(rok.empty());
-    EXPECT_TRUE(dialogs.texts.empty());
+    EXPECT_TRUE(dialogs.texts().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, IcoDirectoryNames,
@@ -113,7 +101,7 @@ TEST_F(Discovery, ListsOrganisationsAndTheirYearsInByteOrderOfTheNames) {
     EXPECT_EQ(ico, (Lines{"11111111 Prvá firma s.r.o.", "1111111A ", "22222222 "}));
     EXPECT_EQ(rok, (Lines{"11111111 ROK-2014", "11111111 ROK-2017", "1111111A ROK-2013", "22222222 ROK-2016",
                           "22222222 rok-2015"}));
-    EXPECT_TRUE(dialogs.texts.empty());
+    EXPECT_TRUE(dialogs.texts().empty());
 }
 
 TEST_F(Discovery, OrganisationNameIsReadInWindows1250) {
@@ -130,7 +118,7 @@ TEST_F(Discovery, DataVersionDirectoryThatCannotBeListedGivesEmptyListsAndTrue) 
     EXPECT_TRUE(fFindDatabases(dir.win("NOWHERE"), ico, rok));
     EXPECT_TRUE(ico.empty());
     EXPECT_TRUE(rok.empty());
-    EXPECT_TRUE(dialogs.texts.empty());
+    EXPECT_TRUE(dialogs.texts().empty());
 }
 
 TEST_F(Discovery, TrailingBackslashOfTheDataVersionDirectoryIsAccepted) {
@@ -152,7 +140,7 @@ TEST_F(Discovery, NameHoldingABackslashIsNeverUsedAsAPath) {
     ASSERT_TRUE(fFindDatabases(datVer, ico, rok));
     EXPECT_EQ(ico, Lines{"55555555 "});
     EXPECT_TRUE(rok.empty());
-    EXPECT_TRUE(dialogs.texts.empty());
+    EXPECT_TRUE(dialogs.texts().empty());
 }
 
 TEST_F(Discovery, LinkedDirectoryIsNotFollowed) {
@@ -205,7 +193,7 @@ TEST_F(CheckDatabase, MissingDictionaryIsReportedWhateverTheCopySwitch) {
         EXPECT_FALSE(fCheckDatabase(dir.win("DEFA"), missing + " ", chyba));
         EXPECT_EQ(chyba, "Databáza " + missing + " neexistuje !");
     }
-    EXPECT_TRUE(dialogs.texts.empty());
+    EXPECT_TRUE(dialogs.texts().empty());
 }
 
 TEST_F(CheckDatabase, WithoutCopiesNothingIsRenewedAndAHeldDictionaryPasses) {
@@ -235,7 +223,7 @@ TEST_F(CheckDatabase, WithCopiesTheDictionaryIsRenewedFromTheTemplateOfItsKind) 
     EXPECT_EQ(bytes("12345678/ucico.add"), "template dictionary");
     EXPECT_EQ(bytes("12345678/ucico.ai"), "template ai");
     EXPECT_EQ(bytes("12345678/ucico.am"), "template am");
-    EXPECT_TRUE(dialogs.texts.empty());
+    EXPECT_TRUE(dialogs.texts().empty());
 }
 
 TEST_F(CheckDatabase, WithCopiesAMissingTemplateFailsWithItsAlertAndKeepsTheDictionary) {
@@ -246,6 +234,6 @@ TEST_F(CheckDatabase, WithCopiesAMissingTemplateFailsWithItsAlertAndKeepsTheDict
     const std::string expected =
         "Nekompletná inštalácia programu ! Súbor " + dir.win("DEFA\\ICO\\ucico.add") + " neexistuje !";
     EXPECT_EQ(chyba, expected);
-    EXPECT_EQ(dialogs.texts, Lines{"POZOR !\r\r" + expected + "\r\rKONIEC PROGRAMU"});
+    EXPECT_EQ(dialogs.texts(), Lines{"POZOR !\r\r" + expected + "\r\rKONIEC PROGRAMU"});
     EXPECT_EQ(bytes("12345678/ucico.add"), "own dictionary");
 }

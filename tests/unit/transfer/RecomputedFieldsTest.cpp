@@ -60,7 +60,7 @@ TEST_F(FakPoh, SectionCodeFollowsThePartnerOfEachLine) {
     const auto codes = readText(conNew, "fak_poh", "Vyk1");
     ASSERT_EQ(codes.size(), std::size(kLines));
     for (std::size_t i = 0; i < codes.size(); ++i) EXPECT_EQ(codes[i], kLines[i].expected) << kLines[i].what;
-    EXPECT_TRUE(dialogs.empty());
+    EXPECT_TRUE(dialogs.shown().empty());
 }
 
 // A partner that cannot be read (here: the old year has no invoice headers) gives no section,
@@ -74,7 +74,7 @@ TEST_F(FakPoh, LineWhosePartnerCannotBeReadGetsNoSection) {
 
     EXPECT_TRUE(transfer(conRokOld, "fak_poh", "fak_poh", "i")) << msg;
     EXPECT_EQ(readText(conNew, "fak_poh", "Vyk1"), std::vector<std::string>{""});
-    EXPECT_TRUE(dialogs.empty());
+    EXPECT_TRUE(dialogs.shown().empty());
 }
 
 // ---- data-centre settings blocks ----

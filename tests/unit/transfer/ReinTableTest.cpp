@@ -56,7 +56,7 @@ TEST_F(ReinTable, TakesValuesOverByNameAndDropsFieldsTheNewTableLacks) {
     EXPECT_EQ(rows[0], (Row{txt("0200"), int64(7), txt("Banka"), 2.5, txt("2024-01-31")}));
     EXPECT_EQ(rows[1], (Row{txt("0900"), kNull, kNull, kNull, kNull})) << "null number stays null, null text is empty";
     EXPECT_EQ(rows[2], (Row{txt("1100"), int64(0), txt("  s medzerou"), 0.0, kNull})) << "leading blanks stay";
-    EXPECT_TRUE(dialogs.empty());
+    EXPECT_TRUE(dialogs.shown().empty());
 }
 
 TEST_F(ReinTable, NewFieldWithoutRuleFailsTheTableButCopiesEveryRecord) {
@@ -172,12 +172,12 @@ TEST_F(ReinTable, RozOsuWhoseLookupFailsShowsTheErrorAndLeavesTheRecordsOut) {
     EXPECT_TRUE(transfer(conRokOld, "roz_osu", "roz_osu", "i")) << msg;
     EXPECT_EQ(srcRec, 0);
     EXPECT_EQ(desRec, 0);
-    ASSERT_EQ(dialogs.size(), 2u);
+    ASSERT_EQ(dialogs.shown().size(), 2u);
     const std::string head = "POZOR !\rChyba pri kontrole existencie položky v rozpočtovej osnove !\r\r";
-    EXPECT_EQ(dialogs[0].kind, plat::DialogKind::Error);
-    EXPECT_EQ(dialogs[0].buttons, plat::btnOk);
-    EXPECT_EQ(dialogs[0].text.substr(0, head.size()), head);
-    EXPECT_GT(dialogs[0].text.size(), head.size());
+    EXPECT_EQ(dialogs.shown()[0].kind, plat::DialogKind::Error);
+    EXPECT_EQ(dialogs.shown()[0].buttons, plat::btnOk);
+    EXPECT_EQ(dialogs.shown()[0].text.substr(0, head.size()), head);
+    EXPECT_GT(dialogs.shown()[0].text.size(), head.size());
 }
 
 const std::vector<TAdsFieldDef> kFirOld = {chr("Ico", 8), chr("Naz", 30), chr("bBac", 10), chr("bUct", 20),
@@ -230,7 +230,7 @@ TEST_F(ReinTable, FakEviGetsTheIbanOfItsFirm) {
     EXPECT_EQ(readText(conNew, "fak_evi", "bIba"),
               (std::vector<std::string>{"SK3102000000000000000123", "", ""}));
     EXPECT_EQ(readText(conNew, "fak_evi", "LikPot"), (std::vector<std::string>{"", "", ""}));
-    EXPECT_TRUE(dialogs.empty());
+    EXPECT_TRUE(dialogs.shown().empty());
 }
 
 TEST_F(ReinTable, FakEviWhoseIbanLookupFailsShowsTheErrorAndGetsNoIban) {
@@ -240,10 +240,10 @@ TEST_F(ReinTable, FakEviWhoseIbanLookupFailsShowsTheErrorAndGetsNoIban) {
 
     EXPECT_TRUE(transfer(conRokOld, "fak_evi", "fak_evi", "i")) << msg;
     EXPECT_EQ(readText(conNew, "fak_evi", "bIba"), std::vector<std::string>{""});
-    ASSERT_EQ(dialogs.size(), 1u);
+    ASSERT_EQ(dialogs.shown().size(), 1u);
     const std::string head = "POZOR !\rChyba pri zisťovaní údaja Iban v číselníku firiem !\r\r";
-    EXPECT_EQ(dialogs[0].kind, plat::DialogKind::Error);
-    EXPECT_EQ(dialogs[0].text.substr(0, head.size()), head);
+    EXPECT_EQ(dialogs.shown()[0].kind, plat::DialogKind::Error);
+    EXPECT_EQ(dialogs.shown()[0].text.substr(0, head.size()), head);
 }
 
 TEST_F(ReinTable, NewFieldsOfTheRulesGetTheirStartingValues) {

@@ -1,4 +1,4 @@
-#include "DictionaryReader.h"
+#include "engine/DictionaryObjects.h"
 
 #include <sqlite3.h>
 
@@ -6,7 +6,7 @@
 
 #include "platform/WinPath.h"
 
-namespace ucto_db {
+namespace ads {
 
 namespace {
 
@@ -64,12 +64,12 @@ std::string uriPath(const std::string& path) {
 
 }  // namespace
 
-ads::DictionaryDef readDictionaryObjects(const std::string& addWin) {
+DictionaryDef readDictionaryObjects(const std::string& addWin) {
     const auto host = plat::toHost(addWin);
     if (!host) throw std::runtime_error(addWin + " names no file here");
     try {
         ReadOnlyDb db(uriPath(host->string()));
-        ads::DictionaryDef def;
+        DictionaryDef def;
         def.views = db.pairs("SELECT name, sql FROM ads_view ORDER BY name");
         def.links = db.pairs("SELECT name, path FROM ads_link ORDER BY name");
         return def;
@@ -78,4 +78,4 @@ ads::DictionaryDef readDictionaryObjects(const std::string& addWin) {
     }
 }
 
-}  // namespace ucto_db
+}  // namespace ads
