@@ -147,7 +147,7 @@ int run(int argc, char** argv) {
     std::string msg;
     start = std::chrono::steady_clock::now();
     const bool ok = fReinTable(drive.win("DEFA"), conNew.DatabaseDirectory(), conOld, tabOld, "den_uct", conNew,
-                               tabNew, "den_uct", "i", srcRec, desRec, msg);
+                               tabNew, "den_uct", "i", srcRec, desRec, msg, TLookupConnections{});
     const double oursSeconds = secondsSince(start);
     if (!ok || desRec != records) {
         std::printf("fReinTable failed (%d of %ld records): %s\n", desRec, records, msg.c_str());

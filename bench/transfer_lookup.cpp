@@ -67,12 +67,13 @@ struct Timed {
     std::string msg;
 };
 
-Timed transfer(const std::string& dirDef, TAdsConnection& conOld, TAdsConnection& conNew, const std::string& name) {
+Timed transfer(const std::string& dirDef, TAdsConnection& conOld, TAdsConnection& conNew, const std::string& name,
+               const TLookupConnections& lookup) {
     TAdsTable tabOld, tabNew;
     Timed t;
     const auto start = std::chrono::steady_clock::now();
     fReinTable(dirDef, conNew.DatabaseDirectory(), conOld, tabOld, name, conNew, tabNew, name, "i",
-               t.srcRec, t.desRec, t.msg);
+               t.srcRec, t.desRec, t.msg, lookup);
     t.seconds = secondsSince(start);
     return t;
 }
@@ -91,17 +92,16 @@ int run(int argc, char** argv) {
     fill(conOld, "roz_osu", records);
     fill(conOld, "roz_pro", records);
     fillOutline(conOld);
-    LookupConnections.ConRokOld = &conOld;
+    const TLookupConnections lookups{nullptr, &conOld};
 
     Timed plain, lookup;
     for (int round = 0; round < 3; ++round) {
-        Timed p = transfer(drive.win("DEFA"), conOld, conNew, "roz_pro");
-        Timed l = transfer(drive.win("DEFA"), conOld, conNew, "roz_osu");
+        Timed p = transfer(drive.win("DEFA"), conOld, conNew, "roz_pro", lookups);
+        Timed l = transfer(drive.win("DEFA"), conOld, conNew, "roz_osu", lookups);
         if (round == 0 || p.seconds < plain.seconds) plain = p;
         if (round == 0 || l.seconds < lookup.seconds) lookup = l;
         if (!p.msg.empty() || !l.msg.empty()) break;
     }
-    LookupConnections.ConRokOld = nullptr;
     if (!plain.msg.empty() || !lookup.msg.empty() || plain.desRec != records) {
         std::printf("transfer failed: %s %s\n", plain.msg.c_str(), lookup.msg.c_str());
         bench::verdict("transfer-lookup", 0.0, ">=", 0.4);

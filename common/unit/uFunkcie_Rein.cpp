@@ -53,8 +53,8 @@ TAdsConnection& lookupConnection(TAdsConnection* connection) {
 class TRecordConverter {
 public:
     TRecordConverter(TAdsTable& tabOld, TAdsTable& tabNew, TAdsConnection& conOld, const std::string& subO,
-                     const std::string& subN, const std::string& dirNew)
-        : tabOld_(tabOld), conOld_(conOld), subN_(subN) {
+                     const std::string& subN, const std::string& dirNew, const TLookupConnections& lookup)
+        : tabOld_(tabOld), conOld_(conOld), subN_(subN), lookup_(lookup) {
         if (const TConversionRule* filter = fFindRule(subO, subN, TRuleKind::RecordFilter, ""))
             filter_ = filter->Value;
         const bool debugger = plat::isDebuggerAttached();
@@ -110,7 +110,7 @@ public:
     bool Keep() {
         switch (filter_) {
         case TRuleValue::RozOsnExists:
-            return fRozOsnExists(lookupConnection(LookupConnections.ConRokOld), oldField(id_, "Id").AsString());
+            return fRozOsnExists(lookupConnection(lookup_.ConRokOld), oldField(id_, "Id").AsString());
         case TRuleValue::IbanNotEmpty: return !oldField(iban_, "bIba").AsString().empty();
         default: return true;
         }
@@ -171,7 +171,7 @@ private:
         case TRuleValue::Text1: step.New->SetAsString("1"); break;
         case TRuleValue::Number1: step.New->SetAsInteger(1); break;
         case TRuleValue::FirIban:
-            step.New->SetAsString(fFirIban(lookupConnection(LookupConnections.ConIcoOld), oldField(ico_, "Ico").AsString()));
+            step.New->SetAsString(fFirIban(lookupConnection(lookup_.ConIcoOld), oldField(ico_, "Ico").AsString()));
             break;
         default: break; // no rule: left unset
         }
@@ -180,6 +180,7 @@ private:
     TAdsTable& tabOld_;
     TAdsConnection& conOld_;
     std::string subN_;
+    const TLookupConnections& lookup_; // the old databases the lookups query
     TRuleValue filter_ = TRuleValue::None;
     std::vector<TOldFieldStep> oldSteps_;
     std::vector<TNewFieldStep> newSteps_;
@@ -209,10 +210,11 @@ void cancelQuietly(TAdsTable& table) noexcept {
 // record error's message: it names the probable field and the engine's reason, which the
 // shortfall message would hide.
 void copyRecords(TAdsTable& TabOld, TAdsTable& TabNew, TAdsConnection& ConOld, const std::string& SubO,
-                 const std::string& SubN, const std::string& DirNew, int& SrcRec, int& DesRec, std::string& Msg) {
+                 const std::string& SubN, const std::string& DirNew, int& SrcRec, int& DesRec, std::string& Msg,
+                 const TLookupConnections& Lookup) {
     const std::string target = TabNew.DatabasePath() + "\\" + SubN;
     try {
-        TRecordConverter converter(TabOld, TabNew, ConOld, SubO, SubN, DirNew);
+        TRecordConverter converter(TabOld, TabNew, ConOld, SubO, SubN, DirNew, Lookup);
         bool recordError = false;
         TabOld.First();
         while (!TabOld.Eof()) {
@@ -245,7 +247,7 @@ void copyRecords(TAdsTable& TabOld, TAdsTable& TabNew, TAdsConnection& ConOld, c
 // Steps 7 to 11: the new table checked, emptied, opened and filled.
 void fillNewTable(const std::string& DirDef, const std::string& DirNew, TAdsConnection& ConOld, TAdsTable& TabOld,
                   const std::string& SubO, TAdsConnection& ConNew, TAdsTable& TabNew, const std::string& SubN,
-                  const std::string& Ext, int& SrcRec, int& DesRec, std::string& Msg) {
+                  const std::string& Ext, int& SrcRec, int& DesRec, std::string& Msg, const TLookupConnections& Lookup) {
     // 7.
     if (!ConNew.IsConnected()) {
         Msg = "Pripojenie na databázu cieľovej tabuľky " + ConNew.ConnectPath + " neexistuje !";
@@ -267,7 +269,7 @@ void fillNewTable(const std::string& DirDef, const std::string& DirNew, TAdsConn
             std::string chyba;
             if (!fReindexTable(TabNew, chyba)) Msg = chyba;
         } else {
-            copyRecords(TabOld, TabNew, ConOld, SubO, SubN, DirNew, SrcRec, DesRec, Msg);
+            copyRecords(TabOld, TabNew, ConOld, SubO, SubN, DirNew, SrcRec, DesRec, Msg, Lookup);
         }
     } catch (...) {
         Msg = "Chyba pri otváraní cieľovej tabuľky " + TabNew.DatabasePath() + "\\" + SubN + " !" + " " +
@@ -286,7 +288,7 @@ void fillNewTable(const std::string& DirDef, const std::string& DirNew, TAdsConn
 //  opened, filled and closed;  12. the old table closed.
 bool fReinTable(const std::string& DirDef, const std::string& DirNew, TAdsConnection& ConOld, TAdsTable& TabOld,
                 const std::string& SubO, TAdsConnection& ConNew, TAdsTable& TabNew, const std::string& SubN,
-                const std::string& Ext, int& SrcRec, int& DesRec, std::string& Msg) {
+                const std::string& Ext, int& SrcRec, int& DesRec, std::string& Msg, const TLookupConnections& Lookup) {
     // 1.
     SrcRec = 0;
     DesRec = 0;
@@ -320,7 +322,7 @@ bool fReinTable(const std::string& DirDef, const std::string& DirNew, TAdsConnec
     try {
         TabOld.Open();
         SrcRec = TabOld.RecordCount();
-        fillNewTable(DirDef, DirNew, ConOld, TabOld, subO, ConNew, TabNew, subN, Ext, SrcRec, DesRec, Msg);
+        fillNewTable(DirDef, DirNew, ConOld, TabOld, subO, ConNew, TabNew, subN, Ext, SrcRec, DesRec, Msg, Lookup);
     } catch (...) {
         Msg = "Chyba pri otváraní zdrojovej tabuľky " + TabOld.DatabasePath() + "\\" + subO + " !" + " " +
               plat::exceptionMessage(std::current_exception(), "Neznáma chyba");

@@ -9,8 +9,6 @@
 #include "platform/ExceptionMessage.h"
 #include "uFunkcie.h"
 
-TLookupConnections LookupConnections;
-
 namespace {
 
 using K = TRuleKind;

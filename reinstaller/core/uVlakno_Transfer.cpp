@@ -39,7 +39,7 @@ void TVlakno::pReinDataExtra(TAdsConnection& ConOld, TAdsConnection& ConNew, con
     int SrcRec = 0;
     std::string Msg;
     const bool ok = fReinTable(DirDef, ConNew.DatabaseDirectory(), ConOld, fData->TabOld, trimmed(NO), ConNew,
-                               fData->TabNew, trimmed(NN), Ext, SrcRec, DesRec, Msg);
+                               fData->TabNew, trimmed(NN), Ext, SrcRec, DesRec, Msg, fData->Lookup);
 
     pProtokol(vListBox, "  " + NO + ".adt ..." + count6(SrcRec) + " zaz =>",
               " " + NN + ".adt ..." + count6(DesRec) + " zaz", status(ok, Msg), false);

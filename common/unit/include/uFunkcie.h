@@ -94,15 +94,16 @@ std::span<const TDcoMunicipality> fDcoMunicipalities();
 
 // ---- record conversion (uFunkcie_Rein.cpp, uFunkcie_Rules.cpp) ----
 // The connections the conversion lookups query: the old organisation and the old year database
-// of the reinstaller's data module, which sets them at creation.
+// of the run (the reinstaller's data module holds them). A lookup through a null connection
+// fails the table with a message.
 struct TLookupConnections {
     TAdsConnection* ConIcoOld = nullptr;
     TAdsConnection* ConRokOld = nullptr;
 };
-extern TLookupConnections LookupConnections;
 bool fReinTable(const std::string& DirDef, const std::string& DirNew, TAdsConnection& ConOld,
                 TAdsTable& TabOld, const std::string& SubO, TAdsConnection& ConNew, TAdsTable& TabNew,
-                const std::string& SubN, const std::string& Ext, int& SrcRec, int& DesRec, std::string& Msg);
+                const std::string& SubN, const std::string& Ext, int& SrcRec, int& DesRec, std::string& Msg,
+                const TLookupConnections& Lookup);
 bool fRozOsnExists(TAdsConnection& ConRokOld, const std::string& Id);
 std::string fFirIban(TAdsConnection& ConIcoOld, const std::string& Ico);
 std::string fFakVyk1(TAdsConnection& Con, const std::string& Fak, const std::string& Dok, double Dph, int dSad);

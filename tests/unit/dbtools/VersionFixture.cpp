@@ -37,14 +37,14 @@ struct Level {
 
 // One transferred table; returns DesRec, as the plan's choices read it.
 int transfer(const std::string& dirDef, const std::string& dirNew, TAdsConnection& oldCon, TAdsConnection& newCon,
-             const std::string& subO, const std::string& subN) {
+             const std::string& subO, const std::string& subN, const TLookupConnections& lookup) {
     TAdsTable tabOld, tabNew;
     tabOld.IndexCollationMismatch = icmReindex;
     tabNew.IndexCollationMismatch = icmReindex;
     int src = 0, des = 0;
     std::string msg;
     const std::string ext = subN == "cis_ima" ? "m" : "i";
-    must(fReinTable(dirDef, dirNew, oldCon, tabOld, subO, newCon, tabNew, subN, ext, src, des, msg), subN, msg);
+    must(fReinTable(dirDef, dirNew, oldCon, tabOld, subO, newCon, tabNew, subN, ext, src, des, msg, lookup), subN, msg);
     return des;
 }
 
@@ -171,26 +171,27 @@ void buildTemplates(const std::string& defa) {
 }
 
 void migrate(const std::string& oldDir, const std::string& newDir, const std::string& defa) {
+    TLookupConnections lookup;
     {
         createFromTemplate(defa, newDir + "\\COMMON\\uccom.add");
         Level c(oldDir + "\\COMMON\\uccom.add", newDir + "\\COMMON\\uccom.add");
-        transfer(defa + "\\COMMON", newDir + "\\COMMON", c.oldCon, c.newCon, "cis_ban", "cis_ban");
+        transfer(defa + "\\COMMON", newDir + "\\COMMON", c.oldCon, c.newCon, "cis_ban", "cis_ban", lookup);
     }
     const std::string orgOld = oldDir + "\\" + kIco, orgNew = newDir + "\\" + kIco, defIco = defa + "\\ICO";
     createFromTemplate(defa, orgNew + "\\ucico.add");
     Level o(orgOld + "\\ucico.add", orgNew + "\\ucico.add");
-    LookupConnections.ConIcoOld = &o.oldCon;
-    transfer(defIco, orgNew, o.oldCon, o.newCon, "cis_fir", "cis_fir");
-    transfer(defIco, orgNew, o.oldCon, o.newCon, "cis_fir", "cis_fiu");
+    lookup.ConIcoOld = &o.oldCon;
+    transfer(defIco, orgNew, o.oldCon, o.newCon, "cis_fir", "cis_fir", lookup);
+    transfer(defIco, orgNew, o.oldCon, o.newCon, "cis_fir", "cis_fiu", lookup);
     for (const char* t : {"cis_ima", "cis_obd", "cis_str", "cis_uct", "com_use", "rox_osn", "roz_kap"})
-        transfer(defIco, orgNew, o.oldCon, o.newCon, t, t);
+        transfer(defIco, orgNew, o.oldCon, o.newCon, t, t, lookup);
 
     for (int year : {2015, 2016}) {
         const std::string rok = "\\ROK-" + std::to_string(year), yNew = orgNew + rok, defRok = defa + "\\ICO\\ROK";
         createFromTemplate(defa, yNew + "\\ucicorok.add");
         Level y(orgOld + rok + "\\ucicorok.add", yNew + "\\ucicorok.add");
-        LookupConnections.ConRokOld = &y.oldCon;
-        const auto extra = [&](const char* t) { return transfer(defRok, yNew, y.oldCon, y.newCon, t, t); };
+        lookup.ConRokOld = &y.oldCon;
+        const auto extra = [&](const char* t) { return transfer(defRok, yNew, y.oldCon, y.newCon, t, t, lookup); };
         const auto defaOr = [&](bool transferIt, const char* t) { return transferIt ? extra(t) : (fromTemplate(defRok, yNew, t), 0); };
         extra("uct_osn");
         defaOr(extra("roz_osn") >= 1, "roz_osu");
@@ -207,8 +208,8 @@ void migrate(const std::string& oldDir, const std::string& newDir, const std::st
         extra("roz_pro");
         extra("cis_dan");
         if (year >= 2016) {
-            const int koe = transfer(defRok, yNew, o.oldCon, y.newCon, "cis_koe", "cis_koe");
-            if (koe >= 1) transfer(defRok, yNew, o.oldCon, y.newCon, "cis_kop", "cis_kop");
+            const int koe = transfer(defRok, yNew, o.oldCon, y.newCon, "cis_koe", "cis_koe", lookup);
+            if (koe >= 1) transfer(defRok, yNew, o.oldCon, y.newCon, "cis_kop", "cis_kop", lookup);
             else fromTemplate(defRok, yNew, "cis_kop");
         } else {
             fromTemplate(defRok, yNew, "cis_koe");
@@ -217,9 +218,8 @@ void migrate(const std::string& oldDir, const std::string& newDir, const std::st
         int found = 0, repaired = 0;
         std::string msg;
         must(fCheckDenRok(y.newCon, std::to_string(year), found, msg, repaired), "year maintenance", msg);
-        LookupConnections.ConRokOld = nullptr;
+        lookup.ConRokOld = nullptr;
     }
-    LookupConnections.ConIcoOld = nullptr;
 }
 
 std::vector<std::pair<std::string, std::string>> treeContent(const std::string& hostDir) {

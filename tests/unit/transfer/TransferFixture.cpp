@@ -32,16 +32,9 @@ TransferFixture::TransferFixture(const std::string& newIco) : newRel("NEW/" + ne
     connect(conNew, dir.win(newRel + "/ucico.add"));
     tabOld.IndexCollationMismatch = icmReindex;
     tabNew.IndexCollationMismatch = icmReindex;
-    LookupConnections = {&conIcoOld, &conRokOld};
-    plat::setDialogHandler([this](const plat::DialogRequest& request) {
-        dialogs.push_back(request);
-        return plat::btnOk;
-    });
 }
 
 TransferFixture::~TransferFixture() {
-    plat::setDialogHandler(nullptr);
-    LookupConnections = {};
     tabOld.Close();
     tabNew.Close();
     conIcoOld.Disconnect();
@@ -111,7 +104,7 @@ std::vector<std::string> TransferFixture::readText(TAdsConnection& con, const st
 bool TransferFixture::transfer(TAdsConnection& from, const std::string& subO, const std::string& subN,
                                const std::string& ext) {
     const bool ok = fReinTable(dir.win("DEFA"), conNew.DatabaseDirectory(), from, tabOld, subO, conNew, tabNew,
-                               subN, ext, srcRec, desRec, msg);
+                               subN, ext, srcRec, desRec, msg, lookup);
     EXPECT_EQ(ok, msg.empty()) << msg;
     EXPECT_FALSE(tabOld.Active()) << "old table left open";
     EXPECT_FALSE(tabNew.Active()) << "new table left open";

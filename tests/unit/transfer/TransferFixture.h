@@ -2,7 +2,7 @@
 // Small real databases for the table transfer: an old organisation database (C:\OLD) with its
 // year database (C:\OLD\ROK, linking the organisation as LinkIco), a new organisation database
 // C:\NEW\<id> and a template directory C:\DEFA. Tables are made per test with only the fields
-// the test needs. Dialogs are recorded and answered with OK.
+// the test needs. Dialogs are recorded (and answered with their default button).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +10,7 @@
 
 #include "engine/AdsEngine.h"
 #include "platform/Dialogs.h"
+#include "kit/DialogRecorder.h"
 #include "kit/TestDir.h"
 #include "uFunkcie.h"
 
@@ -49,9 +50,10 @@ protected:
     std::string newRel;  // "NEW\<id>"
     TAdsConnection conIcoOld, conRokOld, conNew;
     TAdsTable tabOld, tabNew;
+    TLookupConnections lookup{&conIcoOld, &conRokOld}; // what the transfer's lookups query
     int srcRec = -1, desRec = -1;
     std::string msg;
-    std::vector<plat::DialogRequest> dialogs;
+    testkit::DialogRecorder dialogs;
 };
 
 }  // namespace transfer_test
