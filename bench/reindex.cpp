@@ -2,6 +2,7 @@
 // table files under the same collation.
 #include <algorithm>
 #include <cstdio>
+#include <unistd.h>
 
 #include "reindex_data.h"
 
@@ -13,6 +14,7 @@ int run(int argc, char** argv) {
     const int years = int(bench::optionValue(argc, argv, "years", 3));
     bench::ScratchDir scratch;
     const reindexbench::DataVersion dv = reindexbench::makeDataVersion(scratch, orgs, years, rows);
+    if (chdir(scratch.host().c_str()) != 0) return 1; // the runs' log file goes there
     std::printf("reindex: %ld rows in %zu tables (%d organisations, %d years each), two indexes per table\n", dv.rows,
                 dv.tableFiles.size(), orgs, years);
 
@@ -34,7 +36,7 @@ int run(int argc, char** argv) {
         std::fprintf(stderr, "reindex: the run failed (%d errors, %d of %d tables rebuilt)\n", r.errors, r.rei, r.tables);
         return 1;
     }
-    std::printf("complete reindex of the data version: %.2f s (%d tables rebuilt)\n", tOurs, r.rei);
+    std::printf("complete reindex of the data version (the reindexer's worker, no windows): %.2f s (%d tables rebuilt)\n", tOurs, r.rei);
     std::printf("SQLite REINDEX of every table file:   %.2f s\n", tSqlite);
     bench::verdict("reindex", tOurs / tSqlite, "<=", 1.5);
     return 0;

@@ -2,6 +2,7 @@
 // version, in the same run.
 #include <algorithm>
 #include <cstdio>
+#include <unistd.h>
 
 #include "reindex_data.h"
 
@@ -13,6 +14,7 @@ int run(int argc, char** argv) {
     const int years = int(bench::optionValue(argc, argv, "years", 3));
     bench::ScratchDir scratch;
     const reindexbench::DataVersion dv = reindexbench::makeDataVersion(scratch, orgs, years, rows);
+    if (chdir(scratch.host().c_str()) != 0) return 1; // the runs' log file goes there
     std::printf("reindex-partial: %ld rows in %zu tables (%d organisations, %d years each)\n", dv.rows,
                 dv.tableFiles.size(), orgs, years);
 
@@ -27,7 +29,7 @@ int run(int argc, char** argv) {
                      complete.errors, partial.errors, partial.rei);
         return 1;
     }
-    std::printf("partial reindex, nothing to repair: %.3f s\n", tPartial);
+    std::printf("partial reindex, nothing to repair (the reindexer's worker, no windows): %.3f s\n", tPartial);
     std::printf("complete reindex:                   %.3f s\n", tComplete);
     bench::verdict("reindex-partial", tPartial / tComplete, "<=", 0.1);
     return 0;

@@ -24,10 +24,10 @@
 #include "ReinstallBaseline.h"
 #include "Sample.h"
 #include "reinstaller/uConst.h"
+#include "reinstaller/uFirList.h"
 #include "reinstaller/uData.h"
 #include "reinstaller/uRunParams.h"
 #include "reinstaller/uVlakno.h"
-#include "platform/IniFile.h"
 #include "platform/WinPath.h"
 
 using namespace reinstaller;
@@ -71,20 +71,6 @@ struct SampleMade {
     std::vector<std::string> organisations; // ids in ascending order
 };
 
-// The organisation list as the main window hands it to the worker: [FirN] with Ico and Naz.
-// Made from the sample's own ids: the list function of the reinstaller cannot be linked here
-// beside the reindexer's core, which defines a function of the same name.
-std::vector<std::string> organisationList(const std::string& dataOldWin, const std::vector<std::string>& ids) {
-    plat::IniDocument list;
-    int n = 0;
-    for (const std::string& ico : ids) {
-        const std::string section = "Fir" + std::to_string(++n);
-        list.writeString(section, "Ico", ico);
-        list.writeString(section, "Naz", plat::IniFile(dataOldWin + "\\" + ico + "\\ucico.ini").readString("OPTIONS", "Naz", ""));
-    }
-    return list.lines();
-}
-
 SampleMade makeSample(const bench::ScratchDir& drive, const sample::SampleOptions& options) {
     const bench::ChildResult child = bench::runInChild([&](const auto& send) {
         const auto start = std::chrono::steady_clock::now();
@@ -115,8 +101,9 @@ struct RunMeasured {
     double peakMb = 0, peakAtStartMb = 0;
 };
 
-// The run as the main window starts it: the run parameters, the organisation list, a protocol
-// with its log file, the data module, and the worker without windows.
+// The run as the main window starts it: the run parameters, the organisation list (the
+// reinstaller's own), a protocol with its log file, the data module, and the reinstaller's worker
+// without windows.
 RunMeasured runReinstallation(const bench::ScratchDir& drive, const SampleMade& sample) {
     const bench::ChildResult child = bench::runInChild([&](const auto& send) {
         if (chdir(drive.host().c_str()) != 0) throw std::runtime_error("cannot enter " + drive.host().string());
@@ -127,8 +114,7 @@ RunMeasured runReinstallation(const bench::ScratchDir& drive, const SampleMade& 
         xDatOld = xDat + "\\" + cDirOld;
         xDatNew = xDat + "\\" + cDirNew;
         xListBox = &protocol;
-        xFirList = organisationList(xDatOld, sample.organisations);
-        xFirCount = static_cast<int>(sample.organisations.size());
+        xFirList = fFirList(xDatOld, xFirCount);
         xNeuspesne = 0;
         xSpustene = true;
         TfData data;
