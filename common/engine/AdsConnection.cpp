@@ -5,6 +5,7 @@
 
 #include "engine/Collation.h"
 #include "ConnectionImpl.h"
+#include "FaultVfs.h"
 #include "Sqlite.h"
 #include "TableImpl.h"
 #include "platform/WinPath.h"
@@ -45,6 +46,7 @@ void TAdsConnectionImpl::connect() {
         raise(adscode::FileNotFound, "Dictionary " + path + " does not exist");
 
     refuseWriteAheadLog(host->string(), "Dictionary " + path);
+    useFaultVfs();
     sqlite3* db = nullptr;
     // Files attached later are opened with the same flags, so a read-only connection writes none.
     const int access = owner_.ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;

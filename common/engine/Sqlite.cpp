@@ -1,6 +1,7 @@
 #include "Sqlite.h"
 
 #include "engine/Collation.h"
+#include "FaultVfs.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -101,6 +102,7 @@ FileDb::FileDb(const std::string& hostPath, bool readOnly, bool create, const st
     int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     if (create) flags |= SQLITE_OPEN_CREATE;
     flags |= SQLITE_OPEN_NOMUTEX;
+    useFaultVfs();
     if (sqlite3_open_v2(hostPath.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
         try {
             raiseSqlite(db_, create ? adscode::WriteFailed : adscode::FileDamaged, "Cannot open " + displayPath);

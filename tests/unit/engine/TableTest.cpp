@@ -7,6 +7,7 @@
 
 #include "EngineFixture.h"
 #include "engine/Collation.h"
+#include "platform/FaultInjection.h"
 
 #include <sqlite3.h>
 
@@ -239,8 +240,9 @@ TEST_F(TableTest, ReadOnlyTableReadsButRefusesToSaveAppendedRecords) {
     tab.Open();
     appendRows(tab, {{"1"}});
     tab.Close();
-    std::filesystem::permissions(dir.host("DB/cis_fir.adt"), std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
-    if (access(dir.host("DB/cis_fir.adt").c_str(), W_OK) == 0) GTEST_SKIP() << "running with rights that ignore file modes";
+    // The file refuses to open for writing, as a file its owner may not write does (the fault
+    // seam refuses also to a privileged user, whom file modes do not stop).
+    const plat::faults::Scope readOnly({plat::faults::Op::Open, dir.host("DB/cis_fir.adt").string(), true, 1, EACCES, true});
     tab.Open();
     EXPECT_EQ(tab.FieldByName("Ico").AsString(), "1       ");
     tab.Append();

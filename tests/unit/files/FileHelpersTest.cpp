@@ -1,3 +1,4 @@
+#include "platform/FaultInjection.h"
 #include "kit/TestDir.h"
 #include "uFunkcie.h"
 
@@ -126,10 +127,11 @@ TEST_F(FileHelpersOnDisk, DeleteDirNeverRemovesAWholeDrive) {
 }
 
 TEST_F(FileHelpersOnDisk, DeleteDirReportsWhatCouldNotBeDeleted) {
-    if (::geteuid() == 0) GTEST_SKIP() << "a privileged user deletes in any directory";
     dir.writeFile("tree/locked/f.txt", "");
     dir.writeFile("tree/open/g.txt", "");
-    fs::permissions(dir.host("tree/locked"), fs::perms::owner_write, fs::perm_options::remove);
+    // Nothing inside "locked" may be deleted (the fault seam refuses, also to a privileged user).
+    const plat::faults::Scope locked(
+        {plat::faults::Op::Delete, dir.host("tree/locked").string() + "/", false, 1, EACCES, true});
     EXPECT_FALSE(fDeleteDir("C:\\tree", true));
     EXPECT_EQ(treeOf(dir.host("tree")), (std::vector<std::string>{"locked", "locked/f.txt"}));
 }

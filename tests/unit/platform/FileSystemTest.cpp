@@ -1,4 +1,5 @@
 #include "platform/FileSystem.h"
+#include "platform/FaultInjection.h"
 
 #include "kit/TestDir.h"
 
@@ -99,16 +100,14 @@ TEST_F(FileSystem, FailedCopiesLeaveNoFile) {
         {"C:\\adir", "C:\\out2"},         // a directory is no file
         {"C:\\src", "C:\\adir"},          // onto a directory
         {"C:\\src", "C:\\ro\\target"},    // onto a read-only file
-        {"C:\\src", "C:\\rodir\\new"},    // into a directory we may not write
+        {"C:\\src", "C:\\rodir\\new"},    // into a directory we may not write (refused below)
         {"C:\\src", "C:\\nodir\\new"},    // into a missing directory
         {"C:\\src", "C:\\src"},           // onto itself
         {"C:\\src", "\\\\srv\\x\\new"},   // UNC
     };
-    for (const auto& c : cases) {
-        // A privileged user writes into any directory; only the other cases apply then.
-        if (::geteuid() == 0 && std::string(c.to) == "C:\\rodir\\new") continue;
-        EXPECT_FALSE(plat::copyFile(c.from, c.to, true)) << c.from << " -> " << c.to;
-    }
+    // A privileged user writes into any directory: the refusal comes from the fault seam.
+    const plat::faults::Scope refused({plat::faults::Op::Open, dir.host("rodir").string() + "/", false, 1, EACCES, true});
+    for (const auto& c : cases) EXPECT_FALSE(plat::copyFile(c.from, c.to, true)) << c.from << " -> " << c.to;
     EXPECT_EQ(namesIn(dir.host()), (std::vector<std::string>{"adir", "ro", "rodir", "src"}));
     EXPECT_EQ(namesIn(dir.host("ro")), std::vector<std::string>{"target"});
     EXPECT_EQ(namesIn(dir.host("rodir")), std::vector<std::string>{".keep"});

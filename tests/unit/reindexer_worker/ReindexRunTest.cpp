@@ -14,6 +14,8 @@
 #include "reindexer/uVlakno.h"
 #include "engine/AdsEngine.h"
 #include "platform/Dialogs.h"
+#include "platform/FaultInjection.h"
+#include "kit/DialogRecorder.h"
 #include "kit/TestDir.h"
 #include "uFunkcie.h"
 
@@ -57,16 +59,12 @@ protected:
     testkit::TestDir dir;
     TMemoryProtocol protocol;
     RecordingView view;
-    Lines dialogs;
+    testkit::DialogRecorder dialogs;
     TfData data;
 
     const std::string dat = dir.win("DATA\\UCTO-D15");
 
     void SetUp() override {
-        plat::setDialogHandler([this](const plat::DialogRequest& r) {
-            dialogs.push_back(r.text);
-            return plat::defaultButton(r.buttons);
-        });
         fData = &data;
         reixtest::makeTemplates(dir, "DEFA");
         reixtest::makeDatabase(dir, "DEFA", "COMMON", "DATA\\UCTO-D15\\COMMON");
@@ -81,7 +79,6 @@ protected:
         AcceptCopyDef = false;
     }
     void TearDown() override {
-        plat::setDialogHandler(nullptr);
         AcceptCopyDef = false;
         fData = nullptr;
     }
@@ -132,7 +129,7 @@ TEST_F(ReindexRun, PartialRunOnHealthyDataChangesNothing) {
     EXPECT_EQ(xNeuspesne, 0);
     EXPECT_EQ(view.gaugeMax, 65);
     EXPECT_EQ(view.gauge, 65);
-    EXPECT_TRUE(dialogs.empty());
+    EXPECT_TRUE(dialogs.texts().empty());
     // The close flag is the worker's last act, right after its "Koniec".
     ASSERT_GE(view.labels.size(), 2u);
     EXPECT_EQ(view.labels.front(), "Inicializácia ...");
@@ -195,7 +192,7 @@ TEST_F(ReindexRun, OrganisationWithoutDictionarySkipsItsTablesAndYearsOnly) {
     EXPECT_EQ(*(first + 1), "Databáza 22222222 Druhá");
     EXPECT_EQ(lines.size(), 1 + 9 + 1 + 1 + 10 + 1 + 19u);
     EXPECT_EQ(lines.back(), tableLine("dco_uhr", "Bez zmeny", "   Ok"));
-    EXPECT_EQ(dialogs, Lines{"POZOR !\r" + chyba});
+    EXPECT_EQ(dialogs.texts(), Lines{"POZOR !\r" + chyba});
     EXPECT_EQ(xNeuspesne, 1);
     EXPECT_EQ(view.lastErrors, 1);
     // Skipped steps are not progress: the bar ends 12 + 21 short.
@@ -216,8 +213,8 @@ TEST_F(ReindexRun, OrganisationThatCannotBeConnectedGetsTheConnectionError) {
     EXPECT_GT(org->size(), dbLine("Databáza 11111111 Prvá", "Chyba " + chyba + " ").size());
     ASSERT_NE(org + 1, lines.end());
     EXPECT_EQ(*(org + 1), "Databáza 22222222 Druhá");
-    ASSERT_EQ(dialogs.size(), 1u);
-    EXPECT_EQ(dialogs[0].rfind("POZOR !\r" + chyba + "\r\r", 0), 0u);
+    ASSERT_EQ(dialogs.texts().size(), 1u);
+    EXPECT_EQ(dialogs.texts()[0].rfind("POZOR !\r" + chyba + "\r\r", 0), 0u);
     EXPECT_EQ(xNeuspesne, 1);
     EXPECT_EQ(view.gauge, view.gaugeMax - 12 - 2 * 21);
 }
@@ -238,7 +235,7 @@ TEST_F(ReindexRun, DamagedTableFailsAloneAndTheRunGoesOn) {
     }
     EXPECT_EQ(differing, 1);
     EXPECT_EQ(xNeuspesne, 1);
-    EXPECT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs.texts().size(), 1u);
     EXPECT_EQ(view.gauge, view.gaugeMax);
 }
 
@@ -251,7 +248,7 @@ TEST_F(ReindexRun, MissingIndexFileIsRestoredFromTheTemplateOfTheDatabasesKind) 
     run();
     EXPECT_EQ(protocol.Lines(), expectedAll("Bez zmeny"));
     EXPECT_EQ(xNeuspesne, 0);
-    EXPECT_TRUE(dialogs.empty());
+    EXPECT_TRUE(dialogs.texts().empty());
     EXPECT_TRUE(fs::exists(host("12345678/cis_fir.adi")));
     EXPECT_TRUE(fs::exists(host("12345678/ROK-2015/uct_osn.adi")));
     EXPECT_TRUE(fs::exists(host("COMMON/cis_ban.adi")));
@@ -264,7 +261,7 @@ TEST_F(ReindexRun, MissingIndexFileWithoutCopiesIsATableError) {
     const std::string chyba = "Tabuľka " + adt("12345678") + "\\cis_obd neexistuje ! ";
     Lines lines = protocol.Lines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), tableLine("cis_obd", "NEPREVEDENÁ", "Chyba " + chyba)), lines.end());
-    EXPECT_EQ(dialogs, Lines{"POZOR !\r" + chyba});
+    EXPECT_EQ(dialogs.texts(), Lines{"POZOR !\r" + chyba});
     EXPECT_EQ(xNeuspesne, 1);
     EXPECT_FALSE(fs::exists(host("12345678/cis_obd.adi")));
 }
@@ -287,7 +284,7 @@ TEST_F(ReindexRun, WithoutCopiesAMissingMemoFileOfCisImaIsATableError) {
     const std::string chyba = "Tabuľka " + adt("12345678") + "\\cis_ima neexistuje ! ";
     Lines lines = protocol.Lines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), tableLine("cis_ima", "NEPREVEDENÁ", "Chyba " + chyba)), lines.end());
-    EXPECT_EQ(dialogs, Lines{"POZOR !\r" + chyba});
+    EXPECT_EQ(dialogs.texts(), Lines{"POZOR !\r" + chyba});
 }
 
 TEST_F(ReindexRun, YearLinesOfOtherOrganisationsAreNotTaken) {
@@ -304,8 +301,8 @@ TEST_F(ReindexRun, UnwritableLogEndsTheWalkAtTheOuterGuardAndStillClosesTheWindo
     protocol.LogFile = "no-such-directory/reindexer.log";
     run();
     EXPECT_EQ(xNeuspesne, 1);
-    ASSERT_EQ(dialogs.size(), 1u);
-    EXPECT_EQ(dialogs[0].rfind("POZOR ! Neznáma chyba na začiatku reindexácie !\r\r", 0), 0u) << dialogs[0];
+    ASSERT_EQ(dialogs.texts().size(), 1u);
+    EXPECT_EQ(dialogs.texts()[0].rfind("POZOR ! Neznáma chyba na začiatku reindexácie !\r\r", 0), 0u) << dialogs.texts()[0];
     EXPECT_EQ(view.closed, 1);
     EXPECT_EQ(view.events.back(), "close");
     EXPECT_FALSE(xSpustene);
@@ -330,3 +327,60 @@ TEST_F(ReindexRun, StartedWorkerRunsOnItsOwnThreadAndClosesTheWindow) {
     EXPECT_EQ(protocol.Lines(), expectedAll("Bez zmeny"));
     EXPECT_EQ(signalling.closed, 1);
 }
+
+namespace {
+
+struct ReindexFaultCase {
+    const char* what;
+    plat::faults::Op op;
+};
+
+class ReindexFault : public ReindexRun, public ::testing::WithParamInterface<ReindexFaultCase> {
+protected:
+    int recordsOfDenUct() {
+        TAdsConnection con;
+        con.ConnectPath = adt("12345678\\ROK-2015\\ucicorok.add");
+        con.Connect();
+        TAdsTable tab;
+        tab.AdsConnection = &con;
+        tab.TableName = "den_uct";
+        tab.Open();
+        const int n = tab.RecordCount();
+        tab.Close();
+        con.Disconnect();
+        return n;
+    }
+};
+
+}  // namespace
+
+// A rebuild whose write or sync fails (fault injection, so also as root) fails that table
+// alone: one "Chyba" line, one error, every record still there; the run goes on.
+TEST_P(ReindexFault, FailsTheTableAloneAndLosesNoRecord) {
+    addOrganisation("12345678", "Firma", {"ROK-2015"});
+    xComplet = true;
+    const int before = recordsOfDenUct();
+    ASSERT_GT(before, 0);
+    const std::string file = host("12345678/ROK-2015/den_uct.adt").string();
+    {
+        const plat::faults::Scope fault({GetParam().op, file, true, 1, EIO, true});
+        run();
+        EXPECT_GE(plat::faults::fired(), 1) << GetParam().what << ": the fault never fired";
+    }
+    const Lines lines = protocol.Lines();
+    int errorLines = 0;
+    for (const std::string& line : lines) {
+        if (line.find("Chyba ") == std::string::npos) continue;
+        ++errorLines;
+        EXPECT_EQ(line.rfind(pad("  den_uct.adt ", 26), 0), 0u) << line;
+    }
+    EXPECT_EQ(errorLines, 1) << GetParam().what;
+    EXPECT_EQ(xNeuspesne, 1) << GetParam().what;
+    EXPECT_EQ(lines.back(), tableLine("dco_uhr", "Reindexovaný", "   Ok")) << "the run went on";
+    EXPECT_EQ(recordsOfDenUct(), before) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReindexFault,
+                         ::testing::Values(ReindexFaultCase{"write", plat::faults::Op::Write},
+                                           ReindexFaultCase{"sync", plat::faults::Op::Sync}),
+                         [](const ::testing::TestParamInfo<ReindexFaultCase>& info) { return std::string(info.param.what); });

@@ -1,0 +1,137 @@
+#include "FaultVfs.h"
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <mutex>
+
+#include "platform/FaultInjection.h"
+
+namespace adsimpl {
+
+namespace {
+
+using plat::faults::Op;
+
+sqlite3_vfs* gReal = nullptr; // the system's VFS underneath
+sqlite3_vfs gVfs{};
+sqlite3_io_methods gMethods{};
+
+// Our file object; the real VFS's object follows it in the same allocation.
+struct File {
+    sqlite3_file base;
+    sqlite3_file* real;
+    const char* path; // SQLite keeps the name alive while the file is open
+};
+
+sqlite3_file* real(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
+bool fails(Op op, sqlite3_file* f) {
+    const char* path = reinterpret_cast<File*>(f)->path;
+    return plat::faults::check(op, path ? path : "") != 0;
+}
+
+int xClose(sqlite3_file* f) { return real(f)->pMethods->xClose(real(f)); }
+int xRead(sqlite3_file* f, void* p, int n, sqlite3_int64 off) { return real(f)->pMethods->xRead(real(f), p, n, off); }
+int xWrite(sqlite3_file* f, const void* p, int n, sqlite3_int64 off) {
+    if (fails(Op::Write, f)) return SQLITE_IOERR_WRITE;
+    return real(f)->pMethods->xWrite(real(f), p, n, off);
+}
+int xTruncate(sqlite3_file* f, sqlite3_int64 size) {
+    if (fails(Op::Write, f)) return SQLITE_IOERR_TRUNCATE;
+    return real(f)->pMethods->xTruncate(real(f), size);
+}
+int xSync(sqlite3_file* f, int flags) {
+    if (fails(Op::Sync, f)) return SQLITE_IOERR_FSYNC;
+    return real(f)->pMethods->xSync(real(f), flags);
+}
+int xFileSize(sqlite3_file* f, sqlite3_int64* size) { return real(f)->pMethods->xFileSize(real(f), size); }
+int xLock(sqlite3_file* f, int lock) { return real(f)->pMethods->xLock(real(f), lock); }
+int xUnlock(sqlite3_file* f, int lock) { return real(f)->pMethods->xUnlock(real(f), lock); }
+int xCheckReservedLock(sqlite3_file* f, int* out) { return real(f)->pMethods->xCheckReservedLock(real(f), out); }
+int xFileControl(sqlite3_file* f, int op, void* arg) { return real(f)->pMethods->xFileControl(real(f), op, arg); }
+int xSectorSize(sqlite3_file* f) { return real(f)->pMethods->xSectorSize(real(f)); }
+int xDeviceCharacteristics(sqlite3_file* f) { return real(f)->pMethods->xDeviceCharacteristics(real(f)); }
+int xShmMap(sqlite3_file* f, int page, int size, int extend, void volatile** out) {
+    return real(f)->pMethods->xShmMap(real(f), page, size, extend, out);
+}
+int xShmLock(sqlite3_file* f, int offset, int n, int flags) { return real(f)->pMethods->xShmLock(real(f), offset, n, flags); }
+void xShmBarrier(sqlite3_file* f) { real(f)->pMethods->xShmBarrier(real(f)); }
+int xShmUnmap(sqlite3_file* f, int deleteFlag) { return real(f)->pMethods->xShmUnmap(real(f), deleteFlag); }
+int xFetch(sqlite3_file* f, sqlite3_int64 off, int n, void** out) { return real(f)->pMethods->xFetch(real(f), off, n, out); }
+int xUnfetch(sqlite3_file* f, sqlite3_int64 off, void* p) { return real(f)->pMethods->xUnfetch(real(f), off, p); }
+
+int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
+    File* file = reinterpret_cast<File*>(f);
+    file->base.pMethods = nullptr;
+    file->real = reinterpret_cast<sqlite3_file*>(file + 1);
+    file->path = name;
+    if (name != nullptr) {
+        const int error = plat::faults::check(Op::Open, name);
+        // A file its owner may not write opens for reading only, as the system's VFS does on EACCES.
+        if (error == EACCES && (flags & SQLITE_OPEN_READWRITE) && !(flags & SQLITE_OPEN_CREATE))
+            flags = (flags & ~SQLITE_OPEN_READWRITE) | SQLITE_OPEN_READONLY;
+        else if (error != 0)
+            return SQLITE_CANTOPEN;
+    }
+    const int rc = gReal->xOpen(gReal, name, file->real, flags, outFlags);
+    if (file->real->pMethods == nullptr) return rc;
+    gMethods.iVersion = file->real->pMethods->iVersion;
+    file->base.pMethods = &gMethods;
+    return rc;
+}
+
+int xDelete(sqlite3_vfs*, const char* name, int syncDir) {
+    if (plat::faults::check(Op::Delete, name)) return SQLITE_IOERR_DELETE;
+    return gReal->xDelete(gReal, name, syncDir);
+}
+int xAccess(sqlite3_vfs*, const char* name, int flags, int* out) { return gReal->xAccess(gReal, name, flags, out); }
+int xFullPathname(sqlite3_vfs*, const char* name, int n, char* out) { return gReal->xFullPathname(gReal, name, n, out); }
+void* xDlOpen(sqlite3_vfs*, const char* name) { return gReal->xDlOpen(gReal, name); }
+void xDlError(sqlite3_vfs*, int n, char* out) { gReal->xDlError(gReal, n, out); }
+void (*xDlSym(sqlite3_vfs*, void* h, const char* sym))(void) { return gReal->xDlSym(gReal, h, sym); }
+void xDlClose(sqlite3_vfs*, void* h) { gReal->xDlClose(gReal, h); }
+int xRandomness(sqlite3_vfs*, int n, char* out) { return gReal->xRandomness(gReal, n, out); }
+int xSleep(sqlite3_vfs*, int us) { return gReal->xSleep(gReal, us); }
+int xCurrentTime(sqlite3_vfs*, double* out) { return gReal->xCurrentTime(gReal, out); }
+int xGetLastError(sqlite3_vfs*, int n, char* out) { return gReal->xGetLastError(gReal, n, out); }
+int xCurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* out) { return gReal->xCurrentTimeInt64(gReal, out); }
+int xSetSystemCall(sqlite3_vfs*, const char* name, sqlite3_syscall_ptr p) { return gReal->xSetSystemCall(gReal, name, p); }
+sqlite3_syscall_ptr xGetSystemCall(sqlite3_vfs*, const char* name) { return gReal->xGetSystemCall(gReal, name); }
+const char* xNextSystemCall(sqlite3_vfs*, const char* name) { return gReal->xNextSystemCall(gReal, name); }
+
+}  // namespace
+
+void useFaultVfs() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        gReal = sqlite3_vfs_find(nullptr);
+        gMethods = {3,        xClose,  xRead,    xWrite,     xTruncate, xSync,     xFileSize,
+                    xLock,    xUnlock, xCheckReservedLock, xFileControl, xSectorSize, xDeviceCharacteristics,
+                    xShmMap,  xShmLock, xShmBarrier, xShmUnmap, xFetch, xUnfetch};
+        gVfs = *gReal;
+        gVfs.iVersion = 3;
+        gVfs.szOsFile = static_cast<int>(sizeof(File)) + gReal->szOsFile;
+        gVfs.zName = "ucto-faults";
+        gVfs.pNext = nullptr;
+        gVfs.pAppData = nullptr;
+        gVfs.xOpen = xOpen;
+        gVfs.xDelete = xDelete;
+        gVfs.xAccess = xAccess;
+        gVfs.xFullPathname = xFullPathname;
+        gVfs.xDlOpen = xDlOpen;
+        gVfs.xDlError = xDlError;
+        gVfs.xDlSym = xDlSym;
+        gVfs.xDlClose = xDlClose;
+        gVfs.xRandomness = xRandomness;
+        gVfs.xSleep = xSleep;
+        gVfs.xCurrentTime = xCurrentTime;
+        gVfs.xGetLastError = xGetLastError;
+        gVfs.xCurrentTimeInt64 = xCurrentTimeInt64;
+        gVfs.xSetSystemCall = xSetSystemCall;
+        gVfs.xGetSystemCall = xGetSystemCall;
+        gVfs.xNextSystemCall = xNextSystemCall;
+        sqlite3_vfs_register(&gVfs, 1);
+    });
+}
+
+}  // namespace adsimpl

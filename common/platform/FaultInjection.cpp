@@ -1,0 +1,153 @@
+#include "platform/FaultInjection.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+namespace plat::faults {
+
+namespace {
+
+struct Armed {
+    Fault fault;
+    int seen = 0; // matching operations so far
+};
+
+std::atomic<bool> gArmed{false};
+std::mutex gMutex;
+std::vector<Armed> gFaults;
+int gFired = 0;
+
+bool matches(const Fault& f, std::string_view path) {
+    if (!f.atEnd) return path.find(f.pathPart) != std::string_view::npos;
+    if (path.size() < f.pathPart.size() || !path.ends_with(f.pathPart)) return false;
+    const std::size_t start = path.size() - f.pathPart.size();
+    return start == 0 || f.pathPart.front() == '/' || path[start - 1] == '/';
+}
+
+std::string fdPath(int fd) {
+    char buf[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = ::readlink(link.c_str(), buf, sizeof buf - 1);
+    return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+}
+
+// The path a descriptor-relative name stands for, as far as matching needs it.
+std::string atPath(int dirFd, const char* path) {
+    if (path == nullptr) return fdPath(dirFd);
+    if (path[0] == '/' || dirFd == AT_FDCWD) return path;
+    return fdPath(dirFd) + "/" + path;
+}
+
+}  // namespace
+
+void arm(const Fault& fault) {
+    std::lock_guard lock(gMutex);
+    gFaults.push_back({fault, 0});
+    gArmed.store(true);
+}
+
+void disarm() {
+    std::lock_guard lock(gMutex);
+    gFaults.clear();
+    gFired = 0;
+    gArmed.store(false);
+}
+
+int fired() {
+    std::lock_guard lock(gMutex);
+    return gFired;
+}
+
+int check(Op op, std::string_view hostPath) {
+    if (!gArmed.load(std::memory_order_relaxed)) return 0;
+    std::lock_guard lock(gMutex);
+    for (Armed& a : gFaults) {
+        if (a.fault.op != op || !matches(a.fault, hostPath)) continue;
+        ++a.seen;
+        if (a.seen == a.fault.nth || (a.fault.sticky && a.seen > a.fault.nth)) {
+            ++gFired;
+            errno = a.fault.error;
+            return a.fault.error;
+        }
+    }
+    return 0;
+}
+
+int checkFd(Op op, int fd) {
+    if (!gArmed.load(std::memory_order_relaxed)) return 0;
+    return check(op, fdPath(fd));
+}
+
+int open(const char* path, int flags, mode_t mode) {
+    if (check(Op::Open, path)) return -1;
+    return ::open(path, flags, mode);
+}
+
+int openat(int dirFd, const char* path, int flags, mode_t mode) {
+    if (gArmed.load(std::memory_order_relaxed) && check(Op::Open, atPath(dirFd, path))) return -1;
+    return ::openat(dirFd, path, flags, mode);
+}
+
+int mkostemp(char* pathTemplate, int flags) {
+    if (check(Op::Open, pathTemplate)) return -1;
+    return ::mkostemp(pathTemplate, flags);
+}
+
+ssize_t write(int fd, const void* data, size_t size) {
+    if (checkFd(Op::Write, fd)) return -1;
+    return ::write(fd, data, size);
+}
+
+int fsync(int fd) {
+    if (checkFd(Op::Sync, fd)) return -1;
+    return ::fsync(fd);
+}
+
+int fdatasync(int fd) {
+    if (checkFd(Op::Sync, fd)) return -1;
+    return ::fdatasync(fd);
+}
+
+int rename(const char* from, const char* to) {
+    if (check(Op::Rename, to)) return -1;
+    return ::rename(from, to);
+}
+
+int renameat(int fromDir, const char* from, int toDir, const char* to) {
+    if (gArmed.load(std::memory_order_relaxed) && check(Op::Rename, atPath(toDir, to))) return -1;
+    return ::renameat(fromDir, from, toDir, to);
+}
+
+int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) {
+    if (gArmed.load(std::memory_order_relaxed) && check(Op::Rename, atPath(toDir, to))) return -1;
+    return ::renameat2(fromDir, from, toDir, to, flags);
+}
+
+// A hard link puts a finished file into place as a rename does.
+int link(const char* from, const char* to) {
+    if (check(Op::Rename, to)) return -1;
+    return ::link(from, to);
+}
+
+int unlink(const char* path) {
+    if (check(Op::Delete, path)) return -1;
+    return ::unlink(path);
+}
+
+int unlinkat(int dirFd, const char* path, int flags) {
+    if (gArmed.load(std::memory_order_relaxed) && check(Op::Delete, atPath(dirFd, path))) return -1;
+    return ::unlinkat(dirFd, path, flags);
+}
+
+int rmdir(const char* path) {
+    if (check(Op::Delete, path)) return -1;
+    return ::rmdir(path);
+}
+
+}  // namespace plat::faults
