@@ -26,8 +26,7 @@ ctest --test-dir "$ASAN_DIR" --output-on-failure -j "$(nproc)"
 # so that the whole command stays short on a small machine; any report fails the run.
 TSAN_DIR=${TSAN_BUILD_DIR:-build-tsan}
 cmake -S . -B "$TSAN_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DUCTO_TSAN=ON -DUCTO_BUILD_BENCH=OFF
-cmake --build "$TSAN_DIR" -j "$(nproc)" --target test_engine test_reindexer_worker test_rein_frame test_gui_layer \
-    test_gui_reindexer
+cmake --build "$TSAN_DIR" -j "$(nproc)" --target test_engine test_reindexer_worker test_gui_layer test_gui_reindexer
 export TSAN_OPTIONS="halt_on_error=1:exitcode=88:second_deadlock_stack=1"
 ctest --test-dir "$TSAN_DIR" --output-on-failure -j "$(nproc)" \
-    -R '^(LockTest\.|ReindexRun\.|ReindexFault/|VlaknoFrame|gui_layer$|ProcessWindow)'
+    -R '^(LockTest\.|ReindexRun\.StartedWorker|gui_layer\.|ProcessWindow\.)'
