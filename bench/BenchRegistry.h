@@ -21,9 +21,15 @@ struct OptionSpec {
     Kind kind;
     std::string name, help;
 };
-inline OptionSpec number(std::string name, std::string help) { return {OptionSpec::Kind::Number, std::move(name), std::move(help)}; }
-inline OptionSpec text(std::string name, std::string help) { return {OptionSpec::Kind::Text, std::move(name), std::move(help)}; }
-inline OptionSpec flag(std::string name, std::string help) { return {OptionSpec::Kind::Flag, std::move(name), std::move(help)}; }
+inline OptionSpec number(std::string name, std::string help) {
+    return {OptionSpec::Kind::Number, std::move(name), std::move(help)};
+}
+inline OptionSpec text(std::string name, std::string help) {
+    return {OptionSpec::Kind::Text, std::move(name), std::move(help)};
+}
+inline OptionSpec flag(std::string name, std::string help) {
+    return {OptionSpec::Kind::Flag, std::move(name), std::move(help)};
+}
 
 struct Entry {
     std::string help;
@@ -49,8 +55,8 @@ public:
     ScratchDir(const ScratchDir&) = delete;
     ScratchDir& operator=(const ScratchDir&) = delete;
     const std::filesystem::path& host() const { return root_; }
-    std::string win(const std::string& rel = "") const; // "C:\" + rel with backslashes
-    void keep() { keep_ = true; }                       // leave the directory behind (for a look)
+    std::string win(const std::string& rel = "") const;  // "C:\" + rel with backslashes
+    void keep() { keep_ = true; }                        // leave the directory behind (for a look)
 
 private:
     std::filesystem::path root_;

@@ -17,7 +17,7 @@ ChildResult runInChild(const std::function<void(const std::function<void(const s
         std::perror("pipe");
         return result;
     }
-    std::fflush(nullptr); // buffered output must not be written twice
+    std::fflush(nullptr);  // buffered output must not be written twice
     const pid_t pid = fork();
     if (pid < 0) {
         std::perror("fork");

@@ -10,7 +10,7 @@ namespace bench {
 struct ChildResult {
     bool exitedNormally = false;
     int exitStatus = -1;
-    std::vector<std::string> lines; // what the child wrote to its result channel
+    std::vector<std::string> lines;  // what the child wrote to its result channel
 };
 
 // Forks; the child runs work(send), where send writes one line to the parent, then ends with

@@ -16,9 +16,9 @@ namespace fs = std::filesystem;
 // The tables the reinstallation fills from old records, per database level: {old, new}.
 const std::vector<std::pair<const char*, const char*>> kCommonTables = {{"cis_ban", "cis_ban"}};
 const std::vector<std::pair<const char*, const char*>> kOrganisationTables = {
-    {"cis_fir", "cis_fir"}, {"cis_fir", "cis_fiu"}, {"cis_ima", "cis_ima"}, {"cis_obd", "cis_obd"},
-    {"cis_str", "cis_str"}, {"cis_uct", "cis_uct"}, {"com_use", "com_use"}, {"rox_osn", "rox_osn"},
-    {"roz_kap", "roz_kap"}};
+    {"cis_fir", "cis_fir"}, {"cis_fir", "cis_fiu"}, {"cis_ima", "cis_ima"},
+    {"cis_obd", "cis_obd"}, {"cis_str", "cis_str"}, {"cis_uct", "cis_uct"},
+    {"com_use", "com_use"}, {"rox_osn", "rox_osn"}, {"roz_kap", "roz_kap"}};
 const std::vector<const char*> kYearTables = {"uct_osn", "roz_osn", "roz_osu", "kni_zoz", "den_uct",
                                               "den_roz", "den_ucm", "den_rom", "fak_evi", "fak_poh",
                                               "fak_roz", "pok_evi", "pok_poh", "roz_pro", "cis_dan"};

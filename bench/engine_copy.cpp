@@ -28,8 +28,11 @@ void copyWithSqlite(const std::string& srcHost, const std::string& dstHost) {
     sqlite3_finalize(att);
     const std::string cols = columnList();
     sqlite3_stmt *sel = nullptr, *ins = nullptr;
-    check(sqlite3_prepare_v2(db, ("SELECT " + cols + " FROM src.\"fak_zdr\" ORDER BY rowid").c_str(), -1, &sel, nullptr), db, "select");
-    check(sqlite3_prepare_v2(db, ("INSERT INTO main.\"fak_kop\"(" + cols + ") VALUES(?,?,?,?,?,?,?,?,?,?,?,?)").c_str(), -1, &ins, nullptr),
+    check(
+        sqlite3_prepare_v2(db, ("SELECT " + cols + " FROM src.\"fak_zdr\" ORDER BY rowid").c_str(), -1, &sel, nullptr),
+        db, "select");
+    check(sqlite3_prepare_v2(db, ("INSERT INTO main.\"fak_kop\"(" + cols + ") VALUES(?,?,?,?,?,?,?,?,?,?,?,?)").c_str(),
+                             -1, &ins, nullptr),
           db, "insert");
     auto fields = tableFields();
     check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
@@ -42,8 +45,8 @@ void copyWithSqlite(const std::string& srcHost, const std::string& dstHost) {
             case TFieldType::ftFloat:
             case TFieldType::ftBCD: sqlite3_bind_double(ins, i + 1, sqlite3_column_double(sel, i)); break;
             default:
-                sqlite3_bind_text(ins, i + 1, reinterpret_cast<const char*>(sqlite3_column_text(sel, i)), sqlite3_column_bytes(sel, i),
-                                  SQLITE_TRANSIENT);
+                sqlite3_bind_text(ins, i + 1, reinterpret_cast<const char*>(sqlite3_column_text(sel, i)),
+                                  sqlite3_column_bytes(sel, i), SQLITE_TRANSIENT);
             }
         }
         check(sqlite3_step(ins), db, "insert");
@@ -63,8 +66,9 @@ void copyWithInsertSelect(const std::string& srcHost, const std::string& dstHost
     check(sqlite3_step(att), db, "attach");
     sqlite3_finalize(att);
     const std::string cols = columnList();
-    check(sqlite3_exec(db, ("INSERT INTO main.\"fak_kop\"(" + cols + ") SELECT " + cols + " FROM src.\"fak_zdr\"").c_str(), nullptr, nullptr,
-                       nullptr),
+    check(sqlite3_exec(db,
+                       ("INSERT INTO main.\"fak_kop\"(" + cols + ") SELECT " + cols + " FROM src.\"fak_zdr\"").c_str(),
+                       nullptr, nullptr, nullptr),
           db, "insert select");
     sqlite3_close(db);
 }
@@ -103,7 +107,8 @@ void copyWithEngine(const std::string& addWin) {
 long countRows(const std::string& host, const char* table) {
     sqlite3* db = openRaw(host);
     sqlite3_stmt* st = nullptr;
-    check(sqlite3_prepare_v2(db, (std::string("SELECT count(*) FROM \"") + table + "\"").c_str(), -1, &st, nullptr), db, "count");
+    check(sqlite3_prepare_v2(db, (std::string("SELECT count(*) FROM \"") + table + "\"").c_str(), -1, &st, nullptr), db,
+          "count");
     sqlite3_step(st);
     long n = long(sqlite3_column_int64(st, 0));
     sqlite3_finalize(st);
@@ -141,7 +146,8 @@ int run(int argc, char** argv) {
     }
     double tBulk = bench::timeIt([&] { copyWithInsertSelect(srcHost, dstHost); });
 
-    if (copiedSqlite != n || copiedEngine != n) std::printf("copied counts differ: sqlite %ld, engine %ld\n", copiedSqlite, copiedEngine);
+    if (copiedSqlite != n || copiedEngine != n)
+        std::printf("copied counts differ: sqlite %ld, engine %ld\n", copiedSqlite, copiedEngine);
     const double rEngine = double(n) / tEngine, rSqlite = double(n) / tSqlite, rBulk = double(n) / tBulk;
     std::printf("TAdsTable record by record:    %10.0f records/s (%.2f s)\n", rEngine, tEngine);
     std::printf("SQLite prepared loop:          %10.0f records/s (%.2f s)\n", rSqlite, tSqlite);

@@ -13,12 +13,16 @@
 namespace enginebench {
 
 inline std::vector<TAdsFieldDef> tableFields() {
-    return {{"Ico", TFieldType::ftString, 12, 0},  {"Naz", TFieldType::ftString, 40, 0},
+    return {{"Ico", TFieldType::ftString, 12, 0},
+            {"Naz", TFieldType::ftString, 40, 0},
+            // clang-format off
             {"Adr", TFieldType::ftString, 30, 0},  {"Mesto", TFieldType::ftString, 25, 0},
             {"Psc", TFieldType::ftString, 6, 0},   {"Poc", TFieldType::ftInteger, 0, 0},
             {"Suma", TFieldType::ftBCD, 12, 2},    {"Kurz", TFieldType::ftFloat, 0, 0},
             {"Dat", TFieldType::ftDate, 0, 0},     {"Akt", TFieldType::ftBoolean, 0, 0},
-            {"Mal", TFieldType::ftSmallint, 0, 0}, {"Pozn", TFieldType::ftString, 20, 0}};
+            // clang-format on
+            {"Mal", TFieldType::ftSmallint, 0, 0},
+            {"Pozn", TFieldType::ftString, 20, 0}};
 }
 
 inline void check(int rc, sqlite3* db, const char* what) {
@@ -50,10 +54,11 @@ inline void fillTable(const std::string& adtHost, const std::string& table, long
     sqlite3_stmt* st = nullptr;
     std::string sql = "INSERT INTO \"" + table + "\"(" + columnList() + ") VALUES(?,?,?,?,?,?,?,?,?,?,?,?)";
     check(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), db, "prepare");
-    static const char* towns[] = {"Bratislava", "Košice", "Žilina", "Nitra", "Prešov", "Banská Bystrica", "Trnava", "Čadca"};
+    static const char* towns[] = {"Bratislava", "Košice",          "Žilina", "Nitra",
+                                  "Prešov",     "Banská Bystrica", "Trnava", "Čadca"};
     char buf[64];
     for (long i = 0; i < n; ++i) {
-        long k = (i * 7919) % n; // keys out of order, so that the indexes have work to do
+        long k = (i * 7919) % n;  // keys out of order, so that the indexes have work to do
         std::snprintf(buf, sizeof buf, "%08ld", k);
         sqlite3_bind_text(st, 1, buf, -1, SQLITE_TRANSIENT);
         std::snprintf(buf, sizeof buf, "Firma číslo %ld s.r.o.", k);

@@ -24,7 +24,8 @@ int run(int argc, char** argv) {
 
     auto sqliteReindex = [&] {
         sqlite3* db = openRaw(host);
-        check(sqlite3_exec(db, "REINDEX \"fak_evi$ico\"; REINDEX \"fak_evi$naz\"", nullptr, nullptr, nullptr), db, "reindex");
+        check(sqlite3_exec(db, "REINDEX \"fak_evi$ico\"; REINDEX \"fak_evi$naz\"", nullptr, nullptr, nullptr), db,
+              "reindex");
         sqlite3_close(db);
     };
     auto engineReindex = [&] {

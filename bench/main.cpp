@@ -1,6 +1,6 @@
 // ucto-bench: without arguments lists the benchmarks; with a name runs that one.
-#include <CLI/CLI.hpp>
 #include <unistd.h>
+#include <CLI/CLI.hpp>
 
 #include <cstdio>
 #include <cstdlib>
@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
     CLI::App app("Benchmarks: each runs our code and its baseline and prints both figures.", "ucto-bench");
     struct Chosen {
         const bench::Entry* entry = nullptr;
-        std::vector<std::string> args; // the checked options, written out again
+        std::vector<std::string> args;  // the checked options, written out again
     } chosen;
     std::vector<std::unique_ptr<std::string>> values;
     for (const auto& [name, entry] : bench::registry()) {
@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(e); // --help
+        if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(e);  // --help
         std::cerr << "ucto-bench: " << e.what() << "\nsee ucto-bench --help\n";
         return 2;
     }

@@ -35,8 +35,9 @@ int run(int argc, char** argv) {
     options.firstYear = 2014;
     options.lastYear = 2017;
     const long databases = long(options.organisations) * (options.lastYear - options.firstYear + 1);
-    options.rows = static_cast<int>(bench::optionValue(
-        argc, argv, "rows", databases > 0 ? std::lround(kJournalRowsInAll / kJournalRowsPerGeneralRow / databases) : 0));
+    options.rows = static_cast<int>(
+        bench::optionValue(argc, argv, "rows",
+                           databases > 0 ? std::lround(kJournalRowsInAll / kJournalRowsPerGeneralRow / databases) : 0));
     try {
         sample::checkOptions(options);
     } catch (const std::exception& e) {
@@ -56,7 +57,8 @@ int run(int argc, char** argv) {
     preview::Result result;
     std::ostringstream quiet;
     dbtools::Progress progress(false, quiet);
-    const double previewSeconds = bench::timeIt([&] { result = preview::previewMigration(s.versionDirectoryWin, {}, progress); });
+    const double previewSeconds =
+        bench::timeIt([&] { result = preview::previewMigration(s.versionDirectoryWin, {}, progress); });
     std::printf("preview: %.2f s (%zu steps, %lld old records, %lld to transfer, %lld filtered, exit status %d)\n",
                 previewSeconds, result.steps.size(), result.total(&preview::DatabaseSummary::oldRecords),
                 result.total(&preview::DatabaseSummary::transferred), result.total(&preview::DatabaseSummary::filtered),
@@ -79,7 +81,8 @@ int run(int argc, char** argv) {
         fData = nullptr;
     }
     xListBox = nullptr;
-    std::printf("reinstallation (whole plan, worker without windows): %.2f s, %d errors\n", reinstallSeconds, xNeuspesne);
+    std::printf("reinstallation (whole plan, worker without windows): %.2f s, %d errors\n", reinstallSeconds,
+                xNeuspesne);
     bench::verdict("preview", reinstallSeconds > 0 ? previewSeconds / reinstallSeconds : 0, "<=", kTargetRatio);
     return 0;
 }
@@ -90,5 +93,6 @@ int run(int argc, char** argv) {
 static const bench::Register registration(
     "preview", "preview of a reinstallation (ucto-db preview) vs the reinstallation itself",
     {bench::number("rows", "general-journal rows per year (default: about 1M journal rows in all)"),
-     bench::number("orgs", "organisations (default 3)"), bench::flag("keep", "leave the scratch directory behind for a look")},
+     bench::number("orgs", "organisations (default 3)"),
+     bench::flag("keep", "leave the scratch directory behind for a look")},
     preview_bench::run);

@@ -6,34 +6,36 @@
 #include <vector>
 
 #include "BenchRegistry.h"
+#include "engine/AdsEngine.h"
+#include "engine_data.h"
+#include "platform/WinPath.h"
 #include "reindexer/uConst.h"
 #include "reindexer/uData.h"
 #include "reindexer/uDiscovery.h"
 #include "reindexer/uRunParams.h"
 #include "reindexer/uTables.h"
 #include "reindexer/uVlakno.h"
-#include "engine/AdsEngine.h"
-#include "engine_data.h"
-#include "platform/WinPath.h"
 #include "uFunkcie.h"
 
 namespace reindexbench {
 
 struct DataVersion {
-    std::string defa;   // template directory
-    std::string datVer; // data-version directory
-    std::vector<std::string> tableFiles; // host paths of every table file
+    std::string defa;                     // template directory
+    std::string datVer;                   // data-version directory
+    std::vector<std::string> tableFiles;  // host paths of every table file
     long rows = 0;
 };
 
-inline void makeDatabase(const std::string& dirWin, const std::string& dict, const std::vector<std::string_view>& tables,
-                         long rowsPerSmallTable, long rowsPerJournal, DataVersion& dv) {
+inline void makeDatabase(const std::string& dirWin, const std::string& dict,
+                         const std::vector<std::string_view>& tables, long rowsPerSmallTable, long rowsPerJournal,
+                         DataVersion& dv) {
     std::filesystem::create_directories(*plat::toHost(dirWin));
     ads::createDictionary(dirWin + "\\" + dict, {}, TAdsSettings::DefaultUsername(), TAdsSettings::DefaultPassword());
     for (std::string_view t : tables) {
         const std::string name(t);
         std::vector<TAdsFieldDef> fields = enginebench::tableFields();
-        if (reindexer::fAdiAdm(t) == "adm") fields.push_back({"Obr", TFieldType::ftMemo, 0, 0}); // known by its memo file
+        if (reindexer::fAdiAdm(t) == "adm")
+            fields.push_back({"Obr", TFieldType::ftMemo, 0, 0});  // known by its memo file
         ads::createTable(dirWin, name, fields, {{"ICO", {"Ico"}, false}, {"NAZ", {"Naz", "Mesto"}, false}});
         const std::string host = plat::toHost(dirWin + "\\" + name + ".adt")->string();
         const long n = (name == "den_uct" || name == "den_roz") ? rowsPerJournal : rowsPerSmallTable;
@@ -55,15 +57,17 @@ inline DataVersion makeDataVersion(const bench::ScratchDir& scratch, int orgs, i
         ads::createDictionary(path, {}, TAdsSettings::DefaultUsername(), TAdsSettings::DefaultPassword());
     }
     const long small = 100;
-    const long smallTables = long(reindexer::cTabCom.size()) + orgs * long(reindexer::cTabIco.size()) + orgs * years * long(reindexer::cTabRok.size() - 2);
+    const long smallTables = long(reindexer::cTabCom.size()) + orgs * long(reindexer::cTabIco.size()) +
+                             orgs * years * long(reindexer::cTabRok.size() - 2);
     const long perJournal = std::max(0L, (rows - small * smallTables) / (2L * orgs * years));
-    makeDatabase(dv.datVer + "\\COMMON", "uccom.add", {reindexer::cTabCom.begin(), reindexer::cTabCom.end()}, small, perJournal, dv);
+    makeDatabase(dv.datVer + "\\COMMON", "uccom.add", {reindexer::cTabCom.begin(), reindexer::cTabCom.end()}, small,
+                 perJournal, dv);
     for (int o = 0; o < orgs; ++o) {
         const std::string ico = dv.datVer + "\\" + std::to_string(31000001 + o);
         makeDatabase(ico, "ucico.add", {reindexer::cTabIco.begin(), reindexer::cTabIco.end()}, small, perJournal, dv);
         for (int y = 0; y < years; ++y) {
-            makeDatabase(ico + "\\ROK-" + std::to_string(2014 + y), "ucicorok.add", {reindexer::cTabRok.begin(), reindexer::cTabRok.end()},
-                         small, perJournal, dv);
+            makeDatabase(ico + "\\ROK-" + std::to_string(2014 + y), "ucicorok.add",
+                         {reindexer::cTabRok.begin(), reindexer::cTabRok.end()}, small, perJournal, dv);
         }
     }
     return dv;

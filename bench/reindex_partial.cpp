@@ -1,8 +1,8 @@
 // reindex-partial: a partial reindex of healthy data against a complete one of the same data
 // version, in the same run.
+#include <unistd.h>
 #include <algorithm>
 #include <cstdio>
-#include <unistd.h>
 
 #include "reindex_data.h"
 
@@ -14,7 +14,7 @@ int run(int argc, char** argv) {
     const int years = int(bench::optionValue(argc, argv, "years", 3));
     bench::ScratchDir scratch;
     const reindexbench::DataVersion dv = reindexbench::makeDataVersion(scratch, orgs, years, rows);
-    if (chdir(scratch.host().c_str()) != 0) return 1; // the runs' log file goes there
+    if (chdir(scratch.host().c_str()) != 0) return 1;  // the runs' log file goes there
     std::printf("reindex-partial: %ld rows in %zu tables (%d organisations, %d years each)\n", dv.rows,
                 dv.tableFiles.size(), orgs, years);
 
@@ -25,7 +25,8 @@ int run(int argc, char** argv) {
         tPartial = std::min(tPartial, bench::timeIt([&] { partial = reindexbench::reindexDataVersion(dv, false); }));
     }
     if (complete.errors != 0 || partial.errors != 0 || partial.rei != 0) {
-        std::fprintf(stderr, "reindex-partial: the runs failed (%d and %d errors, %d tables rebuilt by the partial run)\n",
+        std::fprintf(stderr,
+                     "reindex-partial: the runs failed (%d and %d errors, %d tables rebuilt by the partial run)\n",
                      complete.errors, partial.errors, partial.rei);
         return 1;
     }
@@ -37,7 +38,8 @@ int run(int argc, char** argv) {
 
 const bench::Register reg("reindex-partial", "partial reindex of healthy data vs a complete one",
                           {bench::number("rows", "journal rows in all (default 1000000)"),
-                           bench::number("orgs", "organisations (default 2)"), bench::number("years", "years (default 3)")},
+                           bench::number("orgs", "organisations (default 2)"),
+                           bench::number("years", "years (default 3)")},
                           run);
 
 }  // namespace

@@ -23,12 +23,12 @@
 #include "ChildProcess.h"
 #include "ReinstallBaseline.h"
 #include "Sample.h"
+#include "platform/WinPath.h"
 #include "reinstaller/uConst.h"
-#include "reinstaller/uFirList.h"
 #include "reinstaller/uData.h"
+#include "reinstaller/uFirList.h"
 #include "reinstaller/uRunParams.h"
 #include "reinstaller/uVlakno.h"
-#include "platform/WinPath.h"
 
 using namespace reinstaller;
 
@@ -36,7 +36,7 @@ namespace reinstall_bench {
 namespace {
 
 constexpr long kJournalRowsInAll = 1'000'000;
-constexpr double kJournalRowsPerGeneralRow = 1.25; // den_roz adds about a quarter to den_uct
+constexpr double kJournalRowsPerGeneralRow = 1.25;  // den_roz adds about a quarter to den_uct
 constexpr double kTargetRatio = 5.0;
 constexpr double kTargetPeakMb = 200.0;
 
@@ -68,7 +68,7 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 struct SampleMade {
     bool ok = false;
     std::string installationWin, dataWin, journalRows;
-    std::vector<std::string> organisations; // ids in ascending order
+    std::vector<std::string> organisations;  // ids in ascending order
 };
 
 SampleMade makeSample(const bench::ScratchDir& drive, const sample::SampleOptions& options) {
@@ -174,7 +174,8 @@ int run(int argc, char** argv) {
 
     const RunMeasured ours = runReinstallation(drive, made);
     if (!ours.ok) {
-        std::printf("the reinstallation did not end normally\nreinstall: ratio 0 (target <= %.2f)\nshort\n", kTargetRatio);
+        std::printf("the reinstallation did not end normally\nreinstall: ratio 0 (target <= %.2f)\nshort\n",
+                    kTargetRatio);
         return 0;
     }
     std::printf("reinstallation (whole plan, worker without windows): %.2f s, %d errors\n", ours.seconds, ours.errors);

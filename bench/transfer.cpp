@@ -20,12 +20,14 @@ namespace {
 
 // A journal-like table of twelve fields; den_uct has no conversion rule.
 const std::vector<TAdsFieldDef> kFields = {
+    // clang-format off
     {"Dok", TFieldType::ftString, 10, 0},  {"Por", TFieldType::ftInteger, 0, 0},
     {"Dat", TFieldType::ftDate, 0, 0},     {"Uct", TFieldType::ftString, 6, 0},
     {"Str", TFieldType::ftString, 6, 0},   {"Zak", TFieldType::ftString, 10, 0},
     {"Ico", TFieldType::ftString, 8, 0},   {"Pop", TFieldType::ftString, 60, 0},
     {"Mdv", TFieldType::ftBCD, 15, 2},     {"Dal", TFieldType::ftBCD, 15, 2},
     {"Kurz", TFieldType::ftFloat, 0, 0},   {"Poc", TFieldType::ftInteger, 0, 0},
+    // clang-format on
 };
 const std::vector<TAdsIndexDef> kIndexes = {{"DOKPOR", {"Dok", "Por"}, false}};
 
@@ -91,8 +93,7 @@ long handWrittenCopy(const std::filesystem::path& oldAdt, const std::filesystem:
     sqlite3_stmt* insert = nullptr;
     s.exec("BEGIN");
     sqlite3_prepare_v2(s.db, ("SELECT " + columns + " FROM main.den_uct").c_str(), -1, &select, nullptr);
-    sqlite3_prepare_v2(s.db,
-                       ("INSERT INTO dst.den_uct(" + columns + ") VALUES(?,?,?,?,?,?,?,?,?,?,?,?)").c_str(), -1,
+    sqlite3_prepare_v2(s.db, ("INSERT INTO dst.den_uct(" + columns + ") VALUES(?,?,?,?,?,?,?,?,?,?,?,?)").c_str(), -1,
                        &insert, nullptr);
     long copied = 0;
     while (sqlite3_step(select) == SQLITE_ROW) {
@@ -146,8 +147,8 @@ int run(int argc, char** argv) {
     int srcRec = 0, desRec = 0;
     std::string msg;
     start = std::chrono::steady_clock::now();
-    const bool ok = fReinTable(drive.win("DEFA"), conNew.DatabaseDirectory(), conOld, tabOld, "den_uct", conNew,
-                               tabNew, "den_uct", "i", srcRec, desRec, msg, TLookupConnections{});
+    const bool ok = fReinTable(drive.win("DEFA"), conNew.DatabaseDirectory(), conOld, tabOld, "den_uct", conNew, tabNew,
+                               "den_uct", "i", srcRec, desRec, msg, TLookupConnections{});
     const double oursSeconds = secondsSince(start);
     if (!ok || desRec != records) {
         std::printf("fReinTable failed (%d of %ld records): %s\n", desRec, records, msg.c_str());
@@ -167,7 +168,8 @@ int run(int argc, char** argv) {
     start = std::chrono::steady_clock::now();
     const long copied = handWrittenCopy(drive.host() / "OLD/den_uct.adt", drive.host() / "BASE/den_uct.adt");
     const double baseSeconds = secondsSince(start);
-    const double referenceSeconds = insertSelectSeconds(drive.host() / "OLD/den_uct.adt", drive.host() / "REF/den_uct.adt");
+    const double referenceSeconds =
+        insertSelectSeconds(drive.host() / "OLD/den_uct.adt", drive.host() / "REF/den_uct.adt");
 
     const double ours = records / oursSeconds, base = copied / baseSeconds;
     std::printf("fReinTable (template copy, checks, record loop):  %8.0f records/s  (%.2f s)\n", ours, oursSeconds);
@@ -182,6 +184,6 @@ int run(int argc, char** argv) {
 }  // namespace transfer_bench
 
 static const bench::Register registration("transfer",
-                                           "fReinTable of a table without rules vs a hand-written SQLite copy loop",
-                                           {bench::number("records", "records to transfer (default 1000000)")},
-                                           transfer_bench::run);
+                                          "fReinTable of a table without rules vs a hand-written SQLite copy loop",
+                                          {bench::number("records", "records to transfer (default 1000000)")},
+                                          transfer_bench::run);

@@ -17,10 +17,12 @@ namespace transfer_bench {
 namespace {
 
 const std::vector<TAdsFieldDef> kFields = {
+    // clang-format off
     {"Id", TFieldType::ftInteger, 0, 0},  {"Rok", TFieldType::ftString, 4, 0},
     {"Fun", TFieldType::ftString, 5, 0},  {"Eko", TFieldType::ftString, 6, 0},
     {"Naz", TFieldType::ftString, 60, 0}, {"Sch", TFieldType::ftBCD, 15, 2},
     {"Upr", TFieldType::ftBCD, 15, 2},    {"Cer", TFieldType::ftBCD, 15, 2},
+    // clang-format on
 };
 const std::vector<TAdsIndexDef> kIndexes = {{"ID", {"Id"}, false}};
 
@@ -72,8 +74,8 @@ Timed transfer(const std::string& dirDef, TAdsConnection& conOld, TAdsConnection
     TAdsTable tabOld, tabNew;
     Timed t;
     const auto start = std::chrono::steady_clock::now();
-    fReinTable(dirDef, conNew.DatabaseDirectory(), conOld, tabOld, name, conNew, tabNew, name, "i",
-               t.srcRec, t.desRec, t.msg, lookup);
+    fReinTable(dirDef, conNew.DatabaseDirectory(), conOld, tabOld, name, conNew, tabNew, name, "i", t.srcRec, t.desRec,
+               t.msg, lookup);
     t.seconds = secondsSince(start);
     return t;
 }
@@ -85,7 +87,8 @@ int run(int argc, char** argv) {
     for (const char* name : {"roz_osu", "roz_pro"}) ads::createTable(drive.win("DEFA"), name, kFields, kIndexes);
     makeDatabase(drive, "OLD", "ucicorok.add");
     makeDatabase(drive, "NEW", "ucicorok.add");
-    for (const char* name : {"roz_osu", "roz_pro", "roz_osn"}) ads::createTable(drive.win("OLD"), name, kFields, kIndexes);
+    for (const char* name : {"roz_osu", "roz_pro", "roz_osn"})
+        ads::createTable(drive.win("OLD"), name, kFields, kIndexes);
     TAdsConnection conOld, conNew;
     connect(conOld, drive.win("OLD/ucicorok.add"));
     connect(conNew, drive.win("NEW/ucicorok.add"));
@@ -119,6 +122,6 @@ int run(int argc, char** argv) {
 }  // namespace transfer_bench
 
 static const bench::Register registration("transfer-lookup",
-                                           "roz_osu transfer with its roz_osn lookups vs the plain transfer",
-                                           {bench::number("records", "records to transfer (default 200000)")},
-                                           transfer_bench::run);
+                                          "roz_osu transfer with its roz_osn lookups vs the plain transfer",
+                                          {bench::number("records", "records to transfer (default 200000)")},
+                                          transfer_bench::run);

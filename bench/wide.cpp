@@ -47,8 +47,8 @@ bool hasFlag(int argc, char** argv, const char* name) {
 
 struct Installation {
     sample::SampleSummary summary;
-    fs::path programs; // <root>/QUARN/MIRTEK, the programs copied in
-    fs::path runtime;  // their own runtime directory (single-instance socket and lock)
+    fs::path programs;  // <root>/QUARN/MIRTEK, the programs copied in
+    fs::path runtime;   // their own runtime directory (single-instance socket and lock)
 };
 
 Installation makeInstallation(const bench::ScratchDir& drive, int argc, char** argv, int dataVersion) {
@@ -76,8 +76,8 @@ bool runProgram(const Installation& in, const std::string& program, const std::s
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string v = *e;
-        if (v.rfind("UCTO_DRIVES=", 0) == 0 || v.rfind("UCTO_DIALOGS=", 0) == 0 || v.rfind("QT_QPA_PLATFORM=", 0) == 0 ||
-            v.rfind("XDG_RUNTIME_DIR=", 0) == 0)
+        if (v.rfind("UCTO_DRIVES=", 0) == 0 || v.rfind("UCTO_DIALOGS=", 0) == 0 ||
+            v.rfind("QT_QPA_PLATFORM=", 0) == 0 || v.rfind("XDG_RUNTIME_DIR=", 0) == 0)
             continue;
         env.push_back(v);
     }
@@ -167,7 +167,8 @@ int reindexAgainstFloor(int argc, char** argv, const char* name, const char* arg
         ours = std::min(ours, bench::timeIt([&] { thisOk = runProgram(in, "reindexer", argument); }));
         ok = ok && thisOk;
     }
-    std::printf("reindexer %s (auto-start, offscreen): %.2f s%s\n", argument, ours, ok ? "" : ", FAILED or reported errors");
+    std::printf("reindexer %s (auto-start, offscreen): %.2f s%s\n", argument, ours,
+                ok ? "" : ", FAILED or reported errors");
     std::printf("floor (SQLite REINDEX of %zu table files): %.2f s\n", files.size(), floor);
     bench::verdict(name, ok ? ours / floor : 0, "<=", target);
     return 0;
@@ -178,13 +179,15 @@ int reindexPartialWide(int argc, char** argv) {
     return reindexAgainstFloor(argc, argv, "reindex-partial-wide", "auto", 0.3);
 }
 
-const std::vector<bench::OptionSpec> kOptions{bench::number("orgs", "organisations (default 40)"),
-                                              bench::number("rows", "general-journal rows a year (default: the sample's)"),
-                                              bench::flag("keep", "leave the scratch directory behind")};
-const bench::Register r1("reinstall-wide", "the reinstaller on 40 organisations x 4 years vs INSERT ... SELECT per table",
-                         kOptions, reinstallWide);
-const bench::Register r2("reindex-wide", "the reindexer's complete run on 40 organisations vs REINDEX per table", kOptions,
-                         reindexWide);
+const std::vector<bench::OptionSpec> kOptions{
+    bench::number("orgs", "organisations (default 40)"),
+    bench::number("rows", "general-journal rows a year (default: the sample's)"),
+    bench::flag("keep", "leave the scratch directory behind")};
+const bench::Register r1("reinstall-wide",
+                         "the reinstaller on 40 organisations x 4 years vs INSERT ... SELECT per table", kOptions,
+                         reinstallWide);
+const bench::Register r2("reindex-wide", "the reindexer's complete run on 40 organisations vs REINDEX per table",
+                         kOptions, reindexWide);
 const bench::Register r3("reindex-partial-wide", "the reindexer's partial run on healthy data vs REINDEX per table",
                          kOptions, reindexPartialWide);
 

@@ -20,9 +20,9 @@ public:
 };
 
 struct Target {
-    const char* name;                                // also the folder of its corpus
+    const char* name;  // also the folder of its corpus
     void (*run)(const std::uint8_t* data, std::size_t size);
-    std::vector<std::string> (*seeds)();             // well-formed inputs to start from
+    std::vector<std::string> (*seeds)();  // well-formed inputs to start from
 };
 
 const std::vector<Target>& allTargets();

@@ -31,7 +31,8 @@ void iniReader(const std::uint8_t* data, std::size_t size) {
     doc.writeString("FuzzSection", "FuzzKey", "hodnota č. 1");
     require(doc.readString("FuzzSection", "FuzzKey", "") == "hodnota č. 1", "a written value does not read back");
     doc.writeBinary("FuzzSection", "Bin", std::string("\x00\xff\x10", 3));
-    require(doc.readBinary("FuzzSection", "Bin") == std::string("\x00\xff\x10", 3), "a binary value does not read back");
+    require(doc.readBinary("FuzzSection", "Bin") == std::string("\x00\xff\x10", 3),
+            "a binary value does not read back");
     doc.deleteKey("FuzzSection", "FuzzKey");
     require(!doc.hasKey("FuzzSection", "FuzzKey"), "a deleted key is still there");
 }

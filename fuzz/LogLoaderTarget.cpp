@@ -9,7 +9,8 @@ namespace fuzz {
 
 void logLoader(const std::uint8_t* data, std::size_t size) {
     const std::string name = "fuzz.log";
-    require(plat::writeFileBytes(name, std::string(reinterpret_cast<const char*>(data), size)), "scratch file not written");
+    require(plat::writeFileBytes(name, std::string(reinterpret_cast<const char*>(data), size)),
+            "scratch file not written");
     std::vector<std::string> lines;
     require(fLoadLog(name, lines), "an existing log does not load");
 
@@ -29,7 +30,10 @@ void logLoader(const std::uint8_t* data, std::size_t size) {
 
 std::vector<std::string> logLoaderSeeds() {
     return {
-        "REIN\x8a" "TAL\xc1" "CIA \xda" "DAJOV v1.4 => v1.5\r\n-----\r\n  Databáza Rok-2015\r\n",
+        "REIN\x8a"
+        "TAL\xc1"
+        "CIA \xda"
+        "DAJOV v1.4 => v1.5\r\n-----\r\n  Databáza Rok-2015\r\n",
         "a\rb\nc\r\n\r\nlast without end",
         std::string("\x81\x83\x88\x90\x98\0x\r\n", 9),
     };

@@ -2,8 +2,8 @@
 // engine's syntax error, and never pastes a parameter's name into the text as a value.
 #include "FuzzTargets.h"
 
-#include "engine/AdsEngine.h"
 #include "SqlDialect.h"
+#include "engine/AdsEngine.h"
 
 namespace fuzz {
 

@@ -24,8 +24,10 @@ void makeTemplate() {
     ads::createDictionary(std::string(kTemplateDir) + "\\d.add", {}, TAdsSettings::DefaultUsername(),
                           TAdsSettings::DefaultPassword());
     ads::createTable(kTemplateDir, "kni",
-                     {{"Kod", TFieldType::ftString, 6, 0}, {"Pozn", TFieldType::ftMemo, 0, 0},
-                      {"Suma", TFieldType::ftBCD, 12, 2}, {"Den", TFieldType::ftDate, 0, 0},
+                     {{"Kod", TFieldType::ftString, 6, 0},
+                      {"Pozn", TFieldType::ftMemo, 0, 0},
+                      {"Suma", TFieldType::ftBCD, 12, 2},
+                      {"Den", TFieldType::ftDate, 0, 0},
                       {"Cis", TFieldType::ftInteger, 0, 0}},
                      {{"KOD", {"Kod"}, false}});
     TAdsConnection con;

@@ -30,7 +30,8 @@ std::vector<std::string> versionResourceSeeds() {
     const std::string block = plat::buildVersionBlock(
         "041B04E2", {{"FileVersion", "1.5.0.0"}, {"FileDescription", "10.02.2017"}, {"ProductName", "Účtovníctvo"}});
     const std::string other = plat::buildVersionBlock("040904B0", {{"FileVersion", "2.0"}});
-    return {block, std::string(64, 'M') + block + std::string(7, '\0'), other + block, block.substr(0, block.size() / 2)};
+    return {block, std::string(64, 'M') + block + std::string(7, '\0'), other + block,
+            block.substr(0, block.size() / 2)};
 }
 
 }  // namespace fuzz

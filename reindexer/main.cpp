@@ -5,8 +5,8 @@
 #include <QCheckBox>
 #include <cstring>
 
-#include "reindexer/uData.h"
 #include "gui/ProgramMain.h"
+#include "reindexer/uData.h"
 #include "uMain.h"
 
 using namespace reindexer;
@@ -15,6 +15,7 @@ int main(int argc, char* argv[]) {
     return gui::runProgram<TfUctoIndexMain, TfData>(
         argc, argv, {QStringLiteral("TfUctoIndexMain"), "Quarn-Ucto-Index", "Účtovníctvo - Reindexácia"},
         fUctoIndexMain, fData, [&argc, argv](TfUctoIndexMain& window) {
-            if (window.AutoStart() && argc > 1 && std::strcmp(argv[1], "complete") == 0) window.fComplet->setChecked(true);
+            if (window.AutoStart() && argc > 1 && std::strcmp(argv[1], "complete") == 0)
+                window.fComplet->setChecked(true);
         });
 }

@@ -6,9 +6,6 @@
 #include <QListWidget>
 #include <exception>
 
-#include "reindexer/uConst.h"
-#include "reindexer/uDiscovery.h"
-#include "reindexer/uRunParams.h"
 #include "gui/ProtocolListBox.h"
 #include "platform/Blanks.h"
 #include "platform/CodePage.h"
@@ -17,6 +14,9 @@
 #include "platform/NoFollow.h"
 #include "platform/System.h"
 #include "platform/WinPath.h"
+#include "reindexer/uConst.h"
+#include "reindexer/uDiscovery.h"
+#include "reindexer/uRunParams.h"
 #include "uFunkcie.h"
 #include "uProcess.h"
 
@@ -91,11 +91,11 @@ void TfUctoIndexMain::FormCreate() {
     fComplet->setChecked(false);
 
     if (own3 != main3) {
-        const plat::DialogButton answer = plat::showMessage(
-            plat::DialogKind::Warning,
-            "Základná verzia programu Účtovníctvo v" + main3 + " sa nezhoduje s aktuálnou verziou Reindexácie v" + own3 +
-                " !" + "\r\r" + "Napriek tomu pokračovať?",
-            plat::btnYes | plat::btnNo);
+        const plat::DialogButton answer = plat::showMessage(plat::DialogKind::Warning,
+                                                            "Základná verzia programu Účtovníctvo v" + main3 +
+                                                                " sa nezhoduje s aktuálnou verziou Reindexácie v" +
+                                                                own3 + " !" + "\r\r" + "Napriek tomu pokračovať?",
+                                                            plat::btnYes | plat::btnNo);
         if (answer != plat::btnYes) {
             requestClose();
             return;
@@ -107,14 +107,14 @@ void TfUctoIndexMain::FormCreate() {
     Dat = fDirDat();
 
     if (Dat.empty()) {
-        plat::showMessage(plat::DialogKind::Warning, "Adresár hlavnej databázy účtovníctva nie je známy !\r\r" + kCannotRun);
+        plat::showMessage(plat::DialogKind::Warning,
+                          "Adresár hlavnej databázy účtovníctva nie je známy !\r\r" + kCannotRun);
         requestClose();
         return;
     }
     if (!fDirExists(Dat)) {
-        plat::showMessage(plat::DialogKind::Warning,
-                          "Adresár hlavnej databázy účtovníctva " + Dat + " " + fNotFoundText(Dat) + " !" + "\r\r" +
-                              kCannotRun);
+        plat::showMessage(plat::DialogKind::Warning, "Adresár hlavnej databázy účtovníctva " + Dat + " " +
+                                                         fNotFoundText(Dat) + " !" + "\r\r" + kCannotRun);
         requestClose();
         return;
     }
@@ -124,15 +124,16 @@ void TfUctoIndexMain::FormCreate() {
     LabDirDatVer->setText(QString::fromStdString(DatVer));
     if (!fDirExists(DatVer)) {
         plat::showMessage(plat::DialogKind::Warning, "Adresár aktuálnej databázy účtovníctva " +
-                                                         plat::trimControls(DatVer) + " " + fNotFoundText(DatVer) + " !" + "\r\r" +
-                                                         kCannotRun);
+                                                         plat::trimControls(DatVer) + " " + fNotFoundText(DatVer) +
+                                                         " !" + "\r\r" + kCannotRun);
         requestClose();
         return;
     }
     // Without copies the template directory is never used; the "x" makes sure it names none.
     DatDef = AcceptCopyDef ? fDirDefa() : fDirDefa() + "x";
     if (DatDef.empty()) {
-        plat::showMessage(plat::DialogKind::Warning, "Adresár vzorovej databázy účtovníctva nie je známy !\r\r" + kCannotRun);
+        plat::showMessage(plat::DialogKind::Warning,
+                          "Adresár vzorovej databázy účtovníctva nie je známy !\r\r" + kCannotRun);
         requestClose();
         return;
     }
@@ -195,8 +196,8 @@ void TfUctoIndexMain::Start() {
         }
     } else {
         StartKoniec(errors);
-        plat::showMessage(plat::DialogKind::Error,
-                          "POZOR ! " + what + " dokončená - NEÚSPEŠNE !" + "\r\r" + "Počet chýb: " + std::to_string(errors));
+        plat::showMessage(plat::DialogKind::Error, "POZOR ! " + what + " dokončená - NEÚSPEŠNE !" + "\r\r" +
+                                                       "Počet chýb: " + std::to_string(errors));
         if (AutoStart()) {
             restoreDesignSize();
             // Unattended, nobody is there to read the protocol on screen: it is in the log.
@@ -209,9 +210,10 @@ void TfUctoIndexMain::StartKoniec(int Neuspesne) {
     const std::string komplet = fComplet->isChecked() ? "KOMPLETNÁ " : "";
     pProtokolTyp(ListBox, "D", fReplicate("-", 66), "", "", true);
     if (Neuspesne > 0) {
-        pProtokolTyp(ListBox, "D",
-                     fPadRight(komplet + "REINDEXÁCIA DOKONČENÁ - NEÚSPEŠNE", 48) + "Počet chýb: " + std::to_string(Neuspesne),
-                     "", "", true);
+        pProtokolTyp(
+            ListBox, "D",
+            fPadRight(komplet + "REINDEXÁCIA DOKONČENÁ - NEÚSPEŠNE", 48) + "Počet chýb: " + std::to_string(Neuspesne),
+            "", "", true);
     } else {
         pWriteIndXP(Dat);
         pProtokolTyp(ListBox, "D", komplet + "REINDEXÁCIA DOKONČENÁ - ÚSPEŠNE", "", "", true);

@@ -24,8 +24,8 @@ public:
     QLabel* LabelDirDatVer;
     QLabel* LabDirDatVer;
     QCheckBox* fComplet;
-    std::vector<std::string> ListBoxIco; // organisation lines found by the discovery (hidden)
-    std::vector<std::string> ListBoxRok; // year lines found by the discovery (hidden)
+    std::vector<std::string> ListBoxIco;  // organisation lines found by the discovery (hidden)
+    std::vector<std::string> ListBoxRok;  // year lines found by the discovery (hidden)
 
     void FormCreate();
     void ListBoxDblClick() {}

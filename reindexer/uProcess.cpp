@@ -1,10 +1,10 @@
 #include "uProcess.h"
 
-#include "reindexer/uData.h"
-#include "reindexer/uRunParams.h"
 #include "gui/CloseFlag.h"
 #include "gui/Gauge.h"
 #include "platform/Dialogs.h"
+#include "reindexer/uData.h"
+#include "reindexer/uRunParams.h"
 
 namespace reindexer {
 
@@ -15,9 +15,7 @@ namespace {
 constexpr int kClientWidth = 394;
 }  // namespace
 
-TfProcess::TfProcess(QWidget* parent) : gui::TProcessWindow<TVlaknoView>(kClientWidth, parent) {
-    FormCreate();
-}
+TfProcess::TfProcess(QWidget* parent) : gui::TProcessWindow<TVlaknoView>(kClientWidth, parent) { FormCreate(); }
 
 void TfProcess::FormCreate() {
     xSpustene = false;

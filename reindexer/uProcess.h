@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "reindexer/uVlakno.h"
 #include "gui/ProcessWindowBase.h"
+#include "reindexer/uVlakno.h"
 
 namespace reindexer {
 

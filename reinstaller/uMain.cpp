@@ -7,9 +7,6 @@
 #include <QMenu>
 #include <exception>
 
-#include "reinstaller/uConst.h"
-#include "reinstaller/uFirList.h"
-#include "reinstaller/uRunParams.h"
 #include "gui/ProtocolListBox.h"
 #include "platform/Blanks.h"
 #include "platform/CodePage.h"
@@ -18,6 +15,9 @@
 #include "platform/NoFollow.h"
 #include "platform/System.h"
 #include "platform/WinPath.h"
+#include "reinstaller/uConst.h"
+#include "reinstaller/uFirList.h"
+#include "reinstaller/uRunParams.h"
 #include "uFunkcie.h"
 #include "uProcess.h"
 
@@ -61,10 +61,12 @@ void TfUctoReinMain::buildControls() {
 void TfUctoReinMain::FormCreate() {
     startHidden();
 
-    setWindowTitle(QString::fromStdString(std::string("Účtovníctvo - Reinštalácia údajov ") + cVerOld + " => " + cVerNew));
+    setWindowTitle(
+        QString::fromStdString(std::string("Účtovníctvo - Reinštalácia údajov ") + cVerOld + " => " + cVerNew));
     std::string description, version;
     fVersionInfo(plat::ownExecutablePath(), description, version);
-    StatusBar->setText(QString::fromStdString("  Účtovníctvo - Reinštalácia v" + version + " zo dňa " + description + " ..."));
+    StatusBar->setText(
+        QString::fromStdString("  Účtovníctvo - Reinštalácia v" + version + " zo dňa " + description + " ..."));
 
     LabDirDat->clear();
     LabProt->setToolTip(QString::fromStdString(plat::winDirName(plat::ownExecutablePath()) + "\\" + kLogFile));
@@ -83,8 +85,8 @@ void TfUctoReinMain::FormCreate() {
         return;
     }
     if (!fDirExists(Dat)) {
-        plat::showMessage(plat::DialogKind::Warning,
-                          "Adresár databázy účtovníctva " + Dat + " " + fNotFoundText(Dat) + " !" + "\r\r" + kCannotRun);
+        plat::showMessage(plat::DialogKind::Warning, "Adresár databázy účtovníctva " + Dat + " " + fNotFoundText(Dat) +
+                                                         " !" + "\r\r" + kCannotRun);
         requestClose();
         return;
     }
@@ -96,8 +98,9 @@ void TfUctoReinMain::FormCreate() {
     if (fDirExists(DatOld)) {
         loadPreviousLog();
     } else {
-        plat::showMessage(plat::DialogKind::Warning, "Pôvodný adresár databázy účtovníctva " + plat::trimSpaces(DatOld) + " " +
-                                                         fNotFoundText(DatOld) + " !" + "\r\r" + kCannotRun);
+        plat::showMessage(plat::DialogKind::Warning, "Pôvodný adresár databázy účtovníctva " +
+                                                         plat::trimSpaces(DatOld) + " " + fNotFoundText(DatOld) + " !" +
+                                                         "\r\r" + kCannotRun);
         requestClose();
     }
 }
@@ -114,8 +117,8 @@ void TfUctoReinMain::Start() {
     // Empty means nothing but empty folders and empty files: a link or a special file is
     // something a run would write through or block on.
     if (fDirSize(DatNew, true) > 0 || !plat::isEmptyTree(DatNew)) {
-        plat::showMessage(plat::DialogKind::Information, "Výstupný adresár databázy účtovníctva " + plat::trimSpaces(DatNew) +
-                                                             " nie je prázdny !" + "\r\r" +
+        plat::showMessage(plat::DialogKind::Information, "Výstupný adresár databázy účtovníctva " +
+                                                             plat::trimSpaces(DatNew) + " nie je prázdny !" + "\r\r" +
                                                              "Reinštalácia už pravdepodobne bola prevedená !");
         if (AutoStart()) requestClose();
         return;
@@ -171,25 +174,24 @@ void TfUctoReinMain::Start() {
 void TfUctoReinMain::StartKoniec(int Neuspesne) {
     pProtokol(ListBox, fReplicate("-", 66), "", "", true);
     if (Neuspesne != 0)
-        pProtokol(ListBox, "REINŠTALÁCIA DOKONČENÁ - NEÚSPEŠNE    Počet chýb:" + fPadLeft(std::to_string(Neuspesne), 6), "",
-                  "", true);
-    else
-        pProtokol(ListBox, "REINŠTALÁCIA DOKONČENÁ - ÚSPEŠNE", "", "", true);
+        pProtokol(ListBox, "REINŠTALÁCIA DOKONČENÁ - NEÚSPEŠNE    Počet chýb:" + fPadLeft(std::to_string(Neuspesne), 6),
+                  "", "", true);
+    else pProtokol(ListBox, "REINŠTALÁCIA DOKONČENÁ - ÚSPEŠNE", "", "", true);
     pProtokol(ListBox, fReplicate("=", 66), "", "", true);
 }
 
 void TfUctoReinMain::DeleteDirClick() {
     try {
         if (!fDirExists(DatNew) && !plat::isLink(DatNew)) {
-            plat::showMessage(plat::DialogKind::Warning,
-                              std::string("Databáza účtovníctva ") + cVerNew + " neexistuje !" + "\r\r" + "Nie je čo vymazať ...");
+            plat::showMessage(plat::DialogKind::Warning, std::string("Databáza účtovníctva ") + cVerNew +
+                                                             " neexistuje !" + "\r\r" + "Nie je čo vymazať ...");
             return;
         }
-        const plat::DialogButton answer = plat::showMessage(
-            plat::DialogKind::Warning,
-            std::string("Vymazať novú databázu účtovníctva ") + cVerNew + "\r" + "a sprístupniť tým voľbu reinštalácie ?" +
-                "\r\r" + "Pozor ! Vymažú sa údaje !",
-            plat::btnYes | plat::btnNo);
+        const plat::DialogButton answer =
+            plat::showMessage(plat::DialogKind::Warning,
+                              std::string("Vymazať novú databázu účtovníctva ") + cVerNew + "\r" +
+                                  "a sprístupniť tým voľbu reinštalácie ?" + "\r\r" + "Pozor ! Vymažú sa údaje !",
+                              plat::btnYes | plat::btnNo);
         if (answer != plat::btnYes) return;
         if (fDeleteDir(DatNew, true)) {
             if (plat::deleteFile(kLogFile)) ListBox->Clear();

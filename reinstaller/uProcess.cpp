@@ -1,10 +1,10 @@
 #include "uProcess.h"
 
-#include "reinstaller/uData.h"
-#include "reinstaller/uRunParams.h"
 #include "gui/CloseFlag.h"
 #include "gui/Gauge.h"
 #include "platform/Dialogs.h"
+#include "reinstaller/uData.h"
+#include "reinstaller/uRunParams.h"
 
 namespace reinstaller {
 
@@ -15,9 +15,7 @@ namespace {
 constexpr int kClientWidth = 384;
 }  // namespace
 
-TfProcess::TfProcess(QWidget* parent) : gui::TProcessWindow<TVlaknoView>(kClientWidth, parent) {
-    FormCreate();
-}
+TfProcess::TfProcess(QWidget* parent) : gui::TProcessWindow<TVlaknoView>(kClientWidth, parent) { FormCreate(); }
 
 void TfProcess::FormCreate() {
     xSpustene = false;
@@ -51,13 +49,15 @@ std::string fOpenDataReport() {
     auto s = [](bool open) { return std::string(open ? "1" : "0"); };
     const bool anyOpen = fData->ConComOld.IsConnected() || fData->ConComNew.IsConnected() ||
                          fData->ConIcoOld.IsConnected() || fData->ConIcoNew.IsConnected() ||
-                         fData->ConRokOld.IsConnected() || fData->ConRokNew.IsConnected() ||
-                         fData->TabOld.Active() || fData->TabNew.Active();
+                         fData->ConRokOld.IsConnected() || fData->ConRokNew.IsConnected() || fData->TabOld.Active() ||
+                         fData->TabNew.Active();
     if (!anyOpen) return "";
-    return "POZOR !\r\rConComOld=" + s(fData->ConComOld.IsConnected()) + "  ConComNew=" + s(fData->ConComNew.IsConnected()) +
-           "\r" + "ConIcoOld=" + s(fData->ConIcoOld.IsConnected()) + "  ConIcoNew=" + s(fData->ConIcoNew.IsConnected()) +
-           "\r" + "ConRokOld=" + s(fData->ConRokOld.IsConnected()) + "  ConRokNew=" + s(fData->ConRokNew.IsConnected()) +
-           "\r" + "TabOld=" + s(fData->TabOld.Active()) + "  TabNew=" + s(fData->TabNew.Active());
+    return "POZOR !\r\rConComOld=" + s(fData->ConComOld.IsConnected()) +
+           "  ConComNew=" + s(fData->ConComNew.IsConnected()) + "\r" +
+           "ConIcoOld=" + s(fData->ConIcoOld.IsConnected()) + "  ConIcoNew=" + s(fData->ConIcoNew.IsConnected()) +
+           "\r" + "ConRokOld=" + s(fData->ConRokOld.IsConnected()) +
+           "  ConRokNew=" + s(fData->ConRokNew.IsConnected()) + "\r" + "TabOld=" + s(fData->TabOld.Active()) +
+           "  TabNew=" + s(fData->TabNew.Active());
 }
 
 }  // namespace reinstaller

@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "reinstaller/uVlakno.h"
 #include "gui/ProcessWindowBase.h"
+#include "reinstaller/uVlakno.h"
 
 namespace reinstaller {
 

@@ -1,13 +1,13 @@
-#include <algorithm>
 #include <sys/stat.h>
+#include <algorithm>
 
 #include <filesystem>
 
-#include "engine/Collation.h"
 #include "ConnectionImpl.h"
 #include "FaultVfs.h"
 #include "Sqlite.h"
 #include "TableImpl.h"
+#include "engine/Collation.h"
 #include "platform/WinPath.h"
 
 using namespace adsimpl;
@@ -87,7 +87,7 @@ void TAdsConnectionImpl::disconnect() {
         writesPending_ = false;
     }
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    for (auto& s : statements_) sqlite3_finalize(s->stmt); // queries were closed above
+    for (auto& s : statements_) sqlite3_finalize(s->stmt);  // queries were closed above
     statements_.clear();
     sqlite3_close_v2(db_);
     db_ = nullptr;
@@ -123,15 +123,16 @@ void TAdsConnectionImpl::makeRoomForAttachment() {
         Attachment* victim = nullptr;
         for (auto& a : attachments_)
             if (a->users == 0 && (!victim || a->lastUse < victim->lastUse)) victim = a.get();
-        if (!victim) raise(adscode::SqlExecution, "Too many tables in use at once on " + connectedPath_, adscode::SqlExecution);
+        if (!victim)
+            raise(adscode::SqlExecution, "Too many tables in use at once on " + connectedPath_, adscode::SqlExecution);
         detach(*victim);
     }
 }
 
 void TAdsConnectionImpl::detach(Attachment& a) {
-    clearStatementCache(); // cached statements may name the schema
+    clearStatementCache();  // cached statements may name the schema
     const std::string sql = "DETACH DATABASE " + a.schema;
-    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return; // still in use: stays
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return;  // still in use: stays
     if (a.locked) unlockTableShared(a.lockKey);
     attachments_.erase(std::remove_if(attachments_.begin(), attachments_.end(),
                                       [&](const std::unique_ptr<Attachment>& p) { return p.get() == &a; }),
@@ -176,7 +177,8 @@ Attachment& TAdsConnectionImpl::attachTable(const std::string& dirWin, const std
     const std::string display = dirWin + "\\" + baseName + ".adt";
     auto host = plat::toHost(display);
     std::error_code ec;
-    if (!host || !std::filesystem::is_regular_file(*host, ec)) raise(adscode::FileNotFound, "Table " + display + " does not exist");
+    if (!host || !std::filesystem::is_regular_file(*host, ec))
+        raise(adscode::FileNotFound, "Table " + display + " does not exist");
     const std::string canon = std::filesystem::weakly_canonical(*host, ec).string();
     FileKey onDisk{};
     struct stat st {};
@@ -193,7 +195,7 @@ Attachment& TAdsConnectionImpl::attachTable(const std::string& dirWin, const std
         refreshIndexState(*a);
         return *a;
     }
-    commitTableWrites(); // attaching is not allowed inside a transaction
+    commitTableWrites();  // attaching is not allowed inside a transaction
     makeRoomForAttachment();
     Attachment& a = newAttachment(db_, attachments_, nextSchema_, canon, display);
     a.isTable = true;
@@ -201,7 +203,8 @@ Attachment& TAdsConnectionImpl::attachTable(const std::string& dirWin, const std
     try {
         a.table = readTableSchema(db_, a.schema, display);
         if (!owner_.ReadOnly)
-            exec(db_, "PRAGMA " + a.schema + ".journal_mode=DELETE", adscode::FileDamaged, "File " + display + " cannot be used");
+            exec(db_, "PRAGMA " + a.schema + ".journal_mode=DELETE", adscode::FileDamaged,
+                 "File " + display + " cannot be used");
         refreshIndexState(a);
     } catch (...) {
         detach(a);
@@ -304,7 +307,7 @@ void TAdsConnectionImpl::refreshIndexState(Attachment& a) {
     } catch (const EADSDatabaseError& e) {
         a.indexProblemCode = e.ACEErrorCode;
         a.indexProblem = e.what();
-        a.adiStamp = {}; // read again next time
+        a.adiStamp = {};  // read again next time
     }
 }
 
@@ -328,7 +331,8 @@ Attachment& TAdsConnectionImpl::attachMemo(const std::string& hostPath, const st
     try {
         checkMemoFile(db_, a.schema, displayPath);
         if (!owner_.ReadOnly)
-            exec(db_, "PRAGMA " + a.schema + ".journal_mode=DELETE", adscode::FileDamaged, "File " + displayPath + " cannot be used");
+            exec(db_, "PRAGMA " + a.schema + ".journal_mode=DELETE", adscode::FileDamaged,
+                 "File " + displayPath + " cannot be used");
     } catch (...) {
         detach(a);
         throw;
@@ -370,7 +374,7 @@ CachedStatement* TAdsConnectionImpl::cacheStatement(const std::string& text, std
         auto victim = statements_.end();
         for (auto it = statements_.begin(); it != statements_.end(); ++it)
             if (!(*it)->inUse && (victim == statements_.end() || (*it)->lastUse < (*victim)->lastUse)) victim = it;
-        if (victim == statements_.end()) return nullptr; // all in use: the caller keeps its own
+        if (victim == statements_.end()) return nullptr;  // all in use: the caller keeps its own
         sqlite3_finalize((*victim)->stmt);
         statements_.erase(victim);
     }

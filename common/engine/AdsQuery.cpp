@@ -42,7 +42,7 @@ TAdsFieldDef defFromDeclaredType(const char* name, const char* decl, int valueTy
     else if (d == "TIMESTAMP") def.type = TFieldType::ftDateTime;
     else if (valueType == SQLITE_INTEGER) def.type = TFieldType::ftInteger;
     else if (valueType == SQLITE_FLOAT) def.type = TFieldType::ftFloat;
-    else def.type = TFieldType::ftString; // computed text: read as it is, no width
+    else def.type = TFieldType::ftString;  // computed text: read as it is, no width
     return def;
 }
 
@@ -128,7 +128,8 @@ public:
             for (int i = 0; i < sqlite3_column_count(stmt()); ++i) {
                 int type = onRow_ ? sqlite3_column_type(stmt(), i) : SQLITE_NULL;
                 fields_.push_back(std::make_unique<QueryField>(
-                    *this, i, defFromDeclaredType(sqlite3_column_name(stmt(), i), sqlite3_column_decltype(stmt(), i), type),
+                    *this, i,
+                    defFromDeclaredType(sqlite3_column_name(stmt(), i), sqlite3_column_decltype(stmt(), i), type),
                     "query on " + con_.ConnectPath));
             }
         });
@@ -190,7 +191,8 @@ public:
     int fieldCount() const { return int(fields_.size()); }
     TField& field(int i) {
         requireOpen("Fields");
-        if (i < 0 || i >= int(fields_.size())) raise(adscode::FieldNotFound, "The query has no field number " + std::to_string(i));
+        if (i < 0 || i >= int(fields_.size()))
+            raise(adscode::FieldNotFound, "The query has no field number " + std::to_string(i));
         return *fields_[size_t(i)];
     }
     TField& fieldByName(const std::string& name) {
@@ -241,7 +243,8 @@ private:
             if (link.empty()) {
                 auto v = con->catalogue().views.find(lowerAscii(name));
                 if (v != con->catalogue().views.end()) {
-                    if (++viewDepth > 8) raise(adscode::SqlSyntax, "View " + name + " refers to itself", adscode::SqlSyntax);
+                    if (++viewDepth > 8)
+                        raise(adscode::SqlSyntax, "View " + name + " refers to itself", adscode::SqlSyntax);
                     isView = true;
                     std::string inner = "(" + translateSingle(v->second, resolve) + ")";
                     --viewDepth;
@@ -253,7 +256,8 @@ private:
             used_.push_back(a.schema);
             if (a.indexProblemCode) raise(a.indexProblemCode, a.indexProblem, a.indexProblemCode);
             if (a.collationMismatch)
-                raise(adscode::CollationMismatch, "Indexes of table " + dir + "\\" + name + " were built under another collation",
+                raise(adscode::CollationMismatch,
+                      "Indexes of table " + dir + "\\" + name + " were built under another collation",
                       adscode::CollationMismatch);
             return a.schema + "." + quoteIdent(a.table.sqlName);
         };
@@ -268,11 +272,13 @@ private:
         for (const auto& s : cached.schemas) {
             Attachment* a = con->findAttachment(s);
             struct stat now {};
-            if (!a || stat(a->hostPath.c_str(), &now) != 0 || FileKey{now.st_dev, now.st_ino} != a->lockKey) return false;
+            if (!a || stat(a->hostPath.c_str(), &now) != 0 || FileKey{now.st_dev, now.st_ino} != a->lockKey)
+                return false;
             con->refreshIndexState(*a);
             if (a->indexProblemCode) raise(a->indexProblemCode, a->indexProblem, a->indexProblemCode);
             if (a->collationMismatch)
-                raise(adscode::CollationMismatch, "Indexes of table " + a->displayPath + " were built under another collation",
+                raise(adscode::CollationMismatch,
+                      "Indexes of table " + a->displayPath + " were built under another collation",
                       adscode::CollationMismatch);
             tables.push_back(a);
         }
@@ -327,7 +333,8 @@ private:
             if (!sqlite3_get_autocommit(db)) {
                 int rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
                 if (rc != SQLITE_OK)
-                    raise(adscode::WriteFailed, std::string("COMMIT WORK failed: ") + sqlite3_errmsg(db), adscode::WriteFailed);
+                    raise(adscode::WriteFailed, std::string("COMMIT WORK failed: ") + sqlite3_errmsg(db),
+                          adscode::WriteFailed);
             }
             return;
         case ScriptStatement::Rollback:
@@ -338,15 +345,15 @@ private:
         }
         Stmt st = prepare(s.sql);
         int rc;
-        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
-        }
+        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {}
         if (rc != SQLITE_DONE) raiseSqlite(db, adscode::SqlExecution, "Statement failed", adscode::SqlExecution);
     }
 
     void stepRow() {
         int rc = sqlite3_step(stmt());
         onRow_ = rc == SQLITE_ROW;
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE) raiseSqlite(con_.impl()->db(), adscode::SqlExecution, "Statement failed", adscode::SqlExecution);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            raiseSqlite(con_.impl()->db(), adscode::SqlExecution, "Statement failed", adscode::SqlExecution);
     }
 
     void releaseTables() {
@@ -367,7 +374,7 @@ private:
     std::vector<std::unique_ptr<QueryField>> fields_;
     std::vector<std::string> used_;
     bool registered_ = false;
-    CachedStatement* borrowed_ = nullptr; // from the connection's cache, given back at Close
+    CachedStatement* borrowed_ = nullptr;  // from the connection's cache, given back at Close
 };
 
 void closeQueryForDisconnect(TAdsQueryImpl* q) noexcept { q->close(); }

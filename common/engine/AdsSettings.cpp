@@ -1,5 +1,5 @@
-#include "engine/AdsEngine.h"
 #include "FieldValue.h"
+#include "engine/AdsEngine.h"
 #include "platform/System.h"
 
 // The administrator of every dictionary. The password is a setting with the historical default;

@@ -1,16 +1,16 @@
 #include <filesystem>
 
-#include "engine/Collation.h"
 #include "ConnectionImpl.h"
 #include "Dictionary.h"
 #include "TableImpl.h"
+#include "engine/Collation.h"
 #include "platform/NoFollow.h"
 #include "platform/WinPath.h"
 
 using namespace adsimpl;
 
 namespace {
-constexpr long kDeferIndexesAfter = 20000; // records
+constexpr long kDeferIndexesAfter = 20000;  // records
 }  // namespace
 
 // ---- fields of an open table ---------------------------------------------------------------------
@@ -49,9 +49,10 @@ ValueView TableField::view() const {
 }
 
 Slot& TableField::editSlot() {
-    if (!table_.appending()) table_.requireActive("Setting a field"); // a closed table is not appending either
+    if (!table_.appending()) table_.requireActive("Setting a field");  // a closed table is not appending either
     if (!table_.appending())
-        raise(adscode::NotAppending, "Field " + def_.name + " of table " + table_.description() + " cannot be set: no record is being appended");
+        raise(adscode::NotAppending, "Field " + def_.name + " of table " + table_.description() +
+                                         " cannot be set: no record is being appended");
     return slot_;
 }
 
@@ -118,16 +119,17 @@ void TAdsTableImpl::openChecked() {
         const std::string admWin = display_ + ".adm";
         auto adm = plat::toHost(admWin);
         std::error_code ec;
-        if (!adm || !std::filesystem::is_regular_file(*adm, ec)) raise(adscode::FileNotFound, "Memo file " + admWin + " does not exist");
+        if (!adm || !std::filesystem::is_regular_file(*adm, ec))
+            raise(adscode::FileNotFound, "Memo file " + admWin + " does not exist");
         memoSchema_ = con_->attachMemo(adm->string(), admWin).schema;
     }
     if (info_.hasIndexFile) {
         if (a.indexProblemCode) raise(a.indexProblemCode, a.indexProblem);
         if (a.collationMismatch) {
             if (owner_.IndexCollationMismatch == icmError)
-                raise(adscode::CollationMismatch,
-                      "Indexes of table " + display_ + " were built under another collation than the current one (" +
-                          collationIdentity() + ")");
+                raise(adscode::CollationMismatch, "Indexes of table " + display_ +
+                                                      " were built under another collation than the current one (" +
+                                                      collationIdentity() + ")");
             reindex();
         }
     }
@@ -151,7 +153,8 @@ void TAdsTableImpl::openChecked() {
     for (size_t i = 0; i < info_.fields.size(); ++i) {
         if (info_.fields[i].type != TFieldType::ftAutoInc) continue;
         Stmt mx(db, "SELECT max(" + quoteIdent(info_.fields[i].name) + ") FROM " + table);
-        if (mx.step(adscode::FileDamaged, "Table " + display_ + " cannot be read")) nextAutoInc_[i] = sqlite3_column_int64(mx.get(), 0) + 1;
+        if (mx.step(adscode::FileDamaged, "Table " + display_ + " cannot be read"))
+            nextAutoInc_[i] = sqlite3_column_int64(mx.get(), 0) + 1;
     }
     con_->registerTable(this);
     stepCursor();
@@ -266,7 +269,8 @@ void TAdsTableImpl::bindRecord() {
         if (def.type == TFieldType::ftMemo && s.kind == Slot::Text) {
             sqlite3_reset(memoInsert_.get());
             sqlite3_bind_text(memoInsert_.get(), 1, s.s.data(), int(s.s.size()), SQLITE_STATIC);
-            memoInsert_.step(adscode::WriteFailed, "Memo of field " + def.name + " cannot be written to " + display_ + ".adm");
+            memoInsert_.step(adscode::WriteFailed,
+                             "Memo of field " + def.name + " cannot be written to " + display_ + ".adm");
             sqlite3_reset(memoInsert_.get());
             sqlite3_bind_int64(st, col, sqlite3_last_insert_rowid(con_->db()));
             continue;
@@ -339,7 +343,8 @@ void TAdsTableImpl::emptyTable() {
     const std::string what = "Table " + display_ + " cannot be emptied";
     // A table that holds nothing (a fresh copy of its template) is left as it is: a write
     // transaction would cost its syncs and change nothing.
-    if (isEmpty(schema_ + "." + quoteIdent(info_.sqlName), what) && (memoSchema_.empty() || isEmpty(memoSchema_ + ".memo", what))) {
+    if (isEmpty(schema_ + "." + quoteIdent(info_.sqlName), what) &&
+        (memoSchema_.empty() || isEmpty(memoSchema_ + ".memo", what))) {
         nextAutoInc_.assign(nextAutoInc_.size(), 1);
         return;
     }
@@ -425,4 +430,6 @@ TField& TAdsTable::FieldByName(const std::string& name) {
     raise(adscode::FieldNotFound, "Field " + name + " not found in table " + DatabasePath() + "\\" + TableName);
 }
 
-std::string TAdsTable::DatabasePath() const { return AdsConnection ? AdsConnection->DatabaseDirectory() : std::string(); }
+std::string TAdsTable::DatabasePath() const {
+    return AdsConnection ? AdsConnection->DatabaseDirectory() : std::string();
+}

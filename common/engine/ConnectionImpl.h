@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/AdsEngine.h"
 #include "Dictionary.h"
 #include "FileLocks.h"
 #include "TableFormat.h"
+#include "engine/AdsEngine.h"
 
 class TAdsTableImpl;
 class TAdsQueryImpl;
@@ -22,8 +22,8 @@ namespace adsimpl {
 
 // What an index file's stat said when it was last read.
 struct IndexFileStamp {
-    bool known = false;  // false: never read, or to be read again
-    bool exists = false; // a regular file
+    bool known = false;   // false: never read, or to be read again
+    bool exists = false;  // a regular file
     std::int64_t size = 0, mtimeSec = 0, mtimeNsec = 0;
     std::uint64_t dev = 0, ino = 0;
     bool operator==(const IndexFileStamp&) const = default;
@@ -33,21 +33,21 @@ struct IndexFileStamp {
 struct Attachment {
     std::string schema;
     std::string hostPath;
-    std::string displayPath;   // Windows form, for messages
-    std::string lookupKey;     // directory and name as the programs wrote them, lower case
-    std::string adiHost;       // host path of the .adi once found
+    std::string displayPath;  // Windows form, for messages
+    std::string lookupKey;    // directory and name as the programs wrote them, lower case
+    std::string adiHost;      // host path of the .adi once found
     FileKey lockKey{};
-    int users = 0;             // open tables and running queries that need it
-    bool locked = false;       // holds the shared lock; a closed table's idle attachment does not
-    std::uint64_t lastUse = 0; // for evicting the least recently used idle attachment
-    bool isTable = false;      // an .adt (else an .adm)
-    TableSchema table;         // for an .adt
+    int users = 0;              // open tables and running queries that need it
+    bool locked = false;        // holds the shared lock; a closed table's idle attachment does not
+    std::uint64_t lastUse = 0;  // for evicting the least recently used idle attachment
+    bool isTable = false;       // an .adt (else an .adm)
+    TableSchema table;          // for an .adt
     // State of its index file, refreshed when the .adi changes on disk.
     IndexFile indexFile;
-    bool collationMismatch = false; // built under another collation, or not as the .adi defines
-    int indexProblemCode = 0;       // FileNotFound or FileDamaged when the .adi is missing or bad
+    bool collationMismatch = false;  // built under another collation, or not as the .adi defines
+    int indexProblemCode = 0;        // FileNotFound or FileDamaged when the .adi is missing or bad
     std::string indexProblem;
-    IndexFileStamp adiStamp;        // the .adi as last read
+    IndexFileStamp adiStamp;  // the .adi as last read
     // Indexes dropped while a table that was empty is filled, built again once after its
     // records, before anything else reads the table or the writes are committed.
     std::vector<TAdsIndexDef> deferredIndexes;
@@ -56,12 +56,12 @@ struct Attachment {
 // A prepared SELECT kept for the next query with the same text: a lookup run once per record
 // is then bound and stepped, not tokenized, translated and prepared again.
 struct CachedStatement {
-    std::string text;                    // in the programs' dialect, as the query holds it
-    std::vector<std::string> paramNames; // lower case
-    std::vector<std::string> schemas;    // attachments the statement reads
+    std::string text;                     // in the programs' dialect, as the query holds it
+    std::vector<std::string> paramNames;  // lower case
+    std::vector<std::string> schemas;     // attachments the statement reads
     sqlite3_stmt* stmt = nullptr;
     bool inUse = false;
-    bool stale = false;                  // finalize when released
+    bool stale = false;  // finalize when released
     std::uint64_t lastUse = 0;
 };
 
@@ -79,8 +79,8 @@ public:
     // Raises NotConnected naming what wanted the connection.
     void requireConnected(const std::string& what) const;
 
-    std::string directoryWin() const;         // of the dictionary, no trailing backslash
-    std::string dictionaryDirectoryWin(const std::string& linkName) const; // of a linked dictionary
+    std::string directoryWin() const;                                       // of the dictionary, no trailing backslash
+    std::string dictionaryDirectoryWin(const std::string& linkName) const;  // of a linked dictionary
     const adsimpl::DictionaryContent& catalogue() const { return catalogue_; }
 
     // Attaches a table file (and checks it) or finds it attached; counts a user.

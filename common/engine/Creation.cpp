@@ -3,12 +3,12 @@
 #include <fstream>
 #include <set>
 
-#include "engine/AdsEngine.h"
-#include "engine/Collation.h"
 #include "Dictionary.h"
 #include "PasswordHash.h"
 #include "Sqlite.h"
 #include "TableFormat.h"
+#include "engine/AdsEngine.h"
+#include "engine/Collation.h"
 #include "platform/WinPath.h"
 
 using namespace adsimpl;
@@ -24,7 +24,8 @@ std::string hostPathFor(const std::string& winPath) {
 std::string existingFile(const std::string& winPath) {
     auto h = plat::toHost(winPath);
     std::error_code ec;
-    if (!h || !std::filesystem::is_regular_file(*h, ec)) raise(adscode::FileNotFound, "File " + winPath + " does not exist");
+    if (!h || !std::filesystem::is_regular_file(*h, ec))
+        raise(adscode::FileNotFound, "File " + winPath + " does not exist");
     return h->string();
 }
 
@@ -49,7 +50,9 @@ struct CreatedFiles {
 
 void validateDefs(const std::string& table, const std::vector<TAdsFieldDef>& fields,
                   const std::vector<TAdsIndexDef>& indexes) {
-    auto refuse = [&](const std::string& why) { raise(adscode::ValueRefused, "Table " + table + " cannot be created: " + why); };
+    auto refuse = [&](const std::string& why) {
+        raise(adscode::ValueRefused, "Table " + table + " cannot be created: " + why);
+    };
     if (table.empty()) refuse("no name");
     if (fields.empty()) refuse("no fields");
     std::set<std::string> names;
@@ -87,7 +90,8 @@ void createTable(const std::string& dirWin, const std::string& tableName, const 
                  const std::vector<TAdsIndexDef>& indexes) {
     validateDefs(tableName, fields, indexes);
     std::error_code ec;
-    if (!std::filesystem::is_directory(hostPathFor(dirWin), ec)) raise(adscode::FileNotFound, "Directory " + dirWin + " does not exist");
+    if (!std::filesystem::is_directory(hostPathFor(dirWin), ec))
+        raise(adscode::FileNotFound, "Directory " + dirWin + " does not exist");
     const std::string base = dirWin + "\\" + tableName;
     const std::string sqlName = lowerAscii(tableName);
     const std::string identity = collationIdentity();
@@ -109,10 +113,14 @@ void createTable(const std::string& dirWin, const std::string& tableName, const 
         exec(db.get(), "PRAGMA journal_mode=DELETE; PRAGMA synchronous=OFF", adscode::WriteFailed, what);
         Transaction tx(db.get(), adscode::WriteFailed, what);
         writeKeyValues(db.get(), "ads_table",
-                       {{"format", kAdtFormat}, {"table", sqlName}, {"index_file", indexes.empty() ? "0" : "1"},
+                       {{"format", kAdtFormat},
+                        {"table", sqlName},
+                        {"index_file", indexes.empty() ? "0" : "1"},
                         {"index_collation", identity}},
                        what);
-        exec(db.get(), "CREATE TABLE ads_field(position INTEGER PRIMARY KEY, name TEXT NOT NULL, type TEXT NOT NULL, width INTEGER, decimals INTEGER)",
+        exec(db.get(),
+             "CREATE TABLE ads_field(position INTEGER PRIMARY KEY, name TEXT NOT NULL, type TEXT NOT NULL, width "
+             "INTEGER, decimals INTEGER)",
              adscode::WriteFailed, what);
         Stmt st(db.get(), "INSERT INTO ads_field(position, name, type, width, decimals) VALUES(?1, ?2, ?3, ?4, ?5)");
         std::string create = "CREATE TABLE " + quoteIdent(sqlName) + "(";
@@ -139,8 +147,11 @@ void createTable(const std::string& dirWin, const std::string& tableName, const 
         // A new file: a crash while it is made leaves a file nobody uses yet, so no syncs.
         exec(db.get(), "PRAGMA journal_mode=DELETE; PRAGMA synchronous=OFF", adscode::WriteFailed, what);
         Transaction tx(db.get(), adscode::WriteFailed, what);
-        writeKeyValues(db.get(), "ads_index_file", {{"format", kAdiFormat}, {"table", sqlName}, {"collation", identity}}, what);
-        exec(db.get(), "CREATE TABLE ads_index(position INTEGER PRIMARY KEY, tag TEXT NOT NULL, fields TEXT NOT NULL, is_unique INTEGER)",
+        writeKeyValues(db.get(), "ads_index_file",
+                       {{"format", kAdiFormat}, {"table", sqlName}, {"collation", identity}}, what);
+        exec(db.get(),
+             "CREATE TABLE ads_index(position INTEGER PRIMARY KEY, tag TEXT NOT NULL, fields TEXT NOT NULL, is_unique "
+             "INTEGER)",
              adscode::WriteFailed, what);
         Stmt st(db.get(), "INSERT INTO ads_index(position, tag, fields, is_unique) VALUES(?1, ?2, ?3, ?4)");
         for (size_t i = 0; i < indexes.size(); ++i) {
@@ -195,8 +206,9 @@ void createDictionary(const std::string& addPathWin, const DictionaryDef& def, c
                         {"password_iterations", std::to_string(kPasswordIterations)},
                         {"password_hash", toHex(digest.data(), digest.size())}},
                        what);
-        exec(db.get(), "CREATE TABLE ads_view(name TEXT PRIMARY KEY COLLATE NOCASE, sql TEXT NOT NULL);"
-                       "CREATE TABLE ads_link(name TEXT PRIMARY KEY COLLATE NOCASE, path TEXT NOT NULL)",
+        exec(db.get(),
+             "CREATE TABLE ads_view(name TEXT PRIMARY KEY COLLATE NOCASE, sql TEXT NOT NULL);"
+             "CREATE TABLE ads_link(name TEXT PRIMARY KEY COLLATE NOCASE, path TEXT NOT NULL)",
              adscode::WriteFailed, what);
         for (auto [table, list] : {std::pair{"ads_view", &def.views}, std::pair{"ads_link", &def.links}}) {
             Stmt st(db.get(), std::string("INSERT INTO ") + table + " VALUES(?1, ?2)");

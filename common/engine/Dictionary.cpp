@@ -5,10 +5,10 @@
 #include <tuple>
 
 #include "PasswordHash.h"
-#include "platform/FileSystem.h"
-#include "platform/WinPath.h"
 #include "Sqlite.h"
 #include "TableFormat.h"
+#include "platform/FileSystem.h"
+#include "platform/WinPath.h"
 
 namespace adsimpl {
 namespace {
@@ -54,8 +54,8 @@ std::string companionText(const std::string& kind, const std::string& stamp) {
     return "ucto-" + kind + " 1\n" + stamp + "\n";
 }
 
-DictionaryContent checkDictionary(sqlite3* db, const std::string& displayPath,
-                                  const std::string& username, const std::string& password) {
+DictionaryContent checkDictionary(sqlite3* db, const std::string& displayPath, const std::string& username,
+                                  const std::string& password) {
     std::map<std::string, std::string> facts;
     {
         sqlite3_stmt* st = nullptr;
@@ -69,7 +69,8 @@ DictionaryContent checkDictionary(sqlite3* db, const std::string& displayPath,
         std::string msg = sqlite3_errmsg(db);
         sqlite3_finalize(st);
         if (rc != SQLITE_DONE)
-            raise(adscode::FileDamaged, "Dictionary " + displayPath + " is damaged or not a dictionary of this engine (" + msg + ")");
+            raise(adscode::FileDamaged,
+                  "Dictionary " + displayPath + " is damaged or not a dictionary of this engine (" + msg + ")");
     }
     if (facts["format"] != kAddFormat || facts["stamp"].empty())
         raise(adscode::FileDamaged, "Dictionary " + displayPath + " is not a dictionary of this engine");
@@ -97,17 +98,21 @@ DictionaryContent checkDictionary(sqlite3* db, const std::string& displayPath,
     const auto digest = passwordDigest(password, facts["password_salt"], iterations);
     bool userOk = equalsNoCase(username, facts["admin_user"]);
     bool passOk = constantTimeEquals(toHex(digest.data(), digest.size()), facts["password_hash"]);
-    if (!userOk || !passOk) raise(adscode::LoginFailed, "Login to dictionary " + displayPath + " failed: user name or password do not match");
+    if (!userOk || !passOk)
+        raise(adscode::LoginFailed,
+              "Login to dictionary " + displayPath + " failed: user name or password do not match");
 
     DictionaryContent out;
     for (auto [table, target] : {std::pair{"ads_view", &out.views}, std::pair{"ads_link", &out.links}}) {
-        std::string sql = std::string("SELECT name, ") + (std::string(table) == "ads_view" ? "sql" : "path") + " FROM main." + table;
+        std::string sql =
+            std::string("SELECT name, ") + (std::string(table) == "ads_view" ? "sql" : "path") + " FROM main." + table;
         sqlite3_stmt* st = nullptr;
         int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
         while (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
             const unsigned char* k = sqlite3_column_text(st, 0);
             const unsigned char* v = sqlite3_column_text(st, 1);
-            (*target)[lowerAscii(k ? reinterpret_cast<const char*>(k) : "")] = v ? reinterpret_cast<const char*>(v) : "";
+            (*target)[lowerAscii(k ? reinterpret_cast<const char*>(k) : "")] =
+                v ? reinterpret_cast<const char*>(v) : "";
             rc = SQLITE_OK;
         }
         std::string msg = sqlite3_errmsg(db);

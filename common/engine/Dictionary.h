@@ -13,8 +13,8 @@ inline constexpr const char* kAddFormat = "ucto-add 1";
 inline constexpr int kPasswordIterations = 4096;
 
 struct DictionaryContent {
-    std::map<std::string, std::string> views; // lower-case name -> SQL text in our dialect
-    std::map<std::string, std::string> links; // lower-case name -> path of the other .add, relative
+    std::map<std::string, std::string> views;  // lower-case name -> SQL text in our dialect
+    std::map<std::string, std::string> links;  // lower-case name -> path of the other .add, relative
 };
 
 // A Windows-form path with its extension replaced ("C:\D\a.add", ".ai" -> "C:\D\a.ai").
@@ -25,7 +25,7 @@ std::string companionText(const std::string& kind, const std::string& stamp);
 
 // Checks an open .add handle and its companions, verifies the administrator, and reads the
 // catalogue. Raises FileDamaged, CompanionMismatch or LoginFailed, naming displayPath.
-DictionaryContent checkDictionary(sqlite3* db, const std::string& displayPath,
-                                  const std::string& username, const std::string& password);
+DictionaryContent checkDictionary(sqlite3* db, const std::string& displayPath, const std::string& username,
+                                  const std::string& password);
 
 }  // namespace adsimpl

@@ -38,7 +38,8 @@ public:
             out.emplace_back(text(0), text(1));
         }
         sqlite3_finalize(st);
-        if (rc != SQLITE_DONE) throw std::runtime_error("not a dictionary file (" + std::string(sqlite3_errmsg(db_)) + ")");
+        if (rc != SQLITE_DONE)
+            throw std::runtime_error("not a dictionary file (" + std::string(sqlite3_errmsg(db_)) + ")");
         return out;
     }
 

@@ -13,7 +13,7 @@ namespace {
 
 using plat::faults::Op;
 
-sqlite3_vfs* gReal = nullptr; // the system's VFS underneath
+sqlite3_vfs* gReal = nullptr;  // the system's VFS underneath
 sqlite3_vfs gVfs{};
 sqlite3_io_methods gMethods{};
 
@@ -21,7 +21,7 @@ sqlite3_io_methods gMethods{};
 struct File {
     sqlite3_file base;
     sqlite3_file* real;
-    const char* path; // SQLite keeps the name alive while the file is open
+    const char* path;  // SQLite keeps the name alive while the file is open
 };
 
 sqlite3_file* real(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
@@ -54,10 +54,14 @@ int xDeviceCharacteristics(sqlite3_file* f) { return real(f)->pMethods->xDeviceC
 int xShmMap(sqlite3_file* f, int page, int size, int extend, void volatile** out) {
     return real(f)->pMethods->xShmMap(real(f), page, size, extend, out);
 }
-int xShmLock(sqlite3_file* f, int offset, int n, int flags) { return real(f)->pMethods->xShmLock(real(f), offset, n, flags); }
+int xShmLock(sqlite3_file* f, int offset, int n, int flags) {
+    return real(f)->pMethods->xShmLock(real(f), offset, n, flags);
+}
 void xShmBarrier(sqlite3_file* f) { real(f)->pMethods->xShmBarrier(real(f)); }
 int xShmUnmap(sqlite3_file* f, int deleteFlag) { return real(f)->pMethods->xShmUnmap(real(f), deleteFlag); }
-int xFetch(sqlite3_file* f, sqlite3_int64 off, int n, void** out) { return real(f)->pMethods->xFetch(real(f), off, n, out); }
+int xFetch(sqlite3_file* f, sqlite3_int64 off, int n, void** out) {
+    return real(f)->pMethods->xFetch(real(f), off, n, out);
+}
 int xUnfetch(sqlite3_file* f, sqlite3_int64 off, void* p) { return real(f)->pMethods->xUnfetch(real(f), off, p); }
 
 int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
@@ -70,8 +74,7 @@ int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* 
         // A file its owner may not write opens for reading only, as the system's VFS does on EACCES.
         if (error == EACCES && (flags & SQLITE_OPEN_READWRITE) && !(flags & SQLITE_OPEN_CREATE))
             flags = (flags & ~SQLITE_OPEN_READWRITE) | SQLITE_OPEN_READONLY;
-        else if (error != 0)
-            return SQLITE_CANTOPEN;
+        else if (error != 0) return SQLITE_CANTOPEN;
     }
     const int rc = gReal->xOpen(gReal, name, file->real, flags, outFlags);
     if (file->real->pMethods == nullptr) return rc;
@@ -85,7 +88,9 @@ int xDelete(sqlite3_vfs*, const char* name, int syncDir) {
     return gReal->xDelete(gReal, name, syncDir);
 }
 int xAccess(sqlite3_vfs*, const char* name, int flags, int* out) { return gReal->xAccess(gReal, name, flags, out); }
-int xFullPathname(sqlite3_vfs*, const char* name, int n, char* out) { return gReal->xFullPathname(gReal, name, n, out); }
+int xFullPathname(sqlite3_vfs*, const char* name, int n, char* out) {
+    return gReal->xFullPathname(gReal, name, n, out);
+}
 void* xDlOpen(sqlite3_vfs*, const char* name) { return gReal->xDlOpen(gReal, name); }
 void xDlError(sqlite3_vfs*, int n, char* out) { gReal->xDlError(gReal, n, out); }
 void (*xDlSym(sqlite3_vfs*, void* h, const char* sym))(void) { return gReal->xDlSym(gReal, h, sym); }
@@ -95,7 +100,9 @@ int xSleep(sqlite3_vfs*, int us) { return gReal->xSleep(gReal, us); }
 int xCurrentTime(sqlite3_vfs*, double* out) { return gReal->xCurrentTime(gReal, out); }
 int xGetLastError(sqlite3_vfs*, int n, char* out) { return gReal->xGetLastError(gReal, n, out); }
 int xCurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* out) { return gReal->xCurrentTimeInt64(gReal, out); }
-int xSetSystemCall(sqlite3_vfs*, const char* name, sqlite3_syscall_ptr p) { return gReal->xSetSystemCall(gReal, name, p); }
+int xSetSystemCall(sqlite3_vfs*, const char* name, sqlite3_syscall_ptr p) {
+    return gReal->xSetSystemCall(gReal, name, p);
+}
 sqlite3_syscall_ptr xGetSystemCall(sqlite3_vfs*, const char* name) { return gReal->xGetSystemCall(gReal, name); }
 const char* xNextSystemCall(sqlite3_vfs*, const char* name) { return gReal->xNextSystemCall(gReal, name); }
 
@@ -105,9 +112,25 @@ void useFaultVfs() {
     static std::once_flag once;
     std::call_once(once, [] {
         gReal = sqlite3_vfs_find(nullptr);
-        gMethods = {3,        xClose,  xRead,    xWrite,     xTruncate, xSync,     xFileSize,
-                    xLock,    xUnlock, xCheckReservedLock, xFileControl, xSectorSize, xDeviceCharacteristics,
-                    xShmMap,  xShmLock, xShmBarrier, xShmUnmap, xFetch, xUnfetch};
+        gMethods = {3,
+                    xClose,
+                    xRead,
+                    xWrite,
+                    xTruncate,
+                    xSync,
+                    xFileSize,
+                    xLock,
+                    xUnlock,
+                    xCheckReservedLock,
+                    xFileControl,
+                    xSectorSize,
+                    xDeviceCharacteristics,
+                    xShmMap,
+                    xShmLock,
+                    xShmBarrier,
+                    xShmUnmap,
+                    xFetch,
+                    xUnfetch};
         gVfs = *gReal;
         gVfs.iVersion = 3;
         gVfs.szOsFile = static_cast<int>(sizeof(File)) + gReal->szOsFile;

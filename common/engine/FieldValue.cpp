@@ -1,9 +1,9 @@
 #include "FieldValue.h"
 
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <atomic>
 #include <list>
 #include <mutex>
 
@@ -26,8 +26,8 @@ DateFormats& formats() {
     return f;
 }
 
-constexpr double kPowersOfTen[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                   1e16, 1e17, 1e18, 1e19, 1e20};
+constexpr double kPowersOfTen[] = {1,    10,   100,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9, 1e10,
+                                   1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20};
 double powerOfTen(int n) { return n >= 0 && n <= 20 ? kPowersOfTen[n] : std::pow(10.0, n); }
 
 [[noreturn]] void refuse(const FieldContext& f, const std::string& value, const std::string& why) {
@@ -112,13 +112,25 @@ std::string formatDate(int y, int m, int d) {
     std::string fmt = dateFormat(), out;
     for (size_t i = 0; i < fmt.size();) {
         auto starts = [&](const char* tok) { return fmt.compare(i, std::char_traits<char>::length(tok), tok) == 0; };
-        if (starts("yyyy") || starts("ccyy")) { out += four(y); i += 4; }
-        else if (starts("yy")) { out += two(y % 100); i += 2; }
-        else if (starts("MM")) { out += two(m); i += 2; }
-        else if (starts("M")) { out += std::to_string(m); i += 1; }
-        else if (starts("dd")) { out += two(d); i += 2; }
-        else if (starts("d")) { out += std::to_string(d); i += 1; }
-        else out += fmt[i++];
+        if (starts("yyyy") || starts("ccyy")) {
+            out += four(y);
+            i += 4;
+        } else if (starts("yy")) {
+            out += two(y % 100);
+            i += 2;
+        } else if (starts("MM")) {
+            out += two(m);
+            i += 2;
+        } else if (starts("M")) {
+            out += std::to_string(m);
+            i += 1;
+        } else if (starts("dd")) {
+            out += two(d);
+            i += 2;
+        } else if (starts("d")) {
+            out += std::to_string(d);
+            i += 1;
+        } else out += fmt[i++];
     }
     return out;
 }
@@ -141,7 +153,7 @@ bool parseTime(const std::string& t, size_t p, int& hh, int& mi, int& ss) {
     if (p < t.size() && t[p] == ':') {
         ++p;
         if (!readDigits(t, p, 2, 2, ss)) return false;
-        if (p < t.size() && t[p] == '.') { // fractions of a second are dropped
+        if (p < t.size() && t[p] == '.') {  // fractions of a second are dropped
             ++p;
             while (p < t.size() && t[p] >= '0' && t[p] <= '9') ++p;
         }
@@ -242,7 +254,10 @@ void setFromString(const FieldContext& f, const std::string& v, Slot& out) {
     case TFieldType::ftString: storeCharacter(def, v, out); return;
     case TFieldType::ftMemo:
         if (v.empty()) out.kind = Slot::Null;
-        else { out.kind = Slot::Text; out.s = v; }
+        else {
+            out.kind = Slot::Text;
+            out.s = v;
+        }
         return;
     default: break;
     }
@@ -266,19 +281,29 @@ void setFromString(const FieldContext& f, const std::string& v, Slot& out) {
     } else if (def.type == TFieldType::ftBoolean) {
         std::string t = plat::trimSpacesAndTabs(v);
         for (char& c : t) c = char(std::toupper(static_cast<unsigned char>(c)));
-        if (t == "TRUE" || t == "T" || t == "Y" || t == "YES" || t == "1") { out.kind = Slot::Int; out.i = 1; }
-        else if (t == "FALSE" || t == "F" || t == "N" || t == "NO" || t == "0") { out.kind = Slot::Int; out.i = 0; }
-        else refuse(f, v, "not a logical value");
+        if (t == "TRUE" || t == "T" || t == "Y" || t == "YES" || t == "1") {
+            out.kind = Slot::Int;
+            out.i = 1;
+        } else if (t == "FALSE" || t == "F" || t == "N" || t == "NO" || t == "0") {
+            out.kind = Slot::Int;
+            out.i = 0;
+        } else refuse(f, v, "not a logical value");
     }
 }
 
 void setFromInteger(const FieldContext& f, std::int64_t v, Slot& out) {
     switch (f.def->type) {
     case TFieldType::ftString: storeCharacter(*f.def, std::to_string(v), out); return;
-    case TFieldType::ftMemo: out.kind = Slot::Text; out.s = std::to_string(v); return;
+    case TFieldType::ftMemo:
+        out.kind = Slot::Text;
+        out.s = std::to_string(v);
+        return;
     case TFieldType::ftFloat:
     case TFieldType::ftBCD: storeReal(f, double(v), out, std::to_string(v)); return;
-    case TFieldType::ftBoolean: out.kind = Slot::Int; out.i = v != 0; return;
+    case TFieldType::ftBoolean:
+        out.kind = Slot::Int;
+        out.i = v != 0;
+        return;
     case TFieldType::ftDate:
     case TFieldType::ftDateTime: refuse(f, std::to_string(v), "not a valid date");
     default: storeInteger(f, v, out, std::to_string(v)); return;
@@ -289,10 +314,16 @@ void setFromFloat(const FieldContext& f, double v, Slot& out) {
     const std::string shown = formatReal(v);
     switch (f.def->type) {
     case TFieldType::ftString: storeCharacter(*f.def, shown, out); return;
-    case TFieldType::ftMemo: out.kind = Slot::Text; out.s = shown; return;
+    case TFieldType::ftMemo:
+        out.kind = Slot::Text;
+        out.s = shown;
+        return;
     case TFieldType::ftFloat:
     case TFieldType::ftBCD: storeReal(f, v, out, shown); return;
-    case TFieldType::ftBoolean: out.kind = Slot::Int; out.i = v != 0; return;
+    case TFieldType::ftBoolean:
+        out.kind = Slot::Int;
+        out.i = v != 0;
+        return;
     case TFieldType::ftDate:
     case TFieldType::ftDateTime: refuse(f, shown, "not a valid date");
     default:
@@ -304,8 +335,10 @@ void setFromFloat(const FieldContext& f, double v, Slot& out) {
 
 void setFromVariant(const FieldContext& f, const TAdsValue& v, Slot& out) {
     if (std::holds_alternative<std::monostate>(v)) {
-        if (f.def->type == TFieldType::ftString) { out.kind = Slot::Text; out.s.clear(); }
-        else out.kind = Slot::Null;
+        if (f.def->type == TFieldType::ftString) {
+            out.kind = Slot::Text;
+            out.s.clear();
+        } else out.kind = Slot::Null;
     } else if (auto* i = std::get_if<std::int64_t>(&v)) {
         setFromInteger(f, *i, out);
     } else if (auto* d = std::get_if<double>(&v)) {

@@ -35,7 +35,7 @@ inline ValueView viewOf(const Slot& slot) {
 // Names the field in refusals: "field Dok of table C:\D\fak_evi".
 struct FieldContext {
     const TAdsFieldDef* def;
-    const std::string* owner; // table or query description
+    const std::string* owner;  // table or query description
 };
 
 void setFromString(const FieldContext& f, const std::string& v, Slot& out);

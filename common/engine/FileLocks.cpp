@@ -28,7 +28,7 @@ std::map<FileKey, Holder>& registry() {
 }
 
 bool keyOf(const std::string& path, FileKey& key) {
-    struct stat st{};
+    struct stat st {};
     if (stat(path.c_str(), &st) != 0) return false;
     key = {st.st_dev, st.st_ino};
     return true;

@@ -13,7 +13,7 @@
 
 namespace adsimpl {
 
-using FileKey = std::pair<dev_t, ino_t>; // identifies a file however its path is written
+using FileKey = std::pair<dev_t, ino_t>;  // identifies a file however its path is written
 
 // Exclusive hold of a table file; false when held exclusively in this process or locked by
 // another process.

@@ -13,7 +13,7 @@ using Sha256Digest = std::array<std::uint8_t, 32>;
 Sha256Digest pbkdf2Sha256(const std::string& password, const std::string& salt, int iterations);
 
 std::string toHex(const std::uint8_t* bytes, std::size_t n);
-std::string randomHex(std::size_t bytes); // from a cryptographic random source
+std::string randomHex(std::size_t bytes);  // from a cryptographic random source
 
 // Comparison whose time does not depend on where the texts differ.
 bool constantTimeEquals(const std::string& a, const std::string& b);

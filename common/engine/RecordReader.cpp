@@ -3,11 +3,11 @@
 #include <filesystem>
 #include <memory>
 
-#include "engine/AdsEngine.h"
 #include "Dictionary.h"
 #include "FileLocks.h"
 #include "Sqlite.h"
 #include "TableFormat.h"
+#include "engine/AdsEngine.h"
 #include "platform/WinPath.h"
 
 using namespace adsimpl;
@@ -17,7 +17,8 @@ namespace {
 std::string existingHostFile(const std::string& winPath) {
     auto h = plat::toHost(winPath);
     std::error_code ec;
-    if (!h || !std::filesystem::is_regular_file(*h, ec)) raise(adscode::FileNotFound, "File " + winPath + " does not exist");
+    if (!h || !std::filesystem::is_regular_file(*h, ec))
+        raise(adscode::FileNotFound, "File " + winPath + " does not exist");
     return h->string();
 }
 
@@ -75,7 +76,8 @@ void readRecords(const std::string& adtPathWin, const RecordVisitor& onRecord) {
     while (rows.step(adscode::FileDamaged, "File " + adtPathWin + " cannot be read")) {
         for (size_t i = 0; i < values.size(); ++i) {
             values[i] = columnValue(rows.get(), int(i));
-            if (schema.fields[i].type != TFieldType::ftMemo || !std::holds_alternative<std::int64_t>(values[i])) continue;
+            if (schema.fields[i].type != TFieldType::ftMemo || !std::holds_alternative<std::int64_t>(values[i]))
+                continue;
             memoSelect.reset();
             memoSelect.bindInt(1, std::get<std::int64_t>(values[i]));
             values[i] = memoSelect.step(adscode::FileDamaged, "File " + adtPathWin + " cannot be read")

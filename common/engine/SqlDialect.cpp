@@ -23,9 +23,9 @@ std::string upper(std::string s) {
 
 // Words that end a table reference, so they are never taken for an alias.
 const std::set<std::string>& clauseWords() {
-    static const std::set<std::string> w = {"WHERE", "GROUP", "ORDER", "LEFT", "RIGHT", "INNER", "OUTER", "JOIN",
-                                            "ON", "CROSS", "FULL", "UNION", "SET", "HAVING", "LIMIT", "VALUES",
-                                            "NATURAL", "EXCEPT", "INTERSECT", "USING", "SELECT", "DEFAULT"};
+    static const std::set<std::string> w = {
+        "WHERE", "GROUP", "ORDER",  "LEFT",  "RIGHT",  "INNER",   "OUTER",  "JOIN",      "ON",    "CROSS",  "FULL",
+        "UNION", "SET",   "HAVING", "LIMIT", "VALUES", "NATURAL", "EXCEPT", "INTERSECT", "USING", "SELECT", "DEFAULT"};
     return w;
 }
 
@@ -37,8 +37,8 @@ const std::set<std::string>& statementWords() {
 
 // Dialect words SQLite would misread or lacks; named in the refusal.
 const std::set<std::string>& unsupportedWords() {
-    static const std::set<std::string> w = {"CONTAINS", "CONVERT", "EXECUTE", "DECLARE", "WHILE", "CURSOR",
-                                            "FETCH", "START", "PROCEDURE"};
+    static const std::set<std::string> w = {"CONTAINS", "CONVERT", "EXECUTE", "DECLARE",  "WHILE",
+                                            "CURSOR",   "FETCH",   "START",   "PROCEDURE"};
     return w;
 }
 
@@ -85,11 +85,12 @@ private:
 
     void tableReference() {
         const Token& a = at(pos_);
-        if (a.kind == Token::Op && a.text == "(") return; // a subquery: translated as it comes
+        if (a.kind == Token::Op && a.text == "(") return;  // a subquery: translated as it comes
         if (a.kind != Token::Ident && a.kind != Token::Quoted) syntax("table name expected near '" + a.text + "'");
         std::string link, name = a.kind == Token::Quoted ? a.text.substr(1, a.text.size() - 2) : a.text;
         size_t next = pos_ + 1;
-        if (at(next).kind == Token::Op && at(next).text == "." && (at(next + 1).kind == Token::Ident || at(next + 1).kind == Token::Quoted)) {
+        if (at(next).kind == Token::Op && at(next).text == "." &&
+            (at(next + 1).kind == Token::Ident || at(next + 1).kind == Token::Quoted)) {
             link = name;
             const Token& n = at(next + 1);
             name = n.kind == Token::Quoted ? n.text.substr(1, n.text.size() - 2) : n.text;
@@ -99,8 +100,8 @@ private:
         std::string text = resolve_(link, name, isView);
         pos_ = next;
         const Token& after = at(pos_);
-        bool hasAlias = after.is("AS") ||
-                        ((after.kind == Token::Ident || after.kind == Token::Quoted) && !clauseWords().count(upper(after.text)));
+        bool hasAlias = after.is("AS") || ((after.kind == Token::Ident || after.kind == Token::Quoted) &&
+                                           !clauseWords().count(upper(after.text)));
         emit(text);
         // Without an alias the table keeps its name for column references (Cis_Fir.Ico).
         if (!hasAlias && (isView || !link.empty())) emit("AS " + quoteIdent(name));
@@ -186,7 +187,7 @@ private:
     int fromDepth_ = 0;
     bool inFromList_ = false;
     std::vector<PendingLimit> limits_;
-    std::vector<int> isnullCalls_; // depths of ISNULL calls whose first argument is still open
+    std::vector<int> isnullCalls_;  // depths of ISNULL calls whose first argument is still open
 };
 
 // Splits [begin, end) at semicolons outside parentheses.
@@ -234,7 +235,10 @@ std::vector<Token> tokenize(const std::string& sql) {
     size_t i = 0, n = sql.size();
     while (i < n) {
         unsigned char c = static_cast<unsigned char>(sql[i]);
-        if (std::isspace(c)) { ++i; continue; }
+        if (std::isspace(c)) {
+            ++i;
+            continue;
+        }
         if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
             while (i < n && sql[i] != '\n') ++i;
             continue;
@@ -258,7 +262,10 @@ std::vector<Token> tokenize(const std::string& sql) {
             for (;;) {
                 if (i >= n) syntax(c == '\'' ? "unclosed text" : "unclosed quoted name");
                 if (static_cast<unsigned char>(sql[i]) == c) {
-                    if (i + 1 < n && static_cast<unsigned char>(sql[i + 1]) == c) { i += 2; continue; }
+                    if (i + 1 < n && static_cast<unsigned char>(sql[i + 1]) == c) {
+                        i += 2;
+                        continue;
+                    }
                     ++i;
                     break;
                 }
@@ -322,11 +329,15 @@ Translation translate(const std::string& sql, const TableResolver& resolve) {
             if (t[k].kind == Token::Op && t[k].text == "(") ++depth;
             if (t[k].kind == Token::Op && t[k].text == ")") --depth;
             if (depth == 0 && atStart && t[k].is("CATCH") && catchAt == t.size()) catchAt = k;
-            if (depth == 0 && atStart && t[k].is("END") && catchAt != t.size()) { endAt = k; break; }
-            atStart = (t[k].kind == Token::Op && t[k].text == ";") || (catchAt == k) ||
-                      (catchAt + 1 == k && t[k].is("ALL"));
+            if (depth == 0 && atStart && t[k].is("END") && catchAt != t.size()) {
+                endAt = k;
+                break;
+            }
+            atStart =
+                (t[k].kind == Token::Op && t[k].text == ";") || (catchAt == k) || (catchAt + 1 == k && t[k].is("ALL"));
         }
-        if (catchAt == t.size() || catchAt + 1 >= t.size() || !t[catchAt + 1].is("ALL")) syntax("TRY without CATCH ALL");
+        if (catchAt == t.size() || catchAt + 1 >= t.size() || !t[catchAt + 1].is("ALL"))
+            syntax("TRY without CATCH ALL");
         if (endAt == t.size()) syntax("TRY without END");
         for (size_t k = endAt + 1; k < t.size(); ++k)
             if (!(t[k].kind == Token::Op && t[k].text == ";")) syntax("text after END: " + t[k].text);

@@ -20,7 +20,7 @@ struct Token {
     enum Kind { Ident, Quoted, String, Number, Param, Op, End };
     Kind kind = End;
     std::string text;
-    bool is(const char* word) const; // identifier, without regard to letter case
+    bool is(const char* word) const;  // identifier, without regard to letter case
 };
 
 // Raises SqlSyntax for text that is no SQL of ours (unclosed quote, stray character).
@@ -32,12 +32,12 @@ std::vector<std::string> parameterNames(const std::string& sql);
 struct ScriptStatement {
     enum Kind { Plain, Begin, Commit, Rollback, Raise };
     Kind kind = Plain;
-    std::string sql; // SQLite text for Plain
+    std::string sql;  // SQLite text for Plain
 };
 
 struct Translation {
-    std::vector<ScriptStatement> body;  // the statements, or the TRY part of a script
-    std::vector<ScriptStatement> onError; // the CATCH ALL part
+    std::vector<ScriptStatement> body;     // the statements, or the TRY part of a script
+    std::vector<ScriptStatement> onError;  // the CATCH ALL part
     bool hasCatch = false;
     bool isScript = false;
 };

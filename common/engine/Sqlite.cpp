@@ -1,7 +1,7 @@
 #include "Sqlite.h"
 
-#include "engine/Collation.h"
 #include "FaultVfs.h"
+#include "engine/Collation.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,9 +11,7 @@
 
 namespace adsimpl {
 
-void raise(int aceCode, const std::string& message, int sqlCode) {
-    throw EADSDatabaseError(aceCode, sqlCode, message);
-}
+void raise(int aceCode, const std::string& message, int sqlCode) { throw EADSDatabaseError(aceCode, sqlCode, message); }
 
 void raiseSqlite(sqlite3* db, int aceCode, const std::string& what, int sqlCode) {
     const std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
@@ -48,7 +46,7 @@ bool Stmt::step(int aceCode, const std::string& what) {
     try {
         raiseSqlite(db_, aceCode, what);
     } catch (...) {
-        sqlite3_reset(st_); // after the message and code are taken: reset may change them
+        sqlite3_reset(st_);  // after the message and code are taken: reset may change them
         throw;
     }
 }
@@ -58,7 +56,9 @@ void Stmt::reset() {
     sqlite3_clear_bindings(st_);
 }
 
-void Stmt::bindText(int i, const std::string& v) { sqlite3_bind_text(st_, i, v.data(), int(v.size()), SQLITE_TRANSIENT); }
+void Stmt::bindText(int i, const std::string& v) {
+    sqlite3_bind_text(st_, i, v.data(), int(v.size()), SQLITE_TRANSIENT);
+}
 void Stmt::bindInt(int i, sqlite3_int64 v) { sqlite3_bind_int64(st_, i, v); }
 
 std::string Stmt::text(int col) const {
@@ -70,7 +70,8 @@ void exec(sqlite3* db, const std::string& sql, int aceCode, const std::string& w
     if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) raiseSqlite(db, aceCode, what);
 }
 
-Transaction::Transaction(sqlite3* db, int aceCode, std::string what) : db_(db), aceCode_(aceCode), what_(std::move(what)) {
+Transaction::Transaction(sqlite3* db, int aceCode, std::string what)
+    : db_(db), aceCode_(aceCode), what_(std::move(what)) {
     exec(db_, "BEGIN", aceCode_, what_);
 }
 
@@ -80,7 +81,7 @@ Transaction::~Transaction() {
 
 void Transaction::commit() {
     if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) raiseSqlite(db_, aceCode_, what_);
-    open_ = false; // a failed COMMIT leaves the transaction open: the destructor rolls it back
+    open_ = false;  // a failed COMMIT leaves the transaction open: the destructor rolls it back
 }
 
 void refuseWriteAheadLog(const std::string& hostPath, const std::string& displayPath) {

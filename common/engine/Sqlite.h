@@ -17,8 +17,8 @@ namespace adsimpl {
 class Stmt {
 public:
     Stmt() = default;
-    Stmt(sqlite3* db, const std::string& sql); // raises SqlExecution naming the statement on failure
-    Stmt(sqlite3* db, sqlite3_stmt* prepared) : db_(db), st_(prepared) {} // takes ownership
+    Stmt(sqlite3* db, const std::string& sql);  // raises SqlExecution naming the statement on failure
+    Stmt(sqlite3* db, sqlite3_stmt* prepared) : db_(db), st_(prepared) {}  // takes ownership
     ~Stmt();
     Stmt(Stmt&& o) noexcept : db_(o.db_), st_(o.st_) { o.st_ = nullptr; }
     Stmt& operator=(Stmt&& o) noexcept;
@@ -26,7 +26,7 @@ public:
     Stmt& operator=(const Stmt&) = delete;
 
     sqlite3_stmt* get() const { return st_; }
-    sqlite3_stmt* release() { // gives up ownership
+    sqlite3_stmt* release() {  // gives up ownership
         sqlite3_stmt* s = st_;
         st_ = nullptr;
         return s;
@@ -51,11 +51,11 @@ void exec(sqlite3* db, const std::string& sql, int aceCode, const std::string& w
 // a commit (an exception on the way, or a failed commit). The destructor never throws.
 class Transaction {
 public:
-    Transaction(sqlite3* db, int aceCode, std::string what); // raises when BEGIN fails
+    Transaction(sqlite3* db, int aceCode, std::string what);  // raises when BEGIN fails
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
-    void commit(); // raises with aceCode after rolling back when COMMIT fails
+    void commit();  // raises with aceCode after rolling back when COMMIT fails
 
 private:
     sqlite3* db_;

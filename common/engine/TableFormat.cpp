@@ -3,8 +3,8 @@
 #include <map>
 #include <set>
 
-#include "engine/Collation.h"
 #include "Sqlite.h"
+#include "engine/Collation.h"
 
 namespace adsimpl {
 namespace {
@@ -14,11 +14,13 @@ struct TypeInfo {
     const char* name;
 };
 constexpr TypeInfo kTypes[] = {
+    // clang-format off
     {TFieldType::ftString, "Character"},     {TFieldType::ftMemo, "Memo"},
     {TFieldType::ftInteger, "Integer"},      {TFieldType::ftSmallint, "ShortInteger"},
     {TFieldType::ftAutoInc, "AutoIncrement"}, {TFieldType::ftFloat, "Double"},
     {TFieldType::ftBCD, "Numeric"},          {TFieldType::ftDate, "Date"},
     {TFieldType::ftBoolean, "Logical"},      {TFieldType::ftDateTime, "Timestamp"},
+    // clang-format on
 };
 
 [[noreturn]] void damaged(const std::string& displayPath, const std::string& why) {
@@ -170,7 +172,8 @@ TableSchema readTableSchema(sqlite3* db, const std::string& schema, const std::s
     cols.bindText(2, schema);
     size_t n = 0;
     while ((rc = sqlite3_step(cols.get())) == SQLITE_ROW) {
-        if (n >= ts.fields.size() || cols.text(0) != ts.fields[n].name) damaged(displayPath, "fields do not match the rows");
+        if (n >= ts.fields.size() || cols.text(0) != ts.fields[n].name)
+            damaged(displayPath, "fields do not match the rows");
         ++n;
     }
     if (rc != SQLITE_DONE) damaged(displayPath, sqlite3_errmsg(db));
@@ -185,7 +188,8 @@ IndexFile readIndexFile(const std::string& hostPath, const std::string& displayP
     if (facts["format"] != kAdiFormat) damaged(displayPath, "unknown format");
     out.collation = facts["collation"];
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(f.get(), "SELECT tag, fields, is_unique FROM ads_index ORDER BY position", -1, &st, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(f.get(), "SELECT tag, fields, is_unique FROM ads_index ORDER BY position", -1, &st,
+                           nullptr) != SQLITE_OK) {
         std::string msg = sqlite3_errmsg(f.get());
         sqlite3_finalize(st);
         damaged(displayPath, msg);
@@ -209,7 +213,7 @@ IndexFile readIndexFile(const std::string& hostPath, const std::string& displayP
 }
 
 void writeIndexCollation(const std::string& hostPath, const std::string& displayPath, const std::string& identity) {
-    readIndexFile(hostPath, displayPath); // refuses a damaged file before anything is written
+    readIndexFile(hostPath, displayPath);  // refuses a damaged file before anything is written
     FileDb f(hostPath, false, false, displayPath);
     exec(f.get(), "PRAGMA journal_mode=DELETE", adscode::WriteFailed, "Cannot write " + displayPath);
     Stmt st(f.get(), "UPDATE ads_index_file SET value=?1 WHERE key='collation'");
@@ -229,7 +233,9 @@ void checkMemoFile(sqlite3* db, const std::string& schema, const std::string& di
     if (rc != SQLITE_ROW) damaged(displayPath, msg);
 }
 
-std::string physicalIndexName(const std::string& sqlName, const std::string& tag) { return sqlName + "$" + lowerAscii(tag); }
+std::string physicalIndexName(const std::string& sqlName, const std::string& tag) {
+    return sqlName + "$" + lowerAscii(tag);
+}
 
 std::string createIndexSql(const std::string& schema, const std::string& sqlName, const TAdsIndexDef& def) {
     std::string sql = std::string("CREATE ") + (def.unique ? "UNIQUE " : "") + "INDEX " + schema + "." +
@@ -245,7 +251,8 @@ bool physicalIndexesMatch(sqlite3* db, const std::string& schema, const std::str
     Stmt list(db, "SELECT name, \"unique\" FROM pragma_index_list(?1, ?2) WHERE origin='c'");
     list.bindText(1, sqlName);
     list.bindText(2, schema);
-    while (list.step(adscode::FileDamaged, "Cannot read indexes")) have[list.text(0)].first = sqlite3_column_int(list.get(), 1) != 0;
+    while (list.step(adscode::FileDamaged, "Cannot read indexes"))
+        have[list.text(0)].first = sqlite3_column_int(list.get(), 1) != 0;
     for (auto& [name, info] : have) {
         Stmt cols(db, "SELECT name FROM pragma_index_info(?1, ?2) ORDER BY seqno");
         cols.bindText(1, name);
@@ -255,7 +262,8 @@ bool physicalIndexesMatch(sqlite3* db, const std::string& schema, const std::str
     if (have.size() != defs.size()) return false;
     for (const auto& d : defs) {
         auto it = have.find(physicalIndexName(sqlName, d.tag));
-        if (it == have.end() || it->second.first != d.unique || it->second.second.size() != d.fields.size()) return false;
+        if (it == have.end() || it->second.first != d.unique || it->second.second.size() != d.fields.size())
+            return false;
         for (size_t i = 0; i < d.fields.size(); ++i)
             if (!equalsNoCase(it->second.second[i], d.fields[i])) return false;
     }
@@ -271,7 +279,8 @@ void rebuildIndexes(sqlite3* db, const std::string& schema, const std::string& s
     try {
         if (same) {
             for (const auto& d : defs)
-                exec(db, "REINDEX " + schema + "." + quoteIdent(physicalIndexName(sqlName, d.tag)), adscode::WriteFailed, what);
+                exec(db, "REINDEX " + schema + "." + quoteIdent(physicalIndexName(sqlName, d.tag)),
+                     adscode::WriteFailed, what);
         } else {
             std::vector<std::string> names;
             Stmt list(db, "SELECT name FROM pragma_index_list(?1, ?2) WHERE origin='c'");
@@ -279,7 +288,8 @@ void rebuildIndexes(sqlite3* db, const std::string& schema, const std::string& s
             list.bindText(2, schema);
             while (list.step(adscode::WriteFailed, what)) names.push_back(list.text(0));
             list = Stmt();
-            for (const auto& n : names) exec(db, "DROP INDEX " + schema + "." + quoteIdent(n), adscode::WriteFailed, what);
+            for (const auto& n : names)
+                exec(db, "DROP INDEX " + schema + "." + quoteIdent(n), adscode::WriteFailed, what);
             for (const auto& d : defs) exec(db, createIndexSql(schema, sqlName, d), adscode::WriteFailed, what);
         }
         Stmt st(db, "INSERT OR REPLACE INTO " + schema + ".ads_table(key, value) VALUES('index_collation', ?1)");

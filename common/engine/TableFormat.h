@@ -19,11 +19,11 @@ inline constexpr const char* kAdmFormat = "ucto-adm 1";
 
 // What the .adt file says about itself.
 struct TableSchema {
-    std::string sqlName;               // the table inside the file (lower-case base name)
+    std::string sqlName;  // the table inside the file (lower-case base name)
     std::vector<TAdsFieldDef> fields;
-    bool hasIndexFile = false;         // created with indexes: the .adi is required
-    bool hasMemo = false;              // a memo field exists: the .adm is required
-    std::string indexCollation;        // identity under which the physical indexes were built
+    bool hasIndexFile = false;   // created with indexes: the .adi is required
+    bool hasMemo = false;        // a memo field exists: the .adm is required
+    std::string indexCollation;  // identity under which the physical indexes were built
 };
 
 // The .adi file.
@@ -32,9 +32,9 @@ struct IndexFile {
     std::string collation;
 };
 
-const char* typeName(TFieldType t);            // "Character", "Integer", ...
+const char* typeName(TFieldType t);  // "Character", "Integer", ...
 bool typeFromName(const std::string& name, TFieldType& t);
-std::string columnDeclaration(const TAdsFieldDef& f); // SQL column definition
+std::string columnDeclaration(const TAdsFieldDef& f);  // SQL column definition
 
 // The widths the engine writes: Character 1 to 65530 characters, Numeric 1 to 32 digits with
 // fewer decimals than digits, every other type neither width nor decimals. A definition outside
@@ -59,8 +59,7 @@ bool physicalIndexesMatch(sqlite3* db, const std::string& schema, const std::str
                           const std::vector<TAdsIndexDef>& defs);
 // Drops every physical index of the table and builds the definitions anew; records identity.
 void rebuildIndexes(sqlite3* db, const std::string& schema, const std::string& sqlName,
-                    const std::vector<TAdsIndexDef>& defs, const std::string& identity,
-                    const std::string& displayPath);
+                    const std::vector<TAdsIndexDef>& defs, const std::string& identity, const std::string& displayPath);
 
 std::string lowerAscii(std::string s);
 bool equalsNoCase(const std::string& a, const std::string& b);

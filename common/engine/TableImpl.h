@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/AdsEngine.h"
 #include "FieldValue.h"
 #include "FileLocks.h"
 #include "Sqlite.h"
 #include "TableFormat.h"
+#include "engine/AdsEngine.h"
 
 class TAdsConnectionImpl;
 class TAdsTableImpl;
@@ -18,7 +18,8 @@ namespace adsimpl {
 
 class TableField final : public TField {
 public:
-    TableField(TAdsTableImpl& table, int index, TAdsFieldDef def) : table_(table), index_(index), def_(std::move(def)) {}
+    TableField(TAdsTableImpl& table, int index, TAdsFieldDef def)
+        : table_(table), index_(index), def_(std::move(def)) {}
     const std::string& FieldName() const override { return def_.name; }
     TFieldType DataType() const override { return def_.type; }
     int Size() const override { return def_.width; }
@@ -45,7 +46,7 @@ private:
     int index_;
     TAdsFieldDef def_;
     Slot slot_;
-    mutable std::string memoText_; // memo value of the current row, read on demand
+    mutable std::string memoText_;  // memo value of the current row, read on demand
 };
 
 }  // namespace adsimpl
@@ -57,7 +58,7 @@ public:
 
     void open();
     void close();
-    void closeQuietly() noexcept; // for Disconnect and destructors
+    void closeQuietly() noexcept;  // for Disconnect and destructors
     bool active() const { return con_ != nullptr; }
     void reindex();
     void emptyTable();
@@ -91,8 +92,8 @@ private:
     bool isEmpty(const std::string& table, const std::string& what) const;
 
     TAdsTable& owner_;
-    TAdsConnectionImpl* con_ = nullptr; // set while open
-    std::string display_;               // <dir>\<table>, as messages show it
+    TAdsConnectionImpl* con_ = nullptr;  // set while open
+    std::string display_;                // <dir>\<table>, as messages show it
     std::string schema_, memoSchema_;
     adsimpl::FileKey lockKey_{};
     adsimpl::TableSchema info_;
@@ -100,11 +101,12 @@ private:
     adsimpl::Stmt cursor_, insert_, memoInsert_, memoSelect_;
     bool onRow_ = false;
     bool appending_ = false;
-    std::vector<std::int64_t> nextAutoInc_; // per field; used for AutoIncrement fields only
+    std::vector<std::int64_t> nextAutoInc_;  // per field; used for AutoIncrement fields only
     bool rebuiltSinceOpen_ = false;
-    long appendedSinceOpen_ = 0;    // records posted by this open
-    bool filledFromEmpty_ = false;  // the table held nothing when this open began appending // the indexes were rebuilt by this open: another rebuild changes nothing
-    size_t lookupHint_ = 0; // fields are mostly looked up in field order, record after record
+    long appendedSinceOpen_ = 0;  // records posted by this open
+    bool filledFromEmpty_ =
+        false;  // the table held nothing when this open began appending // the indexes were rebuilt by this open: another rebuild changes nothing
+    size_t lookupHint_ = 0;  // fields are mostly looked up in field order, record after record
     bool linksChecked_ = false;
-    std::string linkOnTheWay_; // "" when the table's files are reached without a link
+    std::string linkOnTheWay_;  // "" when the table's files are reached without a link
 };

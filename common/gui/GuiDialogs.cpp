@@ -20,11 +20,11 @@ constexpr plat::DialogButton kButtonOrder[] = {plat::btnOk,    plat::btnYes,   p
 
 QMessageBox::Icon iconOf(plat::DialogKind kind) {
     switch (kind) {
-        case plat::DialogKind::Warning: return QMessageBox::Warning;
-        case plat::DialogKind::Error: return QMessageBox::Critical;
-        case plat::DialogKind::Information: return QMessageBox::Information;
-        case plat::DialogKind::Confirmation: return QMessageBox::Question;
-        case plat::DialogKind::Plain: return QMessageBox::NoIcon;
+    case plat::DialogKind::Warning: return QMessageBox::Warning;
+    case plat::DialogKind::Error: return QMessageBox::Critical;
+    case plat::DialogKind::Information: return QMessageBox::Information;
+    case plat::DialogKind::Confirmation: return QMessageBox::Question;
+    case plat::DialogKind::Plain: return QMessageBox::NoIcon;
     }
     return QMessageBox::NoIcon;
 }
@@ -41,13 +41,13 @@ plat::DialogButton escapeButtonOf(unsigned buttons) {
 
 QString buttonCaption(plat::DialogButton button) {
     switch (button) {
-        case plat::btnOk: return QStringLiteral("OK");
-        case plat::btnYes: return QStringLiteral("&Áno");
-        case plat::btnNo: return QStringLiteral("&Nie");
-        case plat::btnAbort: return QStringLiteral("&Prerušiť");
-        case plat::btnRetry: return QStringLiteral("&Opakovať");
-        case plat::btnCancel: return QStringLiteral("&Zrušiť");
-        case plat::btnNone: break;
+    case plat::btnOk: return QStringLiteral("OK");
+    case plat::btnYes: return QStringLiteral("&Áno");
+    case plat::btnNo: return QStringLiteral("&Nie");
+    case plat::btnAbort: return QStringLiteral("&Prerušiť");
+    case plat::btnRetry: return QStringLiteral("&Opakovať");
+    case plat::btnCancel: return QStringLiteral("&Zrušiť");
+    case plat::btnNone: break;
     }
     return QString();
 }

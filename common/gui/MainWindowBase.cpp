@@ -148,7 +148,9 @@ void TMainWindowBase::paintEvent(QPaintEvent* e) {
     if (EditUkoncit->CloseRequested()) QTimer::singleShot(0, this, [this] { EditUkoncitChange(); });
 }
 
-void TMainWindowBase::bbStartClick() { runGuarded([this] { Start(); }); }
+void TMainWindowBase::bbStartClick() {
+    runGuarded([this] { Start(); });
+}
 
 void TMainWindowBase::bbKoniecClick() { close(); }
 
@@ -168,10 +170,10 @@ namespace {
 
 // The in-use question; true when the user wants to try again.
 bool askRetryWhileInUse() {
-    const plat::DialogButton answer = plat::showMessage(
-        plat::DialogKind::Warning,
-        "Databázu účtovníctva práve niekto používa!\r\rUkončite prácu v module ÚČTOVNÍCTVO alebo VÝKAZY a skúste znova ...",
-        plat::btnAbort | plat::btnRetry);
+    const plat::DialogButton answer = plat::showMessage(plat::DialogKind::Warning,
+                                                        "Databázu účtovníctva práve niekto používa!\r\rUkončite prácu "
+                                                        "v module ÚČTOVNÍCTVO alebo VÝKAZY a skúste znova ...",
+                                                        plat::btnAbort | plat::btnRetry);
     if (answer != plat::btnRetry) return false;
     plat::sleepMilliseconds(500);
     return true;

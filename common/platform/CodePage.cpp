@@ -38,10 +38,19 @@ long decodeUtf8(const std::string& s, std::size_t i, std::size_t& len) {
     std::size_t need;
     long cp;
     long min;
-    if (b0 >= 0xC2 && b0 <= 0xDF) { need = 1; cp = b0 & 0x1F; min = 0x80; }
-    else if (b0 >= 0xE0 && b0 <= 0xEF) { need = 2; cp = b0 & 0x0F; min = 0x800; }
-    else if (b0 >= 0xF0 && b0 <= 0xF4) { need = 3; cp = b0 & 0x07; min = 0x10000; }
-    else return -1;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        need = 1;
+        cp = b0 & 0x1F;
+        min = 0x80;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        need = 2;
+        cp = b0 & 0x0F;
+        min = 0x800;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        need = 3;
+        cp = b0 & 0x07;
+        min = 0x10000;
+    } else return -1;
     if (i + need >= s.size()) return -1;  // the sequence runs past the end
     for (std::size_t k = 1; k <= need; ++k) {
         const auto b = static_cast<unsigned char>(s[i + k]);
@@ -122,13 +131,9 @@ static std::size_t byteOffsetOfChar(const std::string& utf8, std::size_t n) {
     return i;
 }
 
-std::string utf8Left(const std::string& utf8, std::size_t n) {
-    return utf8.substr(0, byteOffsetOfChar(utf8, n));
-}
+std::string utf8Left(const std::string& utf8, std::size_t n) { return utf8.substr(0, byteOffsetOfChar(utf8, n)); }
 
-std::string utf8Mid(const std::string& utf8, std::size_t n) {
-    return utf8.substr(byteOffsetOfChar(utf8, n));
-}
+std::string utf8Mid(const std::string& utf8, std::size_t n) { return utf8.substr(byteOffsetOfChar(utf8, n)); }
 
 std::string asciiLower(std::string s) {
     for (char& c : s) {

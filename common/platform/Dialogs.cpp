@@ -24,23 +24,23 @@ constexpr DialogButton kButtonOrder[] = {btnOk, btnYes, btnNo, btnAbort, btnRetr
 
 const char* buttonName(DialogButton b) {
     switch (b) {
-        case btnOk: return "OK";
-        case btnYes: return "Yes";
-        case btnNo: return "No";
-        case btnAbort: return "Abort";
-        case btnRetry: return "Retry";
-        case btnCancel: return "Cancel";
-        default: return "None";
+    case btnOk: return "OK";
+    case btnYes: return "Yes";
+    case btnNo: return "No";
+    case btnAbort: return "Abort";
+    case btnRetry: return "Retry";
+    case btnCancel: return "Cancel";
+    default: return "None";
     }
 }
 
 const char* kindName(DialogKind k) {
     switch (k) {
-        case DialogKind::Warning: return "Warning";
-        case DialogKind::Error: return "Error";
-        case DialogKind::Information: return "Information";
-        case DialogKind::Confirmation: return "Confirmation";
-        case DialogKind::Plain: return "Plain";
+    case DialogKind::Warning: return "Warning";
+    case DialogKind::Error: return "Error";
+    case DialogKind::Information: return "Information";
+    case DialogKind::Confirmation: return "Confirmation";
+    case DialogKind::Plain: return "Plain";
     }
     return "Plain";
 }
@@ -90,11 +90,11 @@ DialogButton showPlainMessage(const std::string& text) { return showMessage(Dial
 
 std::string dialogTitle(DialogKind kind) {
     switch (kind) {
-        case DialogKind::Warning: return "Upozornenie";
-        case DialogKind::Error: return "Chyba";
-        case DialogKind::Information: return "Informácia";
-        case DialogKind::Confirmation: return "Potvrdenie";
-        case DialogKind::Plain: return applicationTitle();
+    case DialogKind::Warning: return "Upozornenie";
+    case DialogKind::Error: return "Chyba";
+    case DialogKind::Information: return "Informácia";
+    case DialogKind::Confirmation: return "Potvrdenie";
+    case DialogKind::Plain: return applicationTitle();
     }
     return applicationTitle();
 }
@@ -135,9 +135,8 @@ DialogButton unattendedAnswer(const DialogRequest& request) {
     DialogButton answer = buttonFromName(listedAnswer);
     if (!(answer & buttons)) answer = defaultButton(buttons);
 
-    const std::string title = request.kind == DialogKind::Plain && !request.title.empty()
-                                  ? request.title
-                                  : dialogTitle(request.kind);
+    const std::string title =
+        request.kind == DialogKind::Plain && !request.title.empty() ? request.title : dialogTitle(request.kind);
     std::string text = request.text;
     for (char& c : text) {
         if (c == '\r') c = '\n';

@@ -15,7 +15,7 @@ namespace {
 
 struct Armed {
     Fault fault;
-    int seen = 0; // matching operations so far
+    int seen = 0;  // matching operations so far
 };
 
 std::atomic<bool> gArmed{false};

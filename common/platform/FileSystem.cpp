@@ -80,7 +80,8 @@ std::string randomSuffix() {
 int createTempIn(const DirHandle& dir, const std::string& leaf, std::string& tmpName) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         tmpName = leaf + ".~tmp" + randomSuffix();
-        const int fd = plat::faults::openat(dir.fd(), tmpName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int fd =
+            plat::faults::openat(dir.fd(), tmpName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
@@ -246,7 +247,7 @@ bool deleteFile(const std::string& winPath) {
     const auto e = dir.stat(leaf);
     if (!e || e->type == S_IFDIR) return false;
     if (e->type != S_IFLNK && (e->mode & S_IWUSR) == 0) return false;  // read-only files stay
-    return dir.unlinkFile(leaf);  // a link goes as itself
+    return dir.unlinkFile(leaf);                                       // a link goes as itself
 }
 
 bool removeEmptyDirectory(const std::string& winPath) {

@@ -169,7 +169,9 @@ std::optional<DirHandle::Entry> DirHandle::stat(const std::string& name) const {
     return e;
 }
 
-bool DirHandle::unlinkFile(const std::string& name) const { return fd_ >= 0 && plat::faults::unlinkat(fd_, name.c_str(), 0) == 0; }
+bool DirHandle::unlinkFile(const std::string& name) const {
+    return fd_ >= 0 && plat::faults::unlinkat(fd_, name.c_str(), 0) == 0;
+}
 
 bool DirHandle::removeDirectory(const std::string& name) const {
     return fd_ >= 0 && plat::faults::unlinkat(fd_, name.c_str(), AT_REMOVEDIR) == 0;

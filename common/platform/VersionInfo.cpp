@@ -92,7 +92,9 @@ std::uint16_t word(const std::string& d, std::size_t at) {
     return static_cast<std::uint16_t>(static_cast<unsigned char>(d[at]) | (static_cast<unsigned char>(d[at + 1]) << 8));
 }
 
-std::uint32_t dword(const std::string& d, std::size_t at) { return word(d, at) | (std::uint32_t(word(d, at + 2)) << 16); }
+std::uint32_t dword(const std::string& d, std::size_t at) {
+    return word(d, at) | (std::uint32_t(word(d, at + 2)) << 16);
+}
 
 // Zero-terminated UTF-16LE text from at up to end; next receives the offset after the terminator.
 std::string readUtf16z(const std::string& d, std::size_t at, std::size_t end, std::size_t& next) {
@@ -189,8 +191,8 @@ std::string putWord(std::uint16_t w) { return std::string{static_cast<char>(w & 
 std::string putDword(std::uint32_t v) { return putWord(v & 0xFFFF) + putWord(v >> 16); }
 
 // A node with its value and its children (each child already complete).
-std::string makeNode(const std::string& key, std::uint16_t type, const std::string& value,
-                     std::uint16_t valueLength, const std::vector<std::string>& children) {
+std::string makeNode(const std::string& key, std::uint16_t type, const std::string& value, std::uint16_t valueLength,
+                     const std::vector<std::string>& children) {
     std::string body = putWord(0) + putWord(valueLength) + putWord(type) + utf16le(key) + putWord(0);
     if (!value.empty() || !children.empty()) body = padded4(body) + value;
     for (const auto& c : children) body = padded4(body) + c;
@@ -218,7 +220,10 @@ void versionNumbers(const std::string& text, std::uint32_t& ms, std::uint32_t& l
 std::uint16_t hexWord(const std::string& s) {
     std::uint16_t v = 0;
     for (char c : s) {
-        const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : 0;
+        const int d = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                             : 0;
         v = static_cast<std::uint16_t>(v * 16 + d);
     }
     return v;
@@ -271,11 +276,11 @@ std::string buildVersionBlock(const std::string& langBlock, const std::map<std::
 
     std::uint32_t ms = 0, ls = 0;
     if (const auto it = values.find("FileVersion"); it != values.end()) versionNumbers(it->second, ms, ls);
-    std::string fixed = putDword(kFixedInfoSignature) + putDword(0x00010000)  // structure version 1.0
+    std::string fixed = putDword(kFixedInfoSignature) + putDword(0x00010000)         // structure version 1.0
                         + putDword(ms) + putDword(ls) + putDword(ms) + putDword(ls)  // file, product
-                        + putDword(0x3F) + putDword(0)                                // flags mask, flags
-                        + putDword(0x00040004) + putDword(1) + putDword(0)            // Windows NT, application
-                        + putDword(0) + putDword(0);                                  // date
+                        + putDword(0x3F) + putDword(0)                               // flags mask, flags
+                        + putDword(0x00040004) + putDword(1) + putDword(0)           // Windows NT, application
+                        + putDword(0) + putDword(0);                                 // date
     return padded4(makeNode("VS_VERSION_INFO", 0, fixed, kFixedInfoSize, {stringInfo, varInfo}));
 }
 

@@ -93,8 +93,7 @@ const fs::path& executableHostPath() {
     return exe;
 }
 
-std::map<char, fs::path> driveTable(const std::optional<std::string>& drivesVariable,
-                                    const fs::path& executable) {
+std::map<char, fs::path> driveTable(const std::optional<std::string>& drivesVariable, const fs::path& executable) {
     std::map<char, fs::path> table;
     if (drivesVariable) {
         std::size_t start = 0;
@@ -128,8 +127,8 @@ std::optional<fs::path> toHost(const std::string& winPath) {
     if (winPath.empty()) return std::nullopt;
     if (winPath.size() >= 2 && isSeparator(winPath[0]) && isSeparator(winPath[1])) return std::nullopt;  // UNC
 
-    fs::path base;       // the host folder the components start from
-    std::string rest;    // the components, still as text
+    fs::path base;     // the host folder the components start from
+    std::string rest;  // the components, still as text
     bool relative = false;
     if (hasDriveLetter(winPath) || isSeparator(winPath[0])) {
         char drive;
@@ -251,10 +250,16 @@ bool isValidWindowsName(const std::string& name) {
         const auto b = static_cast<unsigned char>(c);
         if (b < 0x20 || b == 0x7F) return false;
         switch (c) {
-            case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
-                return false;
-            default:
-                break;
+        case '\\':
+        case '/':
+        case ':':
+        case '*':
+        case '?':
+        case '"':
+        case '<':
+        case '>':
+        case '|': return false;
+        default: break;
         }
     }
     // Windows names are Unicode: a byte sequence that is no text cannot be one.

@@ -15,9 +15,11 @@ struct TPhrase {
 constexpr TPhrase kPhrases[] = {
     {" is opened exclusively by another user or program", " má výhradne otvorený iný používateľ alebo program"},
     {" is opened exclusively by another program", " má výhradne otvorený iný program"},
-    {" were built under another collation than the current one (", " boli vytvorené pri inom triedení, než je aktuálne ("},
+    {" were built under another collation than the current one (",
+     " boli vytvorené pri inom triedení, než je aktuálne ("},
     {" were built under another collation", " boli vytvorené pri inom triedení"},
-    {" is damaged or not a dictionary of this engine (", " je poškodený alebo nie je dátovým slovníkom tohto servera ("},
+    {" is damaged or not a dictionary of this engine (",
+     " je poškodený alebo nie je dátovým slovníkom tohto servera ("},
     {" is damaged or not a table file of this engine (", " je poškodený alebo nie je súborom tabuľky tohto servera ("},
     {" is not a dictionary of this engine", " nie je dátovým slovníkom tohto servera"},
     {" failed: user name or password do not match", " zlyhalo: meno alebo heslo nesúhlasí"},
@@ -99,7 +101,9 @@ std::string slovakPhrases(std::string text) {
     return text;
 }
 
-bool endsHostPath(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\'' || c == '"' || c == ')'; }
+bool endsHostPath(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\'' || c == '"' || c == ')';
+}
 
 // A host path starts with "/" at a word's start (after a blank, a colon, a quote or a bracket).
 std::string windowsPaths(const std::string& text) {
@@ -109,9 +113,9 @@ std::string windowsPaths(const std::string& text) {
         const bool afterWordStart = i == 0 || text[i - 1] == ' ' || text[i - 1] == ':' || text[i - 1] == '\'' ||
                                     text[i - 1] == '"' || text[i - 1] == '(';
         // "/" alone (as in "Databáza COMMON / Spojenie") is no path.
-        const bool pathStart = text[i] == '/' && afterWordStart && i + 1 < text.size() &&
-                               (std::isalnum(static_cast<unsigned char>(text[i + 1])) || text[i + 1] == '_' ||
-                                text[i + 1] == '.');
+        const bool pathStart =
+            text[i] == '/' && afterWordStart && i + 1 < text.size() &&
+            (std::isalnum(static_cast<unsigned char>(text[i + 1])) || text[i + 1] == '_' || text[i + 1] == '.');
         if (!pathStart) {
             out += text[i++];
             continue;

@@ -19,9 +19,7 @@ bool AcceptCopyDef = false;
 
 namespace {
 
-bool hasLetter(const std::string& adiAdm, char letter) {
-    return adiAdm.find(letter) != std::string::npos;
-}
+bool hasLetter(const std::string& adiAdm, char letter) { return adiAdm.find(letter) != std::string::npos; }
 
 // The directory that holds the table files. A table that is not open yet may not know it,
 // so the directory of its connection's dictionary stands in.
@@ -37,9 +35,7 @@ std::string tableDirectory(TAdsTable& tab) {
 }
 
 // "<dir>\<table>" as the messages show it.
-std::string tablePath(TAdsTable& tab) {
-    return tableDirectory(tab) + "\\" + tab.TableName;
-}
+std::string tablePath(TAdsTable& tab) { return tableDirectory(tab) + "\\" + tab.TableName; }
 
 bool isCollationMismatch(const EADSDatabaseError& e) {
     return e.ACEErrorCode == adscode::CollationMismatch || e.SQLErrorCode == adscode::CollationMismatch;
@@ -140,8 +136,7 @@ bool repairIndexes(TAdsTable& tab, int& rei, int& opr, std::string& stav, std::s
     }
 }
 
-bool openTestReindexer(bool complet, TAdsTable& tab, int& rei, int& opr, std::string& stav,
-                       std::string& chyba) {
+bool openTestReindexer(bool complet, TAdsTable& tab, int& rei, int& opr, std::string& stav, std::string& chyba) {
     try {
         tab.Close();
         tab.IndexCollationMismatch = icmError;
@@ -156,14 +151,13 @@ bool openTestReindexer(bool complet, TAdsTable& tab, int& rei, int& opr, std::st
         return true;
     } catch (const EADSDatabaseError& e) {
         if (isCollationMismatch(e)) return repairIndexes(tab, rei, opr, stav, chyba);
-        return reportFailure("Chyba č." + std::to_string(e.ACEErrorCode) + " pri otváraní tabuľky " +
-                                 tablePath(tab) + " !!",
-                             e.what(), chyba);
+        return reportFailure(
+            "Chyba č." + std::to_string(e.ACEErrorCode) + " pri otváraní tabuľky " + tablePath(tab) + " !!", e.what(),
+            chyba);
     } catch (...) {
         // The message stands twice here: once in the text, once appended like in the other cases.
         const std::string message = plat::exceptionMessage(std::current_exception());
-        return reportFailure("Chyba neznáma pri otváraní tabuľky " + tablePath(tab) + " ! " + message, message,
-                             chyba);
+        return reportFailure("Chyba neznáma pri otváraní tabuľky " + tablePath(tab) + " ! " + message, message, chyba);
     }
 }
 
@@ -175,12 +169,13 @@ bool openTestReinstaller(TAdsTable& tab, std::string& chyba) {
         return true;
     } catch (const EADSDatabaseError& e) {
         if (!isCollationMismatch(e)) {
-            chyba = "Chyba č." + std::to_string(e.ACEErrorCode) + " pri otváraní tabuľky " + tablePath(tab) +
-                    " !!" + " " + e.what();
+            chyba = "Chyba č." + std::to_string(e.ACEErrorCode) + " pri otváraní tabuľky " + tablePath(tab) + " !!" +
+                    " " + e.what();
             return false;
         }
     } catch (...) {
-        chyba = "Chyba pri otváraní tabuľky " + tablePath(tab) + " !" + " " + plat::exceptionMessage(std::current_exception());
+        chyba = "Chyba pri otváraní tabuľky " + tablePath(tab) + " !" + " " +
+                plat::exceptionMessage(std::current_exception());
         return false;
     }
 
@@ -190,7 +185,8 @@ bool openTestReinstaller(TAdsTable& tab, std::string& chyba) {
         tab.Open();
         return true;
     } catch (...) {
-        chyba = "Reindexácia tabuľky " + tablePath(tab) + " sa nevydarila !" + " " + plat::exceptionMessage(std::current_exception());
+        chyba = "Reindexácia tabuľky " + tablePath(tab) + " sa nevydarila !" + " " +
+                plat::exceptionMessage(std::current_exception());
     }
     return false;
 }
@@ -242,7 +238,8 @@ bool fReindexTable(TAdsTable& Tab, std::string& Chyba) {
         Tab.AdsReindex();
         return true;
     } catch (...) {
-        Chyba = "Chyba pri reindexácii tabuľky " + tablePath(Tab) + " !" + " " + plat::exceptionMessage(std::current_exception());
+        Chyba = "Chyba pri reindexácii tabuľky " + tablePath(Tab) + " !" + " " +
+                plat::exceptionMessage(std::current_exception());
     }
     return false;
 }
@@ -256,7 +253,8 @@ bool fEmptyTable(TAdsTable& Tab, std::string& Chyba) {
         Tab.EmptyTable();
         return true;
     } catch (...) {
-        Chyba = "Chyba pri mazaní tabuľky " + tablePath(Tab) + " !" + " " + plat::exceptionMessage(std::current_exception());
+        Chyba = "Chyba pri mazaní tabuľky " + tablePath(Tab) + " !" + " " +
+                plat::exceptionMessage(std::current_exception());
     }
     return false;
 }

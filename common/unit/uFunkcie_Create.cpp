@@ -33,8 +33,7 @@ const char* templateSubdirectory(const std::string& dictFileName) {
 // The user must see why a database could not be made; the run goes on after the confirmation.
 void alertCreate(const std::string& message) {
     try {
-        plat::showMessage(plat::DialogKind::Error, "POZOR !\r\r" + message + "\r\r" + "KONIEC PROGRAMU",
-                          plat::btnOk);
+        plat::showMessage(plat::DialogKind::Error, "POZOR !\r\r" + message + "\r\r" + "KONIEC PROGRAMU", plat::btnOk);
     } catch (...) {
         // A dialog that cannot be shown must not turn the failure into an exception.
     }

@@ -14,12 +14,12 @@
 namespace {
 
 enum class TIniRule {
-    Copy,          // the old value, or "" when the old file lacks the key
-    Fixed,         // Value, whatever the old file holds
-    CopyOrDefault, // the old value, or Value when the old file lacks the key
-    CopyIfPresent, // the old value, only when the old file has the key
-    Binary,        // hexadecimal bytes: upper case, only when at least one byte is held
-    DcoPok         // kept between "31" and "49" (ordinal), otherwise "31"
+    Copy,           // the old value, or "" when the old file lacks the key
+    Fixed,          // Value, whatever the old file holds
+    CopyOrDefault,  // the old value, or Value when the old file lacks the key
+    CopyIfPresent,  // the old value, only when the old file has the key
+    Binary,         // hexadecimal bytes: upper case, only when at least one byte is held
+    DcoPok          // kept between "31" and "49" (ordinal), otherwise "31"
 };
 
 struct TIniKey {
@@ -33,7 +33,7 @@ struct TIniKey {
 constexpr TIniKey cUcIcoKeys[] = {
     {"OPTIONS", "Dic", "Dic", TIniRule::Copy, ""},
     {"OPTIONS", "Icd", "Icd", TIniRule::Copy, ""},
-    {"OPTIONS", "Obc", "Obd", TIniRule::Copy, ""}, // the municipality moves to a new key name
+    {"OPTIONS", "Obc", "Obd", TIniRule::Copy, ""},  // the municipality moves to a new key name
     {"OPTIONS", "Uli", "Uli", TIniRule::Copy, ""},
     {"OPTIONS", "Cis", "Cis", TIniRule::Copy, ""},
     {"OPTIONS", "Psc", "Psc", TIniRule::Copy, ""},
@@ -129,9 +129,7 @@ void pMigrateKey(const TOld& IniOld, TNew& IniNew, const TIniKey& Key) {
     case TIniRule::Copy:
         IniNew.writeString(Key.Section, Key.NewKey, IniOld.readString(Key.Section, Key.OldKey, ""));
         break;
-    case TIniRule::Fixed:
-        IniNew.writeString(Key.Section, Key.NewKey, Key.Value);
-        break;
+    case TIniRule::Fixed: IniNew.writeString(Key.Section, Key.NewKey, Key.Value); break;
     case TIniRule::CopyOrDefault:
         IniNew.writeString(Key.Section, Key.NewKey, IniOld.readString(Key.Section, Key.OldKey, Key.Value));
         break;
@@ -139,9 +137,7 @@ void pMigrateKey(const TOld& IniOld, TNew& IniNew, const TIniKey& Key) {
         if (IniOld.hasKey(Key.Section, Key.OldKey))
             IniNew.writeString(Key.Section, Key.NewKey, IniOld.readString(Key.Section, Key.OldKey, ""));
         break;
-    case TIniRule::Binary:
-        pMigrateBinary(IniOld, IniNew, Key);
-        break;
+    case TIniRule::Binary: pMigrateBinary(IniOld, IniNew, Key); break;
     case TIniRule::DcoPok:
         IniNew.writeString(Key.Section, Key.NewKey, fCheckDcoPok(IniOld.readString(Key.Section, Key.OldKey, "")));
         break;
@@ -149,8 +145,7 @@ void pMigrateKey(const TOld& IniOld, TNew& IniNew, const TIniKey& Key) {
 }
 
 template <std::size_t N>
-bool fMigrateIni(const TIniKey (&Keys)[N], const std::string& OldPath, const std::string& NewPath,
-                 std::string& Msg) {
+bool fMigrateIni(const TIniKey (&Keys)[N], const std::string& OldPath, const std::string& NewPath, std::string& Msg) {
     Msg.clear();
     if (plat::winFileName(OldPath).empty()) {
         Msg = "Názov zdrojového súboru nie je zadaný !";
@@ -179,7 +174,8 @@ bool fMigrateIni(const TIniKey (&Keys)[N], const std::string& OldPath, const std
 std::vector<TIniKeyPlan> fIniKeyPlan(bool YearFile) {
     std::vector<TIniKeyPlan> Plan;
     const auto add = [&](const auto& Keys) {
-        for (const TIniKey& Key : Keys) Plan.push_back({Key.Section, Key.OldKey, Key.NewKey, Key.Rule == TIniRule::Fixed});
+        for (const TIniKey& Key : Keys)
+            Plan.push_back({Key.Section, Key.OldKey, Key.NewKey, Key.Rule == TIniRule::Fixed});
     };
     if (YearFile) add(cUcIcoRokKeys);
     else add(cUcIcoKeys);

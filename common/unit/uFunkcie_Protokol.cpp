@@ -50,8 +50,8 @@ namespace {
 
 // Adds or completes the last line, shows it and saves the log (that line's bytes only, as a
 // rule), on the GUI thread.
-void putProtocolLine(TProtocolList* List, const std::string& Name, const std::string& Middle,
-                     const std::string& Status, bool NewLine, const std::string& formatted) {
+void putProtocolLine(TProtocolList* List, const std::string& Name, const std::string& Middle, const std::string& Status,
+                     bool NewLine, const std::string& formatted) {
     if (!List) return;
     plat::runOnGuiThread([&] {
         const int count = List->Count();
@@ -66,14 +66,14 @@ void putProtocolLine(TProtocolList* List, const std::string& Name, const std::st
 
 }  // namespace
 
-void pProtokol(TProtocolList* List, const std::string& Name, const std::string& Middle,
-               const std::string& Status, bool NewLine) {
+void pProtokol(TProtocolList* List, const std::string& Name, const std::string& Middle, const std::string& Status,
+               bool NewLine) {
     const std::string name = fPersonText(Name), middle = fPersonText(Middle), status = fPersonText(Status);
     putProtocolLine(List, name, middle, status, NewLine, fProtokolLine(name, middle, status));
 }
 
-void pProtokolTyp(TProtocolList* List, const std::string& Typ, const std::string& Name,
-                  const std::string& Middle, const std::string& Status, bool NewLine) {
+void pProtokolTyp(TProtocolList* List, const std::string& Typ, const std::string& Name, const std::string& Middle,
+                  const std::string& Status, bool NewLine) {
     const std::string name = fPersonText(Name), middle = fPersonText(Middle), status = fPersonText(Status);
     putProtocolLine(List, name, middle, status, NewLine, fProtokolTypLine(Typ, name, middle, status));
 }

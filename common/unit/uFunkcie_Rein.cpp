@@ -20,18 +20,18 @@
 namespace {
 
 enum class TOldFieldAction {
-    TakeText,      // character field: empty stays empty, trailing blanks are removed
-    TakeValue,     // any other type: the value as it is, null included
-    DcoConnection, // recomputed: the data-centre connection block
-    DcoAccount,    // recomputed: the data-centre account block
-    FakVyk1,       // recomputed: the section code of an invoice line
-    Drop,          // the new table lacks the field
-    DropNoted      // likewise, but not a known difference: developers are told under a debugger
+    TakeText,       // character field: empty stays empty, trailing blanks are removed
+    TakeValue,      // any other type: the value as it is, null included
+    DcoConnection,  // recomputed: the data-centre connection block
+    DcoAccount,     // recomputed: the data-centre account block
+    FakVyk1,        // recomputed: the section code of an invoice line
+    Drop,           // the new table lacks the field
+    DropNoted       // likewise, but not a known difference: developers are told under a debugger
 };
 
 struct TOldFieldStep {
     TField* Old;
-    TField* New; // nullptr for a dropped field
+    TField* New;  // nullptr for a dropped field
     TOldFieldAction Action;
 };
 
@@ -55,8 +55,7 @@ public:
     TRecordConverter(TAdsTable& tabOld, TAdsTable& tabNew, TAdsConnection& conOld, const std::string& subO,
                      const std::string& subN, const std::string& dirNew, const TLookupConnections& lookup)
         : tabOld_(tabOld), conOld_(conOld), subN_(subN), lookup_(lookup) {
-        if (const TConversionRule* filter = fFindRule(subO, subN, TRuleKind::RecordFilter, ""))
-            filter_ = filter->Value;
+        if (const TConversionRule* filter = fFindRule(subO, subN, TRuleKind::RecordFilter, "")) filter_ = filter->Value;
         const bool debugger = plat::isDebuggerAttached();
 
         for (int i = 0; i < tabOld.FieldCount(); ++i) {
@@ -65,12 +64,12 @@ public:
             TField* newField = tabNew.FindField(name);
             if (newField == nullptr) {
                 const bool known = fFindRule(subO, subN, TRuleKind::Dropped, name) != nullptr;
-                oldSteps_.push_back({&oldField, nullptr,
-                                     known || !debugger ? TOldFieldAction::Drop : TOldFieldAction::DropNoted});
+                oldSteps_.push_back(
+                    {&oldField, nullptr, known || !debugger ? TOldFieldAction::Drop : TOldFieldAction::DropNoted});
                 continue;
             }
-            TOldFieldAction action = oldField.DataType() == TFieldType::ftString ? TOldFieldAction::TakeText
-                                                                                 : TOldFieldAction::TakeValue;
+            TOldFieldAction action =
+                oldField.DataType() == TFieldType::ftString ? TOldFieldAction::TakeText : TOldFieldAction::TakeValue;
             if (const TConversionRule* rule = fFindRule(subO, subN, TRuleKind::Recomputed, name)) {
                 switch (rule->Value) {
                 case TRuleValue::DcoConnection:
@@ -173,14 +172,14 @@ private:
         case TRuleValue::FirIban:
             step.New->SetAsString(fFirIban(lookupConnection(lookup_.ConIcoOld), oldField(ico_, "Ico").AsString()));
             break;
-        default: break; // no rule: left unset
+        default: break;  // no rule: left unset
         }
     }
 
     TAdsTable& tabOld_;
     TAdsConnection& conOld_;
     std::string subN_;
-    const TLookupConnections& lookup_; // the old databases the lookups query
+    const TLookupConnections& lookup_;  // the old databases the lookups query
     TRuleValue filter_ = TRuleValue::None;
     std::vector<TOldFieldStep> oldSteps_;
     std::vector<TNewFieldStep> newSteps_;
@@ -193,15 +192,13 @@ private:
 void closeQuietly(TAdsTable& table) noexcept {
     try {
         table.Close();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void cancelQuietly(TAdsTable& table) noexcept {
     try {
         table.Cancel();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 // Step 10 with old records at hand: the record loop and the count check.
@@ -237,17 +234,18 @@ void copyRecords(TAdsTable& TabOld, TAdsTable& TabNew, TAdsConnection& ConOld, c
             }
         }
         DesRec = TabNew.RecordCount();
-        if (SrcRec > DesRec && !recordError)
-            Msg = "Do tabuľky " + target + " neboli všetky záznamy prevedené !";
+        if (SrcRec > DesRec && !recordError) Msg = "Do tabuľky " + target + " neboli všetky záznamy prevedené !";
     } catch (...) {
-        Msg = "Chyba pri prevode do tabuľky " + target + " !" + " " + plat::exceptionMessage(std::current_exception(), "Neznáma chyba");
+        Msg = "Chyba pri prevode do tabuľky " + target + " !" + " " +
+              plat::exceptionMessage(std::current_exception(), "Neznáma chyba");
     }
 }
 
 // Steps 7 to 11: the new table checked, emptied, opened and filled.
 void fillNewTable(const std::string& DirDef, const std::string& DirNew, TAdsConnection& ConOld, TAdsTable& TabOld,
                   const std::string& SubO, TAdsConnection& ConNew, TAdsTable& TabNew, const std::string& SubN,
-                  const std::string& Ext, int& SrcRec, int& DesRec, std::string& Msg, const TLookupConnections& Lookup) {
+                  const std::string& Ext, int& SrcRec, int& DesRec, std::string& Msg,
+                  const TLookupConnections& Lookup) {
     // 7.
     if (!ConNew.IsConnected()) {
         Msg = "Pripojenie na databázu cieľovej tabuľky " + ConNew.ConnectPath + " neexistuje !";

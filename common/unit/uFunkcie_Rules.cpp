@@ -21,6 +21,7 @@ constexpr const char* kReserveFields = "RezC1 RezC2 RezC3 RezI1 RezI2 RezI3 RezN
 // Every difference between the two data versions. A table that is not named here is taken over
 // field by field under the same names.
 constexpr TConversionRule kRules[] = {
+    // clang-format off
     // table     key  kind             fields                                  value
     {"roz_osu", Old, K::RecordFilter, "Id",                                   V::RozOsnExists},
     {"cis_fiu", New, K::RecordFilter, "bIba",                                 V::IbanNotEmpty},
@@ -41,6 +42,7 @@ constexpr TConversionRule kRules[] = {
     {"cis_koe", New, K::NewField,     "Poz Drd Pol Typ Rok Dop Did Dpu",      V::EmptyText},
     {"cis_kop", New, K::Dropped,      kReserveFields,                         V::None},
     {"cis_kop", New, K::NewField,     "Dpu",                                  V::EmptyText},
+    // clang-format on
 };
 
 bool listsField(const char* fields, const std::string& field) {
@@ -60,13 +62,14 @@ struct TVyk1Line {
 };
 
 struct TVyk1Row {
-    const char* Fak; // nullptr: any kind
+    const char* Fak;  // nullptr: any kind
     bool (*When)(const TVyk1Line&);
     const char* Result;
 };
 
 // The section of the VAT statement an invoice line belongs to; the first matching row decides.
 constexpr TVyk1Row kVyk1Rows[] = {
+    // clang-format off
     {nullptr, [](const TVyk1Line& l) { return l.Dph == 0; },                                   ""},
     {"FaV",   [](const TVyk1Line& l) { return l.Domestic == l.HasDic; },                       "A1"},
     {"FaV",   [](const TVyk1Line& l) { return l.dSad == 10 || l.dSad == 20; },                 "D2"},
@@ -77,6 +80,7 @@ constexpr TVyk1Row kVyk1Rows[] = {
     {"DoV",   [](const TVyk1Line&) { return true; },                                           "C1"},
     {"DoP",   [](const TVyk1Line&) { return true; },                                           "C2"},
     {nullptr, [](const TVyk1Line&) { return true; },                                           ""},
+    // clang-format on
 };
 
 }  // namespace

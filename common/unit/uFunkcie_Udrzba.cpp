@@ -15,13 +15,12 @@ constexpr int cMaxDok2 = 99999;
 
 // The three beginnings of a message, by cause, for one function.
 struct TUdrzbaTexts {
-    const char* IndexError; // the statement failed on an index of another collation
-    const char* DbError;    // follows "Chyba č." and the error code
-    const char* Internal;   // anything that is not a database error
+    const char* IndexError;  // the statement failed on an index of another collation
+    const char* DbError;     // follows "Chyba č." and the error code
+    const char* Internal;    // anything that is not a database error
 };
 
-constexpr TUdrzbaTexts cCheckTexts = {"Chyba indexov pri kontrole položky Rok!!! ",
-                                      " pri kontrole položky Rok!!! ",
+constexpr TUdrzbaTexts cCheckTexts = {"Chyba indexov pri kontrole položky Rok!!! ", " pri kontrole položky Rok!!! ",
                                       "Interná chyba pri kontrole položky Rok!!! "};
 constexpr TUdrzbaTexts cCountTexts = {"Chyba indexov pri kontrole duplikácie! ", " pri kontrole duplikácie! ",
                                       "Interná chyba pri kontrole duplikácie! "};
@@ -42,8 +41,8 @@ std::string fInternalErrorMsg(const TUdrzbaTexts& Texts, const std::exception& e
 
 }  // namespace
 
-int fDenDokCount(TAdsConnection& Con, const std::string& Rok, const std::string& Den, const std::string& Dok,
-                 int Dok2, std::string& Msg) {
+int fDenDokCount(TAdsConnection& Con, const std::string& Rok, const std::string& Den, const std::string& Dok, int Dok2,
+                 std::string& Msg) {
     Msg.clear();
     try {
         TAdsQuery Query(Con);

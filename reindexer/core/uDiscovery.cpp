@@ -27,13 +27,10 @@ bool inRange(const std::string& s, const std::string& lo, const std::string& hi)
 // names that cannot be Windows names (a backslash in a Linux name would otherwise turn one
 // directory into two); testing again here keeps that promise local.
 bool usableDirectory(const plat::DirEntry& e) {
-    return e.isDirectory && !e.isLink && !e.name.empty() && e.name[0] != '.' &&
-           plat::isValidWindowsName(e.name);
+    return e.isDirectory && !e.isLink && !e.name.empty() && e.name[0] != '.' && plat::isValidWindowsName(e.name);
 }
 
-std::string withBackslash(const std::string& dir) {
-    return (!dir.empty() && dir.back() == '\\') ? dir : dir + "\\";
-}
+std::string withBackslash(const std::string& dir) { return (!dir.empty() && dir.back() == '\\') ? dir : dir + "\\"; }
 
 }  // namespace
 
@@ -50,8 +47,7 @@ void fIcoName(const std::string& DatVer, const std::string& Ico, std::string& Na
     Name = plat::IniFile(ini).readString(cIcoNameSection, "Naz", "");
 }
 
-bool fFindDatabases(const std::string& DatVer, std::vector<std::string>& IcoLines,
-                    std::vector<std::string>& RokLines) {
+bool fFindDatabases(const std::string& DatVer, std::vector<std::string>& IcoLines, std::vector<std::string>& RokLines) {
     IcoLines.clear();
     RokLines.clear();
     const std::string dir = withBackslash(DatVer);

@@ -3,25 +3,23 @@
 #include <exception>
 #include <thread>
 
-#include "reindexer/uData.h"
-#include "reindexer/uRunParams.h"
-#include "reindexer/uTables.h"
-#include "reindexer/uDiscovery.h"
 #include "platform/Blanks.h"
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
 #include "platform/ExceptionMessage.h"
 #include "platform/HandOver.h"
 #include "platform/System.h"
+#include "reindexer/uData.h"
+#include "reindexer/uDiscovery.h"
+#include "reindexer/uRunParams.h"
+#include "reindexer/uTables.h"
 #include "uFunkcie.h"
 
 namespace reindexer {
 
 namespace {
 
-std::string connectError() {
-    return "Chyba pri pripájaní sa na databázu " + fData->ConNew.ConnectPath + " !";
-}
+std::string connectError() { return "Chyba pri pripájaní sa na databázu " + fData->ConNew.ConnectPath + " !"; }
 
 template <std::size_t N>
 std::vector<std::string_view> tableList(const std::array<std::string_view, N>& a) {
@@ -75,8 +73,8 @@ void TVlakno::Advance() {
 
 void TVlakno::ShowError(const std::string& text) { plat::showMessage(plat::DialogKind::Error, text, plat::btnOk); }
 
-void TVlakno::pReindex(const std::string& vLabProcessCaptionZac, const std::string& TabNaz,
-                       const std::string& AdiAdm, int Medzery, int& Rei, int& Opr, int& Neuspesne) {
+void TVlakno::pReindex(const std::string& vLabProcessCaptionZac, const std::string& TabNaz, const std::string& AdiAdm,
+                       int Medzery, int& Rei, int& Opr, int& Neuspesne) {
     Label(plat::trimControls(vLabProcessCaptionZac) + " " + TabNaz + " ...");
     const std::string N = std::string(static_cast<std::size_t>(Medzery > 0 ? Medzery : 0), ' ') + TabNaz + ".adt ";
     pProtokolTyp(vListBox, "T", N, "", "", true);
@@ -148,8 +146,8 @@ void TVlakno::Execute() {
         vGaugeProgress = 0;
         DoGauge();
 
-        pDatabase("Databáza SPOLOČNÁ", "Databáza SPOLOČNÁ", xDat + "\\COMMON\\uccom.add", "COMMON",
-                  tableList(cTabCom), nullptr);
+        pDatabase("Databáza SPOLOČNÁ", "Databáza SPOLOČNÁ", xDat + "\\COMMON\\uccom.add", "COMMON", tableList(cTabCom),
+                  nullptr);
 
         for (const std::string& line : xIcoList) {
             const std::string trimmed = plat::trimControls(line);
@@ -165,12 +163,10 @@ void TVlakno::Execute() {
         // Even when the protocol cannot be written any more, the window must still be closed.
         try {
             pProtokolTyp(vListBox, "D", "Inicializácia", "", "Chyba " + Chyba + " " + message, false);
-        } catch (...) {
-        }
+        } catch (...) {}
         try {
             ShowError("POZOR ! " + Chyba + "\r\r" + message);
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     pFinish();
 }
@@ -183,8 +179,7 @@ void TVlakno::pFinish() {
         // Written on the GUI thread, which reads it when the process window is activated.
         plat::runOnGuiThread([] { xSpustene = false; });
         Label("Koniec");
-    } catch (...) {
-    }
+    } catch (...) {}
     // The last call to the GUI thread: it ends the modal loop of the process window.
     DoEditUkoncit2();
 }

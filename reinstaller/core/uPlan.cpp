@@ -5,14 +5,14 @@
 #include <functional>
 #include <string>
 
-#include "reinstaller/uData.h"
-#include "reinstaller/uPlanSteps.h"
-#include "reinstaller/uRunParams.h"
-#include "reinstaller/uVlakno.h"
 #include "platform/Dialogs.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/System.h"
+#include "reinstaller/uData.h"
+#include "reinstaller/uPlanSteps.h"
+#include "reinstaller/uRunParams.h"
+#include "reinstaller/uVlakno.h"
 #include "uFunkcie.h"
 
 namespace reinstaller {
@@ -25,20 +25,20 @@ constexpr int kStepsYear = 22;
 
 // One database level: how its old and new database are reached and reported.
 struct DatabaseLevel {
-    std::string line;        // the protocol line of the database
-    std::string labelPrefix; // "Databáza SPOLOČNÁ", "Databáza 00305324", "Databáza 00305324 Rok 2016"
+    std::string line;         // the protocol line of the database
+    std::string labelPrefix;  // "Databáza SPOLOČNÁ", "Databáza 00305324", "Databáza 00305324 Rok 2016"
     TAdsConnection* conOld;
     TAdsConnection* conNew;
     std::string newDictionary;
-    int stepsSkippedOnCreateFailure; // what the progress advances by when the database cannot be built
+    int stepsSkippedOnCreateFailure;  // what the progress advances by when the database cannot be built
 };
 
 void addLine(const std::string& name) { pProtokol(xListBox, name, "", "", true); }
 void completeLine(const std::string& name, const std::string& status) { pProtokol(xListBox, name, "", status, false); }
 
 std::string connectError(bool oldDatabase, const TAdsConnection& con, const std::string& message) {
-    return std::string("Chyba ") + "Chyba pri pripájaní sa na " + (oldDatabase ? "starú" : "novú") +
-           " databázu " + con.ConnectPath + " !" + " " + message;
+    return std::string("Chyba ") + "Chyba pri pripájaní sa na " + (oldDatabase ? "starú" : "novú") + " databázu " +
+           con.ConnectPath + " !" + " " + message;
 }
 
 }  // namespace
@@ -115,14 +115,14 @@ static void runLevel(TVlakno& w, const DatabaseLevel& level, const std::function
 // worker's step with the level's directories and connections.
 struct LevelSteps {
     TVlakno& w;
-    std::string txt;    // the text in front of every label of the level
-    std::string dirDef; // the templates of the level's kind of database
-    std::string dirOld; // the old database's directory
-    std::string dirNew; // the new database's directory
+    std::string txt;     // the text in front of every label of the level
+    std::string dirDef;  // the templates of the level's kind of database
+    std::string dirOld;  // the old database's directory
+    std::string dirNew;  // the new database's directory
     TAdsConnection& conOld;
     TAdsConnection& conNew;
-    TAdsConnection* conOldOrganisation; // year levels: the old organisation database
-    std::string settingsTxt;            // the text of the settings file's labels
+    TAdsConnection* conOldOrganisation;  // year levels: the old organisation database
+    std::string settingsTxt;             // the text of the settings file's labels
 
     int operator()(const TPlanStep& step) const {
         int desRec = 0;
@@ -152,7 +152,7 @@ struct LevelSteps {
         }
         return desRec;
     }
-    std::string yyyy; // year levels
+    std::string yyyy;  // year levels
 };
 
 static void commonSteps(TVlakno& w) {
@@ -190,10 +190,15 @@ static void yearLoop(TVlakno& w, const std::string& ico) {
             w.Advance(kStepsYear);
             continue;
         }
-        const DatabaseLevel level{"  Databáza Rok-" + yyyy, prefix, &d.ConRokOld, &d.ConRokNew,
-                                  xDatNew + "\\" + ico + "\\ROK-" + yyyy + "\\ucicorok.add", kStepsYear};
+        const DatabaseLevel level{"  Databáza Rok-" + yyyy,
+                                  prefix,
+                                  &d.ConRokOld,
+                                  &d.ConRokNew,
+                                  xDatNew + "\\" + ico + "\\ROK-" + yyyy + "\\ucicorok.add",
+                                  kStepsYear};
         addLine(level.line);
-        runLevel(w, level, [&] { yearSteps(w, ico, year); }, nullptr);
+        runLevel(
+            w, level, [&] { yearSteps(w, ico, year); }, nullptr);
     }
 }
 
@@ -211,15 +216,20 @@ static void organisationLoop(TVlakno& w) {
             w.Advance(kStepsOrganisation + kStepsYear * w.vYears);
             continue;
         }
-        const DatabaseLevel level{"Databáza " + ico + " " + naz, "Databáza " + ico, &d.ConIcoOld, &d.ConIcoNew,
-                                  xDatNew + "\\" + ico + "\\ucico.add", kStepsOrganisation + kStepsYear * w.vYears};
+        const DatabaseLevel level{"Databáza " + ico + " " + naz,
+                                  "Databáza " + ico,
+                                  &d.ConIcoOld,
+                                  &d.ConIcoNew,
+                                  xDatNew + "\\" + ico + "\\ucico.add",
+                                  kStepsOrganisation + kStepsYear * w.vYears};
         addLine(level.line);
-        runLevel(w, level,
-                 [&] {
-                     organisationSteps(w, ico);
-                     yearLoop(w, ico);
-                 },
-                 nullptr);
+        runLevel(
+            w, level,
+            [&] {
+                organisationSteps(w, ico);
+                yearLoop(w, ico);
+            },
+            nullptr);
     }
 }
 
@@ -235,35 +245,36 @@ void TVlakno::pMigrationPlan() {
         return;
     }
     const DatabaseLevel level{common, common, &d.ConComOld, &d.ConComNew, xDatNew + "\\COMMON\\uccom.add", 0};
-    runLevel(*this, level,
-             [&] {
-                 commonSteps(*this);
-                 organisationLoop(*this);
-             },
-             [&] {
-                 Label("Kontrola indexov ...");
-                 if (plat::windowsMajorVersion() < 6) pDeleteIndXP(xDat);
-             });
+    runLevel(
+        *this, level,
+        [&] {
+            commonSteps(*this);
+            organisationLoop(*this);
+        },
+        [&] {
+            Label("Kontrola indexov ...");
+            if (plat::windowsMajorVersion() < 6) pDeleteIndXP(xDat);
+        });
 }
 
 // The end check of a run: after a run in which every step succeeded the progress stands at its
 // maximum and nothing is open. Otherwise everything still open is closed.
 void TVlakno::pFinish() {
     TfData& d = *fData;
-    TAdsConnection* connections[] = {&d.ConRokNew, &d.ConIcoNew, &d.ConComNew, &d.ConRokOld, &d.ConIcoOld, &d.ConComOld};
+    TAdsConnection* connections[] = {&d.ConRokNew, &d.ConIcoNew, &d.ConComNew,
+                                     &d.ConRokOld, &d.ConIcoOld, &d.ConComOld};
     bool anyOpen = d.TabNew.Active() || d.TabOld.Active();
     for (TAdsConnection* c : connections) anyOpen = anyOpen || c->IsConnected();
     if (vGaugeProgress == vGaugeMax && !anyOpen) return;
 
     if (plat::isDebuggerAttached()) {
         auto flag = [](bool open) { return std::string(open ? "1" : "0"); };
-        plat::showPlainMessage("Počet súborov " + std::to_string(vGaugeProgress) + " / " + std::to_string(vGaugeMax) +
-                               "\r" + "TabNew=" + flag(d.TabNew.Active()) + "\r" + "ConRokNew=" +
-                               flag(d.ConRokNew.IsConnected()) + "\r" + "ConIcoNew=" + flag(d.ConIcoNew.IsConnected()) +
-                               "\r" + "ConComNew=" + flag(d.ConComNew.IsConnected()) + "\r" + "TabOld=" +
-                               flag(d.TabOld.Active()) + "\r" + "ConRokOld=" + flag(d.ConRokOld.IsConnected()) + "\r" +
-                               "ConIcoOld=" + flag(d.ConIcoOld.IsConnected()) + "\r" + "ConComOld=" +
-                               flag(d.ConComOld.IsConnected()));
+        plat::showPlainMessage(
+            "Počet súborov " + std::to_string(vGaugeProgress) + " / " + std::to_string(vGaugeMax) + "\r" +
+            "TabNew=" + flag(d.TabNew.Active()) + "\r" + "ConRokNew=" + flag(d.ConRokNew.IsConnected()) + "\r" +
+            "ConIcoNew=" + flag(d.ConIcoNew.IsConnected()) + "\r" + "ConComNew=" + flag(d.ConComNew.IsConnected()) +
+            "\r" + "TabOld=" + flag(d.TabOld.Active()) + "\r" + "ConRokOld=" + flag(d.ConRokOld.IsConnected()) + "\r" +
+            "ConIcoOld=" + flag(d.ConIcoOld.IsConnected()) + "\r" + "ConComOld=" + flag(d.ConComOld.IsConnected()));
     }
     d.TabNew.Close();
     d.ConRokNew.Disconnect();

@@ -47,8 +47,8 @@ void pCommonPlan(const TPlanStepRunner& Run) {
 void pOrganisationPlan(const TPlanStepRunner& Run) {
     Run({TPlanStepKind::Settings, "ucico", "ucico", "ini"});
     Run(transfer("cis_fir"));
-    Run({TPlanStepKind::Transfer, "cis_fir", "cis_fiu", "i"}); // the new cis_fiu is filled from cis_fir
-    Run({TPlanStepKind::Transfer, "cis_ima", "cis_ima", "m"}); // a memo file, no index file
+    Run({TPlanStepKind::Transfer, "cis_fir", "cis_fiu", "i"});  // the new cis_fiu is filled from cis_fir
+    Run({TPlanStepKind::Transfer, "cis_ima", "cis_ima", "m"});  // a memo file, no index file
     for (const char* table : {"cis_obd", "cis_str", "cis_uct", "com_use", "rox_osn", "roz_kap"}) Run(transfer(table));
     Run({TPlanStepKind::OldFile, "fin_kon", "fin_kon", "txt"});
     Run({TPlanStepKind::OldFile, "zos_def", "zos_def", "ini"});
@@ -71,8 +71,8 @@ void pYearPlan(int Year, const TPlanStepRunner& Run) {
         const int cash = Run(transfer("pok_evi"));
         transferOrTemplate(cash >= 1, "pok_poh", Run);
     } else {
-        for (const char* table : {"den_uct", "den_roz", "den_ucm", "den_rom", "fak_evi", "fak_poh", "fak_roz",
-                                  "pok_evi", "pok_poh"})
+        for (const char* table :
+             {"den_uct", "den_roz", "den_ucm", "den_rom", "fak_evi", "fak_poh", "fak_roz", "pok_evi", "pok_poh"})
             Run(fromTemplate(table, true));
     }
     Run(transfer("roz_pro"));

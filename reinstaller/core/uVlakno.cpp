@@ -2,10 +2,10 @@
 
 #include <exception>
 
-#include "reinstaller/uPlanSteps.h"
-#include "reinstaller/uRunParams.h"
 #include "platform/HandOver.h"
 #include "platform/System.h"
+#include "reinstaller/uPlanSteps.h"
+#include "reinstaller/uRunParams.h"
 #include "uFunkcie.h"
 
 namespace reinstaller {
@@ -16,10 +16,9 @@ namespace {
 // file may be the very thing that failed: the end steps of the run must follow all the same.
 void protocolEscapedError(TProtocolList* list, const std::string& what) {
     try {
-        pProtokol(list, "Inicializácia", "", "Chyba " + std::string("Neznáma chyba na začiatku reinštalácie !") + " " + what,
-                  false);
-    } catch (...) {
-    }
+        pProtokol(list, "Inicializácia", "",
+                  "Chyba " + std::string("Neznáma chyba na začiatku reinštalácie !") + " " + what, false);
+    } catch (...) {}
 }
 
 }  // namespace
@@ -86,8 +85,7 @@ void TVlakno::Execute() {
     // when showing the last label fails.
     try {
         Label("Koniec");
-    } catch (...) {
-    }
+    } catch (...) {}
     DoEditUkoncit2();
 }
 

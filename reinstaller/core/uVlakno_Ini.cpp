@@ -2,10 +2,10 @@
 // (ucicorok.ini): one protocol line each, written before the work and completed after it.
 #include <string>
 
-#include "reinstaller/uVlakno.h"
 #include "platform/Blanks.h"
 #include "platform/CodePage.h"
 #include "platform/WinPath.h"
+#include "reinstaller/uVlakno.h"
 #include "uFunkcie.h"
 
 namespace reinstaller {
@@ -23,8 +23,8 @@ std::string fIniBaseName(const std::string& Path) {
 }
 
 // The frame both settings steps share; the migration function does the work.
-void pReinDataIni(TVlakno& Vlakno, TIniMigration Migrate, const std::string& DatSubOld,
-                         const std::string& DatSubNew, const std::string& Txt, int& Neuspesne) {
+void pReinDataIni(TVlakno& Vlakno, TIniMigration Migrate, const std::string& DatSubOld, const std::string& DatSubNew,
+                  const std::string& Txt, int& Neuspesne) {
     const std::string OldName = fIniBaseName(DatSubOld);
     const std::string NewName = fIniBaseName(DatSubNew);
 
@@ -45,13 +45,13 @@ void pReinDataIni(TVlakno& Vlakno, TIniMigration Migrate, const std::string& Dat
 
 }  // namespace
 
-void TVlakno::pReinData_UcIcoIni(const std::string& DatSubOld, const std::string& DatSubNew,
-                                 const std::string& Txt, int& Neuspesne) {
+void TVlakno::pReinData_UcIcoIni(const std::string& DatSubOld, const std::string& DatSubNew, const std::string& Txt,
+                                 int& Neuspesne) {
     pReinDataIni(*this, fUcIcoIni, DatSubOld, DatSubNew, Txt, Neuspesne);
 }
 
-void TVlakno::pReinData_UcIcoRokIni(const std::string& DatSubOld, const std::string& DatSubNew,
-                                    const std::string& Txt, int& Neuspesne) {
+void TVlakno::pReinData_UcIcoRokIni(const std::string& DatSubOld, const std::string& DatSubNew, const std::string& Txt,
+                                    int& Neuspesne) {
     pReinDataIni(*this, fUcIcoRokIni, DatSubOld, DatSubNew, Txt, Neuspesne);
 }
 

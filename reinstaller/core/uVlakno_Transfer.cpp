@@ -7,11 +7,11 @@
 // and the guard of the database level reports it.
 #include <string>
 
-#include "reinstaller/uData.h"
-#include "reinstaller/uVlakno.h"
 #include "platform/Blanks.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
+#include "reinstaller/uData.h"
+#include "reinstaller/uVlakno.h"
 #include "uFunkcie.h"
 
 namespace reinstaller {
@@ -83,8 +83,8 @@ void TVlakno::pCopyDefaAdt(TAdsConnection& ConNew, const std::string& DirOd, con
 }
 
 void TVlakno::pReinDataCopy(const std::string& DirOd, const std::string& DirDo, const std::string& SubO,
-                            const std::string& SubN, const std::string& Ext, const std::string& Txt,
-                            int& Neuspesne, int& DesRec) {
+                            const std::string& SubN, const std::string& Ext, const std::string& Txt, int& Neuspesne,
+                            int& DesRec) {
     const std::string NO = padded(SubO), NN = padded(SubN);
     const std::string ext = plat::asciiLower(Ext);
     DesRec = 0;
@@ -112,8 +112,7 @@ void TVlakno::pReinDataCopy(const std::string& DirOd, const std::string& DirDo, 
 }
 
 void TVlakno::pCopyDefaTxt(const std::string& DirOd, const std::string& DirDo, const std::string& SubOd,
-                           const std::string& SubDo, const std::string& Ext, const std::string& Txt,
-                           int& Neuspesne) {
+                           const std::string& SubDo, const std::string& Ext, const std::string& Txt, int& Neuspesne) {
     const std::string NOd = padded(SubOd);
     const std::string NDo = padded(trimmed(SubDo).empty() ? SubOd : SubDo);
     const std::string nOd = trimmed(NOd), nDo = trimmed(NDo);

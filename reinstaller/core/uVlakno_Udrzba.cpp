@@ -8,8 +8,7 @@
 
 namespace reinstaller {
 
-void TVlakno::pUdrzbaRok(TAdsConnection& ConRokNew, const std::string& aRok, const std::string& Txt,
-                         int& Neuspesne) {
+void TVlakno::pUdrzbaRok(TAdsConnection& ConRokNew, const std::string& aRok, const std::string& Txt, int& Neuspesne) {
     int Found = 0;
     int Repaired = 0;
     const auto Name = [&] { return "  Údržba " + aRok + "  ..." + fPadLeft(std::to_string(Found), 6) + " zaz =>"; };

@@ -180,11 +180,11 @@ TEST(FileSystemLeftovers, TemporariesOfKilledCopiesGoAtTheNextStart) {
     e2e::SampleInstallation sample{kSampleArgs};
     const fs::path dat = sample.dataDirectory();
     fs::create_directories(sample.newData() / "COMMON");
-    const fs::path leftovers[] = {sample.newData() / "COMMON" / "uccom.add.~tmpAb12Cd",
-                                  dat / "ucto-ver.inf.~tmpZZ99zz",
+    const fs::path leftovers[] = {sample.newData() / "COMMON" / "uccom.add.~tmpAb12Cd", dat / "ucto-ver.inf.~tmpZZ99zz",
                                   sample.installation() / "reinstaller.log.~tmpQwErTy"};
     for (const auto& p : leftovers) writeBytes(p, "half a copy");
-    const fs::path kept[] = {dat / "notes.~tmp", dat / "notes.~tmpAb12Cd.bak", sample.installation() / "other.~tmpAb12Cd",
+    const fs::path kept[] = {dat / "notes.~tmp", dat / "notes.~tmpAb12Cd.bak",
+                             sample.installation() / "other.~tmpAb12Cd",
                              sample.oldData() / "COMMON" / "uccom.add.~tmpAb12Cd"};
     for (const auto& p : kept) writeBytes(p, "not ours");
     fs::create_directory(sample.newData() / "dir.~tmpAb12Cd");  // a folder is no leftover of a copy

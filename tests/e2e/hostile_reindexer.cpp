@@ -26,7 +26,7 @@ struct HostileCase {
     void (*arrange)(const e2e::SampleInstallation&);
     const char* answers;
     int exitStatus;
-    const char* logHas;    // "" when no log is to be written
+    const char* logHas;  // "" when no log is to be written
     const char* stderrHas;
 };
 

@@ -44,9 +44,9 @@ struct HostileCase {
     const char* name;
     void (*arrange)(const e2e::SampleInstallation&);
     int exitStatus;
-    const char* logHas;    // a text the log must hold ("" when no log is written)
-    const char* stderrHas; // a text of the dialogs on standard error
-    bool reachesLastOrganisation; // the run went on to the second organisation
+    const char* logHas;            // a text the log must hold ("" when no log is written)
+    const char* stderrHas;         // a text of the dialogs on standard error
+    bool reachesLastOrganisation;  // the run went on to the second organisation
 };
 
 void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
@@ -84,10 +84,13 @@ const HostileCase kCases[] = {
      },
      0, "REINŠTALÁCIA DOKONČENÁ - ÚSPEŠNE", "Reinštalácia dokončená - ÚSPEŠNE !", true},
     {"DataDirectoryIsAFile",
-     [](const auto& s) { writeBytes(s.installation() / "ucto.ini", "[OPTIONS]\r\nPathDat=C:\\UCTO\\ucto-ver.inf\r\n"); },
+     [](const auto& s) {
+         writeBytes(s.installation() / "ucto.ini", "[OPTIONS]\r\nPathDat=C:\\UCTO\\ucto-ver.inf\r\n");
+     },
      2, "", "Adresár databázy účtovníctva C:\\UCTO\\ucto-ver.inf neexistuje !", false},
-    {"DataDirectoryNotNamed", [](const auto& s) { writeBytes(s.installation() / "ucto.ini", "[OPTIONS]\r\nPathDat=\r\n"); },
-     2, "", "Adresár databázy účtovníctva nie je známy !", false},
+    {"DataDirectoryNotNamed",
+     [](const auto& s) { writeBytes(s.installation() / "ucto.ini", "[OPTIONS]\r\nPathDat=\r\n"); }, 2, "",
+     "Adresár databázy účtovníctva nie je známy !", false},
     // No Windows name holds a backslash: the listing leaves such a directory out.
     {"OrganisationDirectoryWithBackslash", [](const auto& s) { copyOrganisation(s, "000\\0001"); }, 0,
      "REINŠTALÁCIA DOKONČENÁ - ÚSPEŠNE", "Reinštalácia dokončená - ÚSPEŠNE !", true},

@@ -17,8 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::vector<std::string> kSampleArgs{"--data-version", "15", "--orgs", "2", "--years", "2015-2016",
-                                           "--rows", "400"};
+const std::vector<std::string> kSampleArgs{"--data-version", "15",        "--orgs", "2",
+                                           "--years",        "2015-2016", "--rows", "400"};
 
 // Every table of a data version, opened through the engine as the programs open them: its rows
 // as texts, field by field, under its path relative to the data version.

@@ -55,8 +55,8 @@ Lines splitCrLf(const std::string& raw) {
 
 struct KillPoint {
     const char* name;
-    const char* marker; // the kill comes as soon as the log holds this text
-    int count;          // ... this many times
+    const char* marker;  // the kill comes as soon as the log holds this text
+    int count;           // ... this many times
 };
 
 const KillPoint kKillPoints[] = {

@@ -1,7 +1,7 @@
 // One reindexer per user: a second start while a first one runs, or while only the named
 // mutex is held, ends at once without a run and without a message.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/wait.h>

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -126,7 +126,8 @@ protected:
     void expectLog(const Lines& bodyLines, const std::string& closing) const {
         const Lines log = sample.logLines("reindexer");
         ASSERT_EQ(log.size(), bodyLines.size() + 6) << "log has " << log.size() << " lines";
-        EXPECT_TRUE(hasShape(log[0], "REINDEXÁCIA SÚBOROV v1.5" + std::string(23, ' ') + "99.99.9999 99:99:99")) << log[0];
+        EXPECT_TRUE(hasShape(log[0], "REINDEXÁCIA SÚBOROV v1.5" + std::string(23, ' ') + "99.99.9999 99:99:99"))
+            << log[0];
         EXPECT_EQ(log[1], "Adresár na reindexáciu : " + datVerWin());
         EXPECT_EQ(log[2], std::string(66, '-'));
         for (std::size_t i = 0; i < bodyLines.size(); ++i) EXPECT_EQ(log[3 + i], bodyLines[i]) << "line " << 3 + i;
@@ -147,9 +148,9 @@ protected:
         const fs::path runtime = sample.root() / "run";
         fs::create_directories(runtime);
         fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
-        return e2e::runProcess({(sample.installation() / "reindexer").string(), "complete"}, sample.installation(),
-                               {"QT_QPA_PLATFORM=offscreen", "UCTO_DIALOGS=OK", "-UCTO_DRIVES",
-                                "XDG_RUNTIME_DIR=" + runtime.string()});
+        return e2e::runProcess(
+            {(sample.installation() / "reindexer").string(), "complete"}, sample.installation(),
+            {"QT_QPA_PLATFORM=offscreen", "UCTO_DIALOGS=OK", "-UCTO_DRIVES", "XDG_RUNTIME_DIR=" + runtime.string()});
     }
 };
 
@@ -176,12 +177,13 @@ TEST_F(ReindexerRun, CompleteRunRebuildsEveryTable) {
 
 TEST_F(ReindexerRun, PartialRunRepairsJustTheStampedTables) {
     const std::string ico = organisations().back();
-    const std::vector<std::string> stamped = {"COMMON\\roz_eko", ico + "\\cis_fir", ico + "\\" + years(ico).front() + "\\den_uct"};
+    const std::vector<std::string> stamped = {"COMMON\\roz_eko", ico + "\\cis_fir",
+                                              ico + "\\" + years(ico).front() + "\\den_uct"};
     for (const std::string& s : stamped) {
-        const e2e::RunResult st = e2e::runProcess(
-            {UCTO_DB_EXE, "stamp", (sample.newData() / hostRel(s)).string() + ".adt", "--collation",
-             "another-collation-1"},
-            sample.root(), {});
+        const e2e::RunResult st =
+            e2e::runProcess({UCTO_DB_EXE, "stamp", (sample.newData() / hostRel(s)).string() + ".adt", "--collation",
+                             "another-collation-1"},
+                            sample.root(), {});
         ASSERT_EQ(st.exitStatus, 0) << st.stderrText;
     }
     const e2e::RunResult r = sample.run("reindexer");
@@ -214,8 +216,10 @@ TEST_F(ReindexerRun, OrganisationWithoutDictionaryIsOneErrorAndTheOthersGoOn) {
 TEST_F(ReindexerRun, OrganisationThatCannotBeConnectedSkipsItsTablesAndYears) {
     // The accounting program of another version: the dictionaries are not renewed from the
     // templates (the warning is answered Yes), so a damaged one stays damaged.
-    const std::string block = plat::buildVersionBlock("041B04E2", {{"FileVersion", "1.4.0.0"}, {"FileDescription", "01.01.2016"}});
-    std::ofstream(sample.installation() / "ucto.exe", std::ios::binary | std::ios::trunc) << std::string(64, '\0') << block;
+    const std::string block =
+        plat::buildVersionBlock("041B04E2", {{"FileVersion", "1.4.0.0"}, {"FileDescription", "01.01.2016"}});
+    std::ofstream(sample.installation() / "ucto.exe", std::ios::binary | std::ios::trunc)
+        << std::string(64, '\0') << block;
     const std::string ico = organisations().back();
     std::ofstream(sample.newData() / ico / "ucico.add", std::ios::binary | std::ios::trunc) << std::string(3000, 'Q');
     const std::string versionFile = readBytes(sample.dataDirectory() / "ucto-ver.inf");
@@ -252,7 +256,8 @@ TEST_F(ReindexerRun, DamagedTableIsNotConvertedAndTheRunGoesOn) {
         if (log[3 + i] == expected[i]) continue;
         ++failed;
         EXPECT_EQ(log[3 + i].rfind(failedPrefix, 0), 0u) << log[3 + i];
-        EXPECT_NE(log[3 + i].find(" pri otváraní tabuľky " + datVerWin() + "\\" + db + "\\fak_poh !!"), std::string::npos)
+        EXPECT_NE(log[3 + i].find(" pri otváraní tabuľky " + datVerWin() + "\\" + db + "\\fak_poh !!"),
+                  std::string::npos)
             << log[3 + i];
     }
     EXPECT_EQ(failed, 1);
@@ -268,10 +273,9 @@ TEST(ReindexerAfterReinstallation, OldDataVersionStaysUntouched) {
     ASSERT_EQ(rein.exitStatus, 0) << rein.stderrText;
     const std::string oldBefore = e2e::treeDigest(sample.oldData());
     const fs::path runtime = sample.root() / "run";
-    const e2e::RunResult r = e2e::runProcess({(sample.installation() / "reindexer").string(), "complete"},
-                                             sample.installation(),
-                                             {"QT_QPA_PLATFORM=offscreen", "UCTO_DIALOGS=OK", "-UCTO_DRIVES",
-                                              "XDG_RUNTIME_DIR=" + runtime.string()});
+    const e2e::RunResult r = e2e::runProcess(
+        {(sample.installation() / "reindexer").string(), "complete"}, sample.installation(),
+        {"QT_QPA_PLATFORM=offscreen", "UCTO_DIALOGS=OK", "-UCTO_DRIVES", "XDG_RUNTIME_DIR=" + runtime.string()});
     EXPECT_EQ(r.exitStatus, 0) << r.stderrText;
     EXPECT_EQ(e2e::treeDigest(sample.oldData()), oldBefore);
     const Lines log = sample.logLines("reindexer");

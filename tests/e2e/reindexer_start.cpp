@@ -43,18 +43,22 @@ std::string expand(std::string text, const e2e::SampleInstallation& s) {
 }
 
 const StartCase kCases[] = {
-    {"MissingMainProgramFileAnsweredNo", [](const e2e::SampleInstallation& s) { fs::remove(s.installation() / "ucto.exe"); },
+    {"MissingMainProgramFileAnsweredNo",
+     [](const e2e::SampleInstallation& s) { fs::remove(s.installation() / "ucto.exe"); },
      "No",
      {"dialog Warning \"Upozornenie\": Základná verzia programu Účtovníctvo v sa nezhoduje s aktuálnou verziou "
       "Reindexácie v1.5 !\n\nNapriek tomu pokračovať?\n  answer: No",
       "", ""},
-     2, false},
+     2,
+     false},
     {"OlderMainProgramAnsweredNo",
-     [](const e2e::SampleInstallation& s) { writeProgramFile(s.installation() / "ucto.exe", "1.4.0.0"); }, "No",
+     [](const e2e::SampleInstallation& s) { writeProgramFile(s.installation() / "ucto.exe", "1.4.0.0"); },
+     "No",
      {"dialog Warning \"Upozornenie\": Základná verzia programu Účtovníctvo v1.4 sa nezhoduje s aktuálnou verziou "
       "Reindexácie v1.5 !\n\nNapriek tomu pokračovať?\n  answer: No",
       "", ""},
-     2, false},
+     2,
+     false},
     {"OlderMainProgramAnsweredYesRunsWithoutTemplates",
      [](const e2e::SampleInstallation& s) {
          writeProgramFile(s.installation() / "ucto.exe", "1.4.0.0");
@@ -64,12 +68,16 @@ const StartCase kCases[] = {
      {"dialog Warning \"Upozornenie\": Základná verzia programu Účtovníctvo v1.4 sa nezhoduje s aktuálnou verziou "
       "Reindexácie v1.5 !\n\nNapriek tomu pokračovať?\n  answer: Yes",
       "", ""},
-     0, true},
-    {"SettingsFileMissing", [](const e2e::SampleInstallation& s) { fs::remove(s.installation() / "ucto.ini"); }, "",
+     0,
+     true},
+    {"SettingsFileMissing",
+     [](const e2e::SampleInstallation& s) { fs::remove(s.installation() / "ucto.ini"); },
+     "",
      {"dialog Warning \"Upozornenie\": Adresár hlavnej databázy účtovníctva nie je známy !\n\nReindexácia nemôže byť "
       "prevedená !",
       "", ""},
-     2, false},
+     2,
+     false},
     {"DataDirectoryMissing",
      [](const e2e::SampleInstallation& s) {
          std::ofstream(s.installation() / "ucto.ini", std::ios::binary | std::ios::trunc)
@@ -79,18 +87,24 @@ const StartCase kCases[] = {
      {"dialog Warning \"Upozornenie\": Adresár hlavnej databázy účtovníctva C:\\NIKDE neexistuje !\n\nReindexácia "
       "nemôže byť prevedená !",
       "", ""},
-     2, false},
-    {"DataVersionDirectoryMissing", [](const e2e::SampleInstallation& s) { fs::remove_all(s.newData()); }, "",
+     2,
+     false},
+    {"DataVersionDirectoryMissing",
+     [](const e2e::SampleInstallation& s) { fs::remove_all(s.newData()); },
+     "",
      {"dialog Warning \"Upozornenie\": Adresár aktuálnej databázy účtovníctva {DAT}\\UCTO-D15 neexistuje !\n\n"
       "Reindexácia nemôže byť prevedená !",
       "", ""},
-     2, false},
-    {"TemplateDirectoryMissing", [](const e2e::SampleInstallation& s) { fs::remove_all(s.installation() / "DEFA"); },
+     2,
+     false},
+    {"TemplateDirectoryMissing",
+     [](const e2e::SampleInstallation& s) { fs::remove_all(s.installation() / "DEFA"); },
      "",
      {"dialog Warning \"Upozornenie\": Adresár vzorovej databázy účtovníctva nie je známy !\n\nReindexácia nemôže byť "
       "prevedená !",
       "", ""},
-     2, false},
+     2,
+     false},
 };
 
 class ReindexerStart : public ::testing::TestWithParam<StartCase> {};

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <iterator>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -68,7 +68,7 @@ int recordCount(const DriveC& c, const fs::path& dictionary, const std::string& 
 struct TableLine {
     std::string newName;
     int oldCount = -1, newCount = -1;
-    std::string status; // from the status column on
+    std::string status;  // from the status column on
 };
 
 int countBefore(const std::string& line, std::size_t pos) {
@@ -144,7 +144,8 @@ TEST(ReinstallerRun, CleanRunMigratesEverythingAndLeavesTheOldDataUntouched) {
             currentDict = sample.newData() / currentIco / "ucico.add";
             ++databases;
         } else if (line.rfind("  Databáza Rok-", 0) == 0) {
-            currentDict = sample.newData() / currentIco / ("ROK-" + plat::utf8Left(plat::utf8Mid(line, 15), 4)) / "ucicorok.add";
+            currentDict =
+                sample.newData() / currentIco / ("ROK-" + plat::utf8Left(plat::utf8Mid(line, 15), 4)) / "ucicorok.add";
             ++databases;
         }
         if (line.rfind("Databáza", 0) == 0 || line.rfind("  Databáza", 0) == 0) {
@@ -185,8 +186,8 @@ TEST(ReinstallerRun, SecondStartIsRefusedUntilTheNewDataAreGone) {
 namespace {
 
 // Runs one statement with one text parameter on a dictionary and returns the first column.
-std::string scalar(const DriveC& c, const fs::path& dictionary, const std::string& sql,
-                   const std::string& param = "", const std::string& value = "") {
+std::string scalar(const DriveC& c, const fs::path& dictionary, const std::string& sql, const std::string& param = "",
+                   const std::string& value = "") {
     TAdsConnection con;
     con.ConnectPath = c.win(dictionary);
     con.Connect();
@@ -239,8 +240,8 @@ TEST(ReinstallerRun, ConvertedValuesArriveInTheNewDataVersion) {
         // After the maintenance every journal entry of a year carries that year.
         for (const fs::path& year : directoriesIn(org, "ROK-")) {
             const std::string yyyy = year.filename().string().substr(4);
-            EXPECT_EQ(scalar(drive, year / "ucicorok.add", "SELECT COUNT(*) FROM wDen_UR WHERE Rok<>:ARok OR Rok IS NULL",
-                             "ARok", yyyy),
+            EXPECT_EQ(scalar(drive, year / "ucicorok.add",
+                             "SELECT COUNT(*) FROM wDen_UR WHERE Rok<>:ARok OR Rok IS NULL", "ARok", yyyy),
                       "0")
                 << year;
         }
@@ -279,7 +280,7 @@ TEST(ReinstallerRun, FailuresAreCountedOnceAndTheRunGoesOn) {
         if (line.rfind("  pok_evi .adt ...", 0) == 0) ++damagedLines;
         if (line.rfind("  dco_pre .adt ...", 0) == 0) ++templateLines;
     }
-    const int years = static_cast<int>(orgs.size()) * 4; // every organisation of the sample has 2014-2017
+    const int years = static_cast<int>(orgs.size()) * 4;  // every organisation of the sample has 2014-2017
     EXPECT_EQ(damagedLines, 1);
     EXPECT_EQ(templateLines, years);
     EXPECT_EQ(errorLines, 1 + years);

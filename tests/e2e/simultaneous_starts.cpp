@@ -102,8 +102,8 @@ TEST(SimultaneousStarts, TwoReindexersOneRuns) {
         SCOPED_TRACE("round " + std::to_string(round));
         fs::remove(sample.installation() / "reindexer.log");
         stampEveryTable(sample);
-        auto started = sample.startAtOnce({{"reindexer", "", userEnvironment(sample, "anna")},
-                                           {"reindexer", "", userEnvironment(sample, "boris")}});
+        auto started = sample.startAtOnce(
+            {{"reindexer", "", userEnvironment(sample, "anna")}, {"reindexer", "", userEnvironment(sample, "boris")}});
         const auto a = started[0]->wait();
         const auto b = started[1]->wait();
         ASSERT_FALSE(a.timedOut || b.timedOut);
@@ -130,9 +130,9 @@ TEST(SimultaneousStarts, ReinstallerAndReindexerNeverShareTheData) {
         e2e::SampleInstallation sample{{"--orgs", "2", "--years", "2015-2016", "--rows", "2000"}};
         fs::create_directories(sample.newData() / "COMMON");
         const std::string oldBefore = e2e::treeDigest(sample.oldData());
-        auto started = sample.startAtOnce(
-            {{"reinstaller", "Retry,Retry,Retry,Retry,Retry,Retry", userEnvironment(sample, "anna")},
-             {"reindexer", "", userEnvironment(sample, "boris")}});
+        auto started =
+            sample.startAtOnce({{"reinstaller", "Retry,Retry,Retry,Retry,Retry,Retry", userEnvironment(sample, "anna")},
+                                {"reindexer", "", userEnvironment(sample, "boris")}});
         const auto rein = started[0]->wait();
         const auto index = started[1]->wait();
         ASSERT_FALSE(rein.timedOut || index.timedOut);

@@ -7,9 +7,9 @@
 #include <fstream>
 
 #include "InstalledCopy.h"
-#include "kit/DialogRecorder.h"
 #include "gui/CloseFlag.h"
 #include "gui/ProtocolListBox.h"
+#include "kit/DialogRecorder.h"
 #include "platform/CodePage.h"
 #include "platform/VersionInfo.h"
 #include "uFunkcie.h"
@@ -33,9 +33,10 @@ void arrange(const testkit::TestDir& dir, const std::string& mainVersion, bool t
     fs::create_directories(dir.host("DATA/UCTO-D15/COMMON"));
     if (templates) fs::create_directories(dir.host("QUARN/MIRTEK/DEFA/ICO/ROK"));
     if (!mainVersion.empty()) {
-        dir.writeFile("QUARN/MIRTEK/ucto.exe",
-                      std::string("MZ") + std::string(62, '\0') +
-                          plat::buildVersionBlock("041B04E2", {{"FileVersion", mainVersion}, {"FileDescription", "01.02.2016"}}));
+        dir.writeFile(
+            "QUARN/MIRTEK/ucto.exe",
+            std::string("MZ") + std::string(62, '\0') +
+                plat::buildVersionBlock("041B04E2", {{"FileVersion", mainVersion}, {"FileDescription", "01.02.2016"}}));
     }
     dir.writeFile("reindexer.log", plat::utf8ToCp1250("REINDEXÁCIA DOKONČENÁ - ÚSPEŠNE\r\n==\r\n"));
 }

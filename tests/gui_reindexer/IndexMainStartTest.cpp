@@ -1,7 +1,7 @@
 // A reindex run started from the main window: the refusals of Start, the in-use wait, the
 // header and closing lines, the outcome dialogs and the marker in the version file.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -12,15 +12,15 @@
 #include <memory>
 
 #include "ReindexFixture.h"
-#include "kit/DialogRecorder.h"
-#include "reindexer/uData.h"
-#include "reindexer/uRunParams.h"
 #include "engine/AdsEngine.h"
 #include "gui/CloseFlag.h"
-#include "kit/Screenshot.h"
 #include "gui/ProtocolListBox.h"
-#include "platform/IniFile.h"
+#include "kit/DialogRecorder.h"
+#include "kit/Screenshot.h"
 #include "kit/TestDir.h"
+#include "platform/IniFile.h"
+#include "reindexer/uData.h"
+#include "reindexer/uRunParams.h"
 #include "uFunkcie.h"
 #include "uMain.h"
 
@@ -132,7 +132,8 @@ TEST_F(IndexMainStart, SuccessfulPartialRunWritesHeaderSummaryAndMarker) {
     w->Start();
     const Lines lines = protocol();
     ASSERT_EQ(lines.size(), 3 + 4 + 9 + 10 + 2 * 19 + 3u);
-    EXPECT_TRUE(hasShape(lines[0], "REINDEXÁCIA SÚBOROV v1.5" + std::string(23, ' ') + "99.99.9999 99:99:99")) << lines[0];
+    EXPECT_TRUE(hasShape(lines[0], "REINDEXÁCIA SÚBOROV v1.5" + std::string(23, ' ') + "99.99.9999 99:99:99"))
+        << lines[0];
     EXPECT_EQ(lines[1], "Adresár na reindexáciu : " + dir.win("DATA\\UCTO-D15"));
     EXPECT_EQ(lines[2], kDashes);
     EXPECT_EQ(lines[3], "Databáza SPOLOČNÁ");

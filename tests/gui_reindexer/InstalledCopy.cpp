@@ -24,8 +24,8 @@ bool runInInstalledCopy(const testkit::TestDir& dir, std::string& output) {
         return false;
     }
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const QString filter = QStringLiteral("--gtest_filter=") + QString::fromStdString(std::string(info->test_suite_name()) +
-                                                                                      "." + info->name());
+    const QString filter = QStringLiteral("--gtest_filter=") +
+                           QString::fromStdString(std::string(info->test_suite_name()) + "." + info->name());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("REIX_INSTALLED_COPY"), QStringLiteral("1"));
     env.insert(QStringLiteral("UCTO_DRIVES"), QStringLiteral("C=") + QString::fromStdString(dir.host().string()));

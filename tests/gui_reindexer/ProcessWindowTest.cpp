@@ -13,13 +13,13 @@
 #include <mutex>
 
 #include "ReindexFixture.h"
-#include "kit/DialogRecorder.h"
-#include "reindexer/uData.h"
-#include "reindexer/uRunParams.h"
 #include "gui/CloseFlag.h"
 #include "gui/Gauge.h"
 #include "gui/GuiDialogs.h"
+#include "kit/DialogRecorder.h"
 #include "kit/TestDir.h"
+#include "reindexer/uData.h"
+#include "reindexer/uRunParams.h"
 #include "uProcess.h"
 
 using namespace reindexer;

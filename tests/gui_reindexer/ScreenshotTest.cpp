@@ -6,21 +6,21 @@
 #include <QImage>
 #include <QListWidget>
 
-#include "kit/DialogRecorder.h"
-#include "reindexer/uRunParams.h"
-#include "kit/Screenshot.h"
-#include "ProtocolList.h"
-#include "gui/CloseFlag.h"
-#include "gui/ProtocolListBox.h"
-#include "kit/TestDir.h"
-#include "uFunkcie.h"
-#include "uMain.h"
-#include "uProcess.h"
 #include <QLabel>
 #include <QTest>
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include "ProtocolList.h"
+#include "gui/CloseFlag.h"
+#include "gui/ProtocolListBox.h"
+#include "kit/DialogRecorder.h"
+#include "kit/Screenshot.h"
+#include "kit/TestDir.h"
+#include "reindexer/uRunParams.h"
+#include "uFunkcie.h"
+#include "uMain.h"
+#include "uProcess.h"
 
 using namespace reindexer;
 
@@ -44,13 +44,14 @@ TEST(Screenshots, WindowsShowTheirColours) {
     w.LabDirDatVer->setText("C:\\UCTO\\UCTO-D15");
     const std::string dash(66, '-');
     for (const std::string& l :
-         {fIndexHeaderLine("1.5.0.0", "10.02.2017", "14:05:31"), std::string("Adresár na reindexáciu : C:\\UCTO\\UCTO-D15"),
-          dash, std::string("Databáza SPOLOČNÁ"), fProtokolTypLine("T", "  cis_ban.adt ", "Bez zmeny", "   Ok"),
-          std::string("Databáza 00305324 Obec Čakany"),
+         {fIndexHeaderLine("1.5.0.0", "10.02.2017", "14:05:31"),
+          std::string("Adresár na reindexáciu : C:\\UCTO\\UCTO-D15"), dash, std::string("Databáza SPOLOČNÁ"),
+          fProtokolTypLine("T", "  cis_ban.adt ", "Bez zmeny", "   Ok"), std::string("Databáza 00305324 Obec Čakany"),
           fProtokolTypLine("T", "  cis_fir.adt ", "Reindexovaný - oprava indexov", "   Ok"),
           std::string("  Databáza ROK-2016"),
-          fProtokolTypLine("T", "  fak_poh.adt ", "NEPREVEDENÁ",
-                           "Chyba Chyba č.5005 pri otváraní tabuľky C:\\UCTO\\UCTO-D15\\00305324\\ROK-2016\\fak_poh !!"),
+          fProtokolTypLine(
+              "T", "  fak_poh.adt ", "NEPREVEDENÁ",
+              "Chyba Chyba č.5005 pri otváraní tabuľky C:\\UCTO\\UCTO-D15\\00305324\\ROK-2016\\fak_poh !!"),
           dash, fPadRight("REINDEXÁCIA DOKONČENÁ - NEÚSPEŠNE", 48) + "Počet chýb: 1", std::string(66, '=')})
         w.ListBox->Append(l);
     const QImage mainImage = w.grab().toImage();

@@ -18,8 +18,8 @@ public:
     DialogRecorder(const DialogRecorder&) = delete;
     DialogRecorder& operator=(const DialogRecorder&) = delete;
 
-    void answerWith(std::deque<plat::DialogButton> answers); // replaces the answers left
-    void clear();                                            // forgets the dialogs shown so far
+    void answerWith(std::deque<plat::DialogButton> answers);  // replaces the answers left
+    void clear();                                             // forgets the dialogs shown so far
     std::vector<plat::DialogRequest> shown() const;
     std::vector<std::string> texts() const;
 

@@ -9,11 +9,11 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <thread>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/CodePage.h"
 
@@ -52,8 +52,7 @@ std::unique_ptr<StartedProcess> startProcess(const std::vector<std::string>& arg
         if (gate) {
             close(gate[1]);
             char c;
-            while (read(gate[0], &c, 1) < 0 && errno == EINTR) {
-            }
+            while (read(gate[0], &c, 1) < 0 && errno == EINTR) {}
             close(gate[0]);
         }
         if (chdir(cwd.c_str()) != 0) _exit(126);
@@ -64,7 +63,7 @@ std::unique_ptr<StartedProcess> startProcess(const std::vector<std::string>& arg
             dup2(devnull, 1);
         }
         for (const std::string& kv : extraEnv) {
-            if (!kv.empty() && kv[0] == '-') unsetenv(kv.c_str() + 1); // "-NAME" removes a variable
+            if (!kv.empty() && kv[0] == '-') unsetenv(kv.c_str() + 1);  // "-NAME" removes a variable
             else putenv(const_cast<char*>(kv.c_str()));
         }
         std::vector<char*> args;
@@ -146,8 +145,7 @@ SampleInstallation::~SampleInstallation() {
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(root_, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec)) {
-        if (!it->is_symlink())
-            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        if (!it->is_symlink()) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
     }
     if (!std::getenv("UCTO_E2E_KEEP")) fs::remove_all(root_, ec);
 }
@@ -171,7 +169,7 @@ fs::path SampleInstallation::dataDirectory() const {
 }
 
 std::vector<std::string> SampleInstallation::programEnvironment(const std::string& dialogAnswers,
-                                                               const std::vector<std::string>& extraEnv) const {
+                                                                const std::vector<std::string>& extraEnv) const {
     std::vector<std::string> env{"QT_QPA_PLATFORM=offscreen",
                                  "UCTO_DIALOGS=" + (dialogAnswers.empty() ? std::string("OK") : dialogAnswers)};
     // The programs map their drive from their own place, not from a test's drive table.
@@ -192,13 +190,14 @@ RunResult SampleInstallation::run(const std::string& program, const std::string&
 }
 
 std::unique_ptr<StartedProcess> SampleInstallation::start(const std::string& program, const std::string& dialogAnswers,
-                                                          const std::vector<std::string>& extraEnv,
-                                                          const fs::path& cwd, const std::string& argument) const {
+                                                          const std::vector<std::string>& extraEnv, const fs::path& cwd,
+                                                          const std::string& argument) const {
     return startProcess({(installation() / program).string(), argument}, cwd.empty() ? installation() : cwd,
                         programEnvironment(dialogAnswers, extraEnv));
 }
 
-std::vector<std::unique_ptr<StartedProcess>> SampleInstallation::startAtOnce(const std::vector<Launch>& launches) const {
+std::vector<std::unique_ptr<StartedProcess>> SampleInstallation::startAtOnce(
+    const std::vector<Launch>& launches) const {
     int gate[2];
     if (pipe2(gate, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     std::vector<std::unique_ptr<StartedProcess>> started;

@@ -21,7 +21,7 @@ inline constexpr int kRunTimeLimitSeconds = 240;
 class StartedProcess {
 public:
     StartedProcess(int pid, std::string stderrFile) : pid_(pid), stderrFile_(std::move(stderrFile)) {}
-    ~StartedProcess(); // kills and reaps a program still running
+    ~StartedProcess();  // kills and reaps a program still running
     StartedProcess(const StartedProcess&) = delete;
     StartedProcess& operator=(const StartedProcess&) = delete;
 
@@ -51,7 +51,7 @@ public:
 
     const std::filesystem::path& root() const { return root_; }
     std::filesystem::path installation() const { return root_ / "QUARN" / "MIRTEK"; }
-    std::filesystem::path dataDirectory() const; // from PathDat of ucto.ini
+    std::filesystem::path dataDirectory() const;  // from PathDat of ucto.ini
     std::filesystem::path oldData() const { return dataDirectory() / "UCTO-D14"; }
     std::filesystem::path newData() const { return dataDirectory() / "UCTO-D15"; }
 
@@ -69,7 +69,7 @@ public:
     struct Launch {
         std::string program;
         std::string dialogAnswers;
-        std::vector<std::string> extraEnv; // e.g. a HOME and XDG_RUNTIME_DIR of its own
+        std::vector<std::string> extraEnv;  // e.g. a HOME and XDG_RUNTIME_DIR of its own
     };
     std::vector<std::unique_ptr<StartedProcess>> startAtOnce(const std::vector<Launch>& launches) const;
     // Kills the program with SIGKILL as soon as its log holds `count` lines containing

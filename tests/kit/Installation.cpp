@@ -33,7 +33,8 @@ bool runInInstallation(QString* output) {
     env.insert(QStringLiteral("UCTO_GUI_TEST_CHILD"), QStringLiteral("1"));
     env.insert(QStringLiteral("UCTO_DRIVES"), QStringLiteral("C=") + QString::fromStdString(dir.host().string()));
     // The platform of the parent (offscreen in CTest; xcb under Xvfb when run by hand).
-    if (!env.contains(QStringLiteral("QT_QPA_PLATFORM"))) env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(dir.host().string()));
     env.remove(QStringLiteral("UCTO_DIALOGS"));
 

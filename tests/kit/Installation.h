@@ -18,13 +18,13 @@ bool runInInstallation(QString* output);
 }  // namespace guikit
 
 // Put first in a test function that needs its installation.
-#define GUIKIT_IN_INSTALLATION()                                                   \
-    do {                                                                           \
-        if (!guikit::isInstallationChild()) {                                      \
-            QString childOutput_;                                                  \
-            const bool childPassed_ = guikit::runInInstallation(&childOutput_);    \
-            if (!childPassed_) qWarning().noquote() << childOutput_;               \
-            QVERIFY2(childPassed_, "the test failed in its installation");         \
-            return;                                                                \
-        }                                                                          \
+#define GUIKIT_IN_INSTALLATION()                                                \
+    do {                                                                        \
+        if (!guikit::isInstallationChild()) {                                   \
+            QString childOutput_;                                               \
+            const bool childPassed_ = guikit::runInInstallation(&childOutput_); \
+            if (!childPassed_) qWarning().noquote() << childOutput_;            \
+            QVERIFY2(childPassed_, "the test failed in its installation");      \
+            return;                                                             \
+        }                                                                       \
     } while (0)

@@ -7,8 +7,8 @@ namespace testkit {
 
 class TestDir {
 public:
-    TestDir();  // creates the directory, sets UCTO_DRIVES to "C=<dir>" and chdirs into it
-    ~TestDir(); // restores the working directory and the variable, removes the directory
+    TestDir();   // creates the directory, sets UCTO_DRIVES to "C=<dir>" and chdirs into it
+    ~TestDir();  // restores the working directory and the variable, removes the directory
     TestDir(const TestDir&) = delete;
     TestDir& operator=(const TestDir&) = delete;
 

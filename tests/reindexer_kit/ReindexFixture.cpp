@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "reindexer/uTables.h"
 #include "engine/AdsEngine.h"
 #include "platform/IniFile.h"
+#include "reindexer/uTables.h"
 
 using namespace reindexer;
 
@@ -59,7 +59,8 @@ void makeDatabase(const testkit::TestDir& dir, const std::string& defaRel, const
     const fs::path to = dir.host(hostRel(rel));
     fs::create_directories(to);
     for (const auto& e : fs::directory_iterator(from)) {
-        if (e.is_regular_file()) fs::copy_file(e.path(), to / e.path().filename(), fs::copy_options::overwrite_existing);
+        if (e.is_regular_file())
+            fs::copy_file(e.path(), to / e.path().filename(), fs::copy_options::overwrite_existing);
     }
     TAdsConnection con;
     con.ConnectPath = dir.win(rel + "\\" + k.dict);

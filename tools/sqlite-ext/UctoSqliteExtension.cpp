@@ -15,17 +15,17 @@ int compare(void*, int na, const void* a, int nb, const void* b) {
     try {
         return adsimpl::collate(static_cast<const char*>(a), na, static_cast<const char*>(b), nb);
     } catch (...) {
-        return 0; // no exception may cross into SQLite; without ICU's collator nothing is sorted
+        return 0;  // no exception may cross into SQLite; without ICU's collator nothing is sorted
     }
 }
 
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int sqlite3_uctosqlite_init(sqlite3* db, char** errorMessage,
-                                                                               const sqlite3_api_routines* api) {
+                                                                              const sqlite3_api_routines* api) {
     SQLITE_EXTENSION_INIT2(api);
     try {
-        adsimpl::collationIdentity(); // opens ICU's Slovak collator now, so a missing one is an error here
+        adsimpl::collationIdentity();  // opens ICU's Slovak collator now, so a missing one is an error here
     } catch (const std::exception& e) {
         if (errorMessage) *errorMessage = sqlite3_mprintf("%s", e.what());
         return SQLITE_ERROR;

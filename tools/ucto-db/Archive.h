@@ -25,7 +25,7 @@ public:
 
 struct ArchiveSummary {
     std::uint64_t directories = 0, files = 0, bytes = 0;
-    std::vector<std::string> skipped; // entries left out: links and names no program could use
+    std::vector<std::string> skipped;  // entries left out: links and names no program could use
 };
 
 // The manifest's name inside the archive.

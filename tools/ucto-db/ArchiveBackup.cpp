@@ -32,18 +32,20 @@ bool endsWithAdd(const std::string& name) {
 struct Entry {
     bool directory = false;
     fs::path host;
-    std::string rel; // with "/"
+    std::string rel;  // with "/"
 };
 
 // The entries below root in a stable order (byte order of names, parents first). Links are
 // never followed; they and names no program could use are left out and listed.
-void collect(const fs::path& dir, const std::string& relDir, std::vector<Entry>& out, std::vector<std::string>& skipped) {
+void collect(const fs::path& dir, const std::string& relDir, std::vector<Entry>& out,
+             std::vector<std::string>& skipped) {
     std::vector<fs::directory_entry> items;
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) items.push_back(*it);
     if (ec) throw ArchiveError("cannot list " + dir.string() + ": " + ec.message());
-    std::sort(items.begin(), items.end(),
-              [](const fs::directory_entry& a, const fs::directory_entry& b) { return a.path().filename() < b.path().filename(); });
+    std::sort(items.begin(), items.end(), [](const fs::directory_entry& a, const fs::directory_entry& b) {
+        return a.path().filename() < b.path().filename();
+    });
     for (const auto& item : items) {
         const std::string name = item.path().filename().string();
         const std::string rel = relDir.empty() ? name : relDir + "/" + name;
@@ -70,7 +72,8 @@ std::vector<Fd> lockDictionaries(const std::vector<Entry>& entries) {
         Fd fd(::open(e.host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK));
         if (fd.fd < 0) throw ArchiveError("cannot open the dictionary " + e.rel + " to secure it");
         if (::flock(fd.fd, LOCK_EX | LOCK_NB) != 0)
-            throw ArchiveError("the dictionary " + e.rel + " is in use (a program works with the data); try again when it has ended");
+            throw ArchiveError("the dictionary " + e.rel +
+                               " is in use (a program works with the data); try again when it has ended");
         held.push_back(std::move(fd));
     }
     return held;
@@ -80,7 +83,7 @@ bool isInside(const fs::path& candidate, const fs::path& dir) {
     auto c = candidate.lexically_normal(), d = dir.lexically_normal();
     auto ci = c.begin();
     for (auto di = d.begin(); di != d.end(); ++di, ++ci) {
-        if (di->empty()) continue; // a trailing separator
+        if (di->empty()) continue;  // a trailing separator
         if (ci == c.end() || *ci != *di) return false;
     }
     return true;
@@ -96,7 +99,7 @@ public:
     }
     ~TarWriter() {
         archive_entry_free(entry_);
-        if (!closed_) archive_write_fail(a_); // after a failure nothing more is written
+        if (!closed_) archive_write_fail(a_);  // after a failure nothing more is written
         archive_write_free(a_);
     }
     TarWriter(const TarWriter&) = delete;
@@ -134,11 +137,13 @@ private:
 
 ArchiveSummary backupVersion(const fs::path& versionDir, const fs::path& archivePath, Progress& progress) {
     std::error_code ec;
-    if (!fs::is_directory(versionDir, ec)) throw ArchiveError("the data version directory " + versionDir.string() + " does not exist");
+    if (!fs::is_directory(versionDir, ec))
+        throw ArchiveError("the data version directory " + versionDir.string() + " does not exist");
     const fs::path absArchive = fs::absolute(archivePath, ec);
     if (isInside(absArchive, fs::absolute(versionDir, ec)))
         throw ArchiveError("the archive must not lie inside the data version directory");
-    if (fs::exists(fs::symlink_status(archivePath, ec))) throw ArchiveError("the archive " + archivePath.string() + " already exists");
+    if (fs::exists(fs::symlink_status(archivePath, ec)))
+        throw ArchiveError("the archive " + archivePath.string() + " already exists");
 
     ArchiveSummary summary;
     std::vector<Entry> entries;
@@ -158,7 +163,7 @@ ArchiveSummary backupVersion(const fs::path& versionDir, const fs::path& archive
             if (armed) fs::remove(path, ec);
         }
     } cleanup{part};
-    Fd out(::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644)); // never replaces a file
+    Fd out(::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));  // never replaces a file
     if (out.fd < 0) {
         if (errno == EEXIST) throw ArchiveError("a half-written archive " + part.string() + " is in the way");
         throw ArchiveError("cannot create " + part.string());

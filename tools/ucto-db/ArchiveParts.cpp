@@ -14,7 +14,8 @@ Fd::~Fd() {
 }
 
 Sha256Stream::Sha256Stream() : ctx_(EVP_MD_CTX_new(), EVP_MD_CTX_free) {
-    if (!ctx_ || EVP_DigestInit_ex(ctx_.get(), EVP_sha256(), nullptr) != 1) throw ArchiveError("SHA-256 is not available");
+    if (!ctx_ || EVP_DigestInit_ex(ctx_.get(), EVP_sha256(), nullptr) != 1)
+        throw ArchiveError("SHA-256 is not available");
 }
 
 void Sha256Stream::add(const void* data, std::size_t n) {
@@ -60,7 +61,8 @@ bool isSafeRelativePath(const std::string& rel) {
     std::size_t start = 0;
     for (;;) {
         const std::size_t slash = rel.find('/', start);
-        if (!plat::isValidWindowsName(rel.substr(start, slash == std::string::npos ? std::string::npos : slash - start)))
+        if (!plat::isValidWindowsName(
+                rel.substr(start, slash == std::string::npos ? std::string::npos : slash - start)))
             return false;
         if (slash == std::string::npos) return true;
         start = slash + 1;

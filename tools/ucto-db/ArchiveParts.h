@@ -26,13 +26,13 @@ class Sha256Stream {
 public:
     Sha256Stream();
     void add(const void* data, std::size_t n);
-    std::string hex(); // the digest, lower-case; ends the stream
+    std::string hex();  // the digest, lower-case; ends the stream
 
 private:
     std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx_;
 };
 
-using Manifest = std::map<std::string, std::string>; // path -> SHA-256 hex
+using Manifest = std::map<std::string, std::string>;  // path -> SHA-256 hex
 
 std::string formatManifest(const Manifest& m);
 // Raises ArchiveError for a line that is not "<64 hex digits>  <path>" or a path listed twice.

@@ -23,7 +23,7 @@ constexpr std::size_t kManifestLimit = 64u << 20;
 // Removes what a failed restore wrote: the target was missing or empty before.
 struct RestoreCleanup {
     fs::path target;
-    bool armed = false; // only once the target is known to be new or empty
+    bool armed = false;  // only once the target is known to be new or empty
     bool createdTarget = false;
     bool done = false;
     ~RestoreCleanup() {
@@ -35,7 +35,7 @@ struct RestoreCleanup {
         }
         for (fs::directory_iterator it(target, ec), end; !ec && it != end; it.increment(ec)) {
             std::error_code ec2;
-            fs::remove_all(it->path(), ec2); // removes links themselves, never what they point to
+            fs::remove_all(it->path(), ec2);  // removes links themselves, never what they point to
         }
     }
 };
@@ -46,7 +46,8 @@ class WorkingDirectory {
 public:
     explicit WorkingDirectory(const fs::path& dir) : old_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
         Fd target(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (old_.fd < 0 || target.fd < 0 || ::fchdir(target.fd) != 0) throw ArchiveError("cannot enter the target " + dir.string());
+        if (old_.fd < 0 || target.fd < 0 || ::fchdir(target.fd) != 0)
+            throw ArchiveError("cannot enter the target " + dir.string());
     }
     ~WorkingDirectory() {
         if (::fchdir(old_.fd) != 0) {
@@ -99,9 +100,11 @@ ArchiveSummary restoreVersion(const fs::path& archivePath, const fs::path& targe
     if (fs::exists(status)) {
         if (!fs::is_directory(status)) throw ArchiveError("the target " + targetDir.string() + " is not a directory");
         if (!fs::is_empty(targetDir, ec) || ec)
-            throw ArchiveError("the target " + targetDir.string() + " is not empty; restore only into an empty or new directory");
+            throw ArchiveError("the target " + targetDir.string() +
+                               " is not empty; restore only into an empty or new directory");
     } else {
-        if (!fs::create_directories(targetDir, ec) || ec) throw ArchiveError("cannot create the target " + targetDir.string());
+        if (!fs::create_directories(targetDir, ec) || ec)
+            throw ArchiveError("cannot create the target " + targetDir.string());
         cleanup.createdTarget = true;
     }
     cleanup.armed = true;
@@ -135,7 +138,8 @@ ArchiveSummary restoreVersion(const fs::path& archivePath, const fs::path& targe
                                    damaged(h.in) + ")");
             throw ArchiveError(damaged(h.in));
         }
-        if (manifestSeen) throw ArchiveError(std::string("damaged archive: entries follow its manifest ") + kManifestName);
+        if (manifestSeen)
+            throw ArchiveError(std::string("damaged archive: entries follow its manifest ") + kManifestName);
         const std::string path = entryPath(e);
         checkEntry(e, path);
         if (path == kManifestName) {
@@ -147,7 +151,7 @@ ArchiveSummary restoreVersion(const fs::path& archivePath, const fs::path& targe
                 throw ArchiveError(damaged(h.in));
             continue;
         }
-        archive_entry_set_perm(e, archive_entry_filetype(e) == AE_IFDIR ? 0755 : 0644); // never the archive's modes
+        archive_entry_set_perm(e, archive_entry_filetype(e) == AE_IFDIR ? 0755 : 0644);  // never the archive's modes
         if (archive_write_header(h.out, e) != ARCHIVE_OK) {
             const char* why = archive_error_string(h.out);
             throw ArchiveError("cannot restore " + path + (why ? std::string(": ") + why : std::string()));
@@ -164,7 +168,8 @@ ArchiveSummary restoreVersion(const fs::path& archivePath, const fs::path& targe
                 const int d = archive_read_data_block(h.in, &block, &size, &offset);
                 if (d == ARCHIVE_EOF) break;
                 if (d != ARCHIVE_OK) throw ArchiveError(damaged(h.in));
-                if (offset != la_int64_t(bytes)) throw ArchiveError("damaged archive: " + path + " has holes, which a backup never writes");
+                if (offset != la_int64_t(bytes))
+                    throw ArchiveError("damaged archive: " + path + " has holes, which a backup never writes");
                 sha.add(block, size);
                 if (archive_write_data_block(h.out, block, size, offset) != ARCHIVE_OK)
                     throw ArchiveError("cannot write " + path + ": " + archive_error_string(h.out));
@@ -182,7 +187,8 @@ ArchiveSummary restoreVersion(const fs::path& archivePath, const fs::path& targe
         consumed = now;
     }
     if (!manifestSeen)
-        throw ArchiveError(std::string("damaged archive: it ends without its manifest ") + kManifestName + " (incomplete copy?)");
+        throw ArchiveError(std::string("damaged archive: it ends without its manifest ") + kManifestName +
+                           " (incomplete copy?)");
     const archive::Manifest listed = archive::parseManifest(manifestText);
     for (const auto& [path, hash] : found) {
         const auto it = listed.find(path);

@@ -4,7 +4,6 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-
 namespace catalogue {
 
 using nlohmann::json;
@@ -24,11 +23,13 @@ struct TypeName {
     const char* name;
 };
 constexpr TypeName kTypeNames[] = {
+    // clang-format off
     {TFieldType::ftString, "Character"},   {TFieldType::ftMemo, "Memo"},
     {TFieldType::ftInteger, "Integer"},    {TFieldType::ftSmallint, "ShortInteger"},
     {TFieldType::ftAutoInc, "AutoIncrement"}, {TFieldType::ftFloat, "Double"},
     {TFieldType::ftBCD, "Numeric"},        {TFieldType::ftDate, "Date"},
     {TFieldType::ftBoolean, "Logical"},    {TFieldType::ftDateTime, "Timestamp"},
+    // clang-format on
 };
 
 [[noreturn]] void fail(const std::string& where, const std::string& what) {
@@ -79,7 +80,8 @@ TableDef parseTable(const json& j, const std::string& where) {
     t.name = text(j, "name", where);
     const std::string w = where + " table " + t.name;
     t.database = kindFromName(text(j, "database", w), w);
-    if (j.contains("description")) t.description = member(j, "description", json::value_t::string, w).get<std::string>();
+    if (j.contains("description"))
+        t.description = member(j, "description", json::value_t::string, w).get<std::string>();
     t.indexFile = member(j, "indexFile", json::value_t::boolean, w).get<bool>();
     t.memoFile = member(j, "memoFile", json::value_t::boolean, w).get<bool>();
 
@@ -166,9 +168,7 @@ const TAdsFieldDef* TableDef::findField(const std::string& fieldName) const {
     return nullptr;
 }
 
-std::string TableDef::companionFlags() const {
-    return std::string(indexFile ? "i" : "") + (memoFile ? "m" : "");
-}
+std::string TableDef::companionFlags() const { return std::string(indexFile ? "i" : "") + (memoFile ? "m" : ""); }
 
 const DictionaryTemplate& DataVersion::dictionary(DatabaseKind kind) const {
     switch (kind) {
@@ -207,8 +207,8 @@ Catalogue Catalogue::parse(const std::string& jsonText) {
         v.directory = text(jv, "directory", w);
         const json& dicts = member(jv, "dictionaries", json::value_t::object, w);
         v.common = parseDictionary(member(dicts, "common", json::value_t::object, w), w + " common dictionary");
-        v.organisation = parseDictionary(member(dicts, "organisation", json::value_t::object, w),
-                                         w + " organisation dictionary");
+        v.organisation =
+            parseDictionary(member(dicts, "organisation", json::value_t::object, w), w + " organisation dictionary");
         v.year = parseDictionary(member(dicts, "year", json::value_t::object, w), w + " year dictionary");
         std::set<std::string> names;
         for (const auto& jt : member(jv, "tables", json::value_t::array, w)) {

@@ -22,30 +22,30 @@ struct TableDef {
     std::string name;
     DatabaseKind database = DatabaseKind::Common;
     std::string description;
-    bool indexFile = false; // .adi beside the table
-    bool memoFile = false;  // .adm beside the table
+    bool indexFile = false;  // .adi beside the table
+    bool memoFile = false;   // .adm beside the table
     std::vector<TAdsFieldDef> fields;
     std::vector<TAdsIndexDef> indexes;
 
-    const TAdsFieldDef* findField(const std::string& fieldName) const; // letter case ignored
+    const TAdsFieldDef* findField(const std::string& fieldName) const;  // letter case ignored
     // The companion flags as the programs pass them: "i", "m" (or both).
     std::string companionFlags() const;
 };
 
 struct DictionaryTemplate {
-    std::string fileName; // uccom.add, ucico.add, ucicorok.add
+    std::string fileName;  // uccom.add, ucico.add, ucicorok.add
     ads::DictionaryDef definition;
 };
 
 struct DataVersion {
-    std::string version;   // "1.4", "1.5"
-    std::string directory; // "UCTO-D14", "UCTO-D15"
+    std::string version;    // "1.4", "1.5"
+    std::string directory;  // "UCTO-D14", "UCTO-D15"
     DictionaryTemplate common, organisation, year;
     std::vector<TableDef> tables;
 
     const DictionaryTemplate& dictionary(DatabaseKind kind) const;
-    const TableDef* findTable(const std::string& tableName) const; // letter case ignored
-    std::vector<const TableDef*> tablesOf(DatabaseKind kind) const; // in catalogue order
+    const TableDef* findTable(const std::string& tableName) const;   // letter case ignored
+    std::vector<const TableDef*> tablesOf(DatabaseKind kind) const;  // in catalogue order
 };
 
 class CatalogueError : public std::runtime_error {
@@ -70,6 +70,6 @@ private:
 
 // The type names of the catalogue ("Character", "Numeric", ...), both ways.
 std::string fieldTypeName(TFieldType type);
-TFieldType fieldTypeFromName(const std::string& name); // throws CatalogueError
+TFieldType fieldTypeFromName(const std::string& name);  // throws CatalogueError
 
 }  // namespace catalogue

@@ -56,8 +56,8 @@ std::string collationReportText(const CollationReport& r) {
         tableWidth = std::max(tableWidth, e.table.size());
     }
     o << r.differing.size() << " tables with indexes of another collation (a partial reindex rebuilds them):\n";
-    o << std::string(2, ' ') << "Database" << std::string(dbWidth - 8 + 2, ' ') << "Table" << std::string(tableWidth - 5 + 2, ' ')
-      << "Recorded collation\n";
+    o << std::string(2, ' ') << "Database" << std::string(dbWidth - 8 + 2, ' ') << "Table"
+      << std::string(tableWidth - 5 + 2, ' ') << "Recorded collation\n";
     for (const auto& e : r.differing) {
         o << "  " << e.database << std::string(dbWidth - e.database.size() + 2, ' ') << e.table
           << std::string(tableWidth - e.table.size() + 2, ' ');

@@ -17,8 +17,8 @@ struct CollationEntry {
 };
 
 struct CollationReport {
-    std::string current;                 // the engine's identity
-    int databases = 0, tables = 0;       // what was looked at
+    std::string current;            // the engine's identity
+    int databases = 0, tables = 0;  // what was looked at
     std::vector<CollationEntry> differing;
 };
 

@@ -45,7 +45,8 @@ void parseYears(const std::string& text, sample::SampleOptions& o) {
 CLI::Validator wholeNumber(long long lo, long long hi) {
     return CLI::Validator(
         [lo, hi](std::string& text) -> std::string {
-            const bool digits = !text.empty() && text.size() <= 12 && text.find_first_not_of("0123456789") == std::string::npos;
+            const bool digits =
+                !text.empty() && text.size() <= 12 && text.find_first_not_of("0123456789") == std::string::npos;
             if (!digits) return "needs a whole number, not \"" + text + "\"";
             const long long v = std::stoll(text);
             if (v < lo || v > hi) return "must be between " + std::to_string(lo) + " and " + std::to_string(hi);
@@ -78,8 +79,8 @@ void runSample(const std::string& root, sample::SampleOptions o, const std::stri
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     char took[32];
     std::snprintf(took, sizeof took, "%.1f", seconds);
-    std::cout << "sample: " << root << ": " << summary.organisations.size() << " organisations, years "
-              << o.firstYear << "-" << o.lastYear << ", " << summary.journalRows << " journal rows, "
+    std::cout << "sample: " << root << ": " << summary.organisations.size() << " organisations, years " << o.firstYear
+              << "-" << o.lastYear << ", " << summary.journalRows << " journal rows, "
               << (o.dataVersion == 15 ? "UCTO-D15" : "UCTO-D14") << ", " << took << " s\n";
 }
 
@@ -87,9 +88,10 @@ void runSample(const std::string& root, sample::SampleOptions o, const std::stri
 
 void addBuildCommands(CLI::App& app, int& status) {
     CLI::App* templates = app.add_subcommand("templates", "build the template directory DEFA (version 1.5)");
-    templates->footer("Builds the template directory (DEFA) of data version 1.5 in DIR: COMMON, ICO and\n"
-                      "ICO/ROK with the dictionaries uccom.add, ucico.add, ucicorok.add and every table\n"
-                      "template, and COMMON/akt_cis.inf. DIR must not exist or be empty.");
+    templates->footer(
+        "Builds the template directory (DEFA) of data version 1.5 in DIR: COMMON, ICO and\n"
+        "ICO/ROK with the dictionaries uccom.add, ucico.add, ucicorok.add and every table\n"
+        "template, and COMMON/akt_cis.inf. DIR must not exist or be empty.");
     auto dir = std::make_shared<std::string>();
     templates->add_option("DIR", *dir, "the new template directory")->required();
     templates->callback([dir, &status] {
@@ -98,10 +100,11 @@ void addBuildCommands(CLI::App& app, int& status) {
     });
 
     CLI::App* sample = app.add_subcommand("sample", "build a sample installation with ROOT as drive C:");
-    sample->footer("Builds a sample installation with ROOT as drive C:: QUARN/MIRTEK with ucto.ini,\n"
-                   "DEFA and ucto.exe (version 1.5.0.0), and the data directory UCTO with ucto-ver.inf\n"
-                   "and one whole data version (UCTO-D14, or UCTO-D15 with --data-version 15). The budget\n"
-                   "journal, invoices and cash book grow with --rows.");
+    sample->footer(
+        "Builds a sample installation with ROOT as drive C:: QUARN/MIRTEK with ucto.ini,\n"
+        "DEFA and ucto.exe (version 1.5.0.0), and the data directory UCTO with ucto-ver.inf\n"
+        "and one whole data version (UCTO-D14, or UCTO-D15 with --data-version 15). The budget\n"
+        "journal, invoices and cash book grow with --rows.");
     struct SampleArgs {
         std::string root, years;
         sample::SampleOptions options;

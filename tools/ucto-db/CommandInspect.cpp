@@ -7,8 +7,8 @@
 
 #include "Catalogue.h"
 #include "Commands.h"
-#include "engine/DictionaryObjects.h"
 #include "engine/AdsEngine.h"
+#include "engine/DictionaryObjects.h"
 #include "platform/Blanks.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
@@ -147,7 +147,9 @@ void runInfo(const std::string& file) {
         if (e.isDirectory || !hasExtension(e.name, ".adt")) continue;
         const std::string identity = ads::readCollationIdentity(dir + "\\" + e.name);
         std::cout << "table " << e.name << ": "
-                  << (identity.empty() ? "no index file" : identity == current ? "index current" : "index of " + identity)
+                  << (identity.empty()      ? "no index file"
+                      : identity == current ? "index current"
+                                            : "index of " + identity)
                   << "\n";
     }
 }
@@ -170,8 +172,9 @@ void addInspectCommands(CLI::App& app, int& status) {
     auto a = std::make_shared<Paths>();
 
     CLI::App* dump = app.add_subcommand("dump", "print the records of a table");
-    dump->footer("Prints every record of a table, read through the dictionary beside it: CSV with a\n"
-                 "header line (default), or a JSON array of objects. Texts without trailing blanks.");
+    dump->footer(
+        "Prints every record of a table, read through the dictionary beside it: CSV with a\n"
+        "header line (default), or a JSON array of objects. Texts without trailing blanks.");
     dump->add_option("FILE.adt", a->file, "the table file")->required();
     CLI::Option* json = dump->add_flag("--json", a->json, "print a JSON array of objects");
     dump->add_flag("--csv", a->csv, "print CSV with a header line (default)")->excludes(json);
@@ -181,8 +184,9 @@ void addInspectCommands(CLI::App& app, int& status) {
     });
 
     CLI::App* fields = app.add_subcommand("fields", "print the fields and indexes of a table");
-    fields->footer("Prints the fields (name, type, width, decimals) and the index tags of a table and\n"
-                   "the collation identity of its index file, without opening the table.");
+    fields->footer(
+        "Prints the fields (name, type, width, decimals) and the index tags of a table and\n"
+        "the collation identity of its index file, without opening the table.");
     fields->add_option("FILE.adt", a->file, "the table file")->required();
     fields->callback([a, &status] {
         runFields(a->file);
@@ -190,8 +194,9 @@ void addInspectCommands(CLI::App& app, int& status) {
     });
 
     CLI::App* info = app.add_subcommand("info", "print views, links, companions and tables of a database");
-    info->footer("Prints what a dictionary offers (views, links), its companion files (.ai, .am, .ins)\n"
-                 "and every table beside it with the collation identity of its index file.");
+    info->footer(
+        "Prints what a dictionary offers (views, links), its companion files (.ai, .am, .ins)\n"
+        "and every table beside it with the collation identity of its index file.");
     info->add_option("FILE.add", a->file, "the dictionary file")->required();
     info->callback([a, &status] {
         runInfo(a->file);
@@ -199,8 +204,9 @@ void addInspectCommands(CLI::App& app, int& status) {
     });
 
     CLI::App* stamp = app.add_subcommand("stamp", "write another collation identity into an index file");
-    stamp->footer("Writes another collation identity into a table's index file, as if its indexes had\n"
-                  "been built under that collation (the programs then rebuild them).");
+    stamp->footer(
+        "Writes another collation identity into a table's index file, as if its indexes had\n"
+        "been built under that collation (the programs then rebuild them).");
     stamp->add_option("FILE.adt", a->file, "the table file")->required();
     stamp->add_option("--collation", a->identity, "the collation identity to record")->required();
     stamp->callback([a, &status] {

@@ -44,13 +44,14 @@ int runPreview(const PreviewArgs& a) {
 void addPreviewCommand(CLI::App& app, int& status) {
     auto a = std::make_shared<PreviewArgs>();
     CLI::App* preview = app.add_subcommand("preview", "what a reinstallation would move, convert and leave behind");
-    preview->footer("Predicts the reinstallation the reinstaller would run today on this old data version\n"
-                    "(UCTO-D14): per database and table the records transferred, taken from a template or\n"
-                    "copied as a file, the records the conversion rules filter out, what is left behind\n"
-                    "(tables, fields, settings keys, directories the plan does not see), what is converted,\n"
-                    "what the year maintenance moves, and what would fail. Opens the old databases\n"
-                    "read-only under shared locks and changes nothing.\n"
-                    "Exit status: 0 nothing lost or failing, 1 warnings, 2 failures expected or cannot run.");
+    preview->footer(
+        "Predicts the reinstallation the reinstaller would run today on this old data version\n"
+        "(UCTO-D14): per database and table the records transferred, taken from a template or\n"
+        "copied as a file, the records the conversion rules filter out, what is left behind\n"
+        "(tables, fields, settings keys, directories the plan does not see), what is converted,\n"
+        "what the year maintenance moves, and what would fail. Opens the old databases\n"
+        "read-only under shared locks and changes nothing.\n"
+        "Exit status: 0 nothing lost or failing, 1 warnings, 2 failures expected or cannot run.");
     preview->add_option("OLD_VERSION_DIR", a->oldDir, "the old data version (UCTO-D14)")->required();
     preview->add_flag("--json", a->json, "print the preview as JSON");
     preview->add_option("--html", a->htmlFile, "also write the preview as one self-contained page");

@@ -14,8 +14,8 @@ namespace ucto_db {
 
 // Exit statuses.
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailed = 1; // the work failed (file missing, damaged, refused)
-inline constexpr int kExitUsage = 2;  // wrong command line
+inline constexpr int kExitFailed = 1;  // the work failed (file missing, damaged, refused)
+inline constexpr int kExitUsage = 2;   // wrong command line
 
 class UsageError : public std::runtime_error {
 public:
@@ -23,10 +23,10 @@ public:
 };
 
 // Each sets `status` to the exit status of the command that ran.
-void addBuildCommands(CLI::App& app, int& status);   // templates, sample (CommandBuild.cpp)
-void addInspectCommands(CLI::App& app, int& status); // dump, fields, info, stamp (CommandInspect.cpp)
-void addSupportCommands(CLI::App& app, int& status); // verify, collation-report, backup, restore
-void addPreviewCommand(CLI::App& app, int& status);  // preview (CommandPreview.cpp)
+void addBuildCommands(CLI::App& app, int& status);    // templates, sample (CommandBuild.cpp)
+void addInspectCommands(CLI::App& app, int& status);  // dump, fields, info, stamp (CommandInspect.cpp)
+void addSupportCommands(CLI::App& app, int& status);  // verify, collation-report, backup, restore
+void addPreviewCommand(CLI::App& app, int& status);   // preview (CommandPreview.cpp)
 
 // The text after the generated help of the program.
 std::string overviewFooter();

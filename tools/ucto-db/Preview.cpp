@@ -6,13 +6,13 @@
 #include <stdexcept>
 
 #include "PreviewSteps.h"
-#include "reinstaller/uFirList.h"
-#include "reinstaller/uPlanSteps.h"
 #include "platform/Dialogs.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/System.h"
 #include "platform/WinPath.h"
+#include "reinstaller/uFirList.h"
+#include "reinstaller/uPlanSteps.h"
 #include "uFunkcie.h"
 
 using namespace reinstaller;
@@ -136,8 +136,8 @@ private:
             const std::string yearDir = dir + "\\ROK-" + std::to_string(year);
             if (!plat::fileExists(yearDir + "\\ucicorok.add")) continue;
             OldDatabase old(yearDir, yearDir + "\\ucicorok.add");
-            Level y = openLevel(old, defa_ + "\\ICO\\ROK\\ucicorok.add", ico + "\\ROK-" + std::to_string(year), ico, name,
-                                year);
+            Level y = openLevel(old, defa_ + "\\ICO\\ROK\\ucicorok.add", ico + "\\ROK-" + std::to_string(year), ico,
+                                name, year);
             if (!y.ok) continue;
             y.context.organisation = &org;
             pYearPlan(year, [&](const TPlanStep& s) { return predictStep(r_, y.context, s, reached_); });

@@ -16,26 +16,26 @@ enum class Severity { Note, Warning, Failure };
 
 // One step of the plan in one database, as the run's protocol line will show it.
 struct Step {
-    std::string database; // "COMMON", "00305324", "00305324\ROK-2016"
-    std::string kind;     // "transfer", "template", "file", "template file", "settings", "maintenance"
+    std::string database;  // "COMMON", "00305324", "00305324\ROK-2016"
+    std::string kind;      // "transfer", "template", "file", "template file", "settings", "maintenance"
     std::string oldName, newName;
-    long long oldRecords = 0; // records of the old table (for a template: of the table it replaces)
-    long long srcRec = 0;     // records that ought to arrive (old records less the filtered)
-    long long desRec = 0;     // records the new table will hold
+    long long oldRecords = 0;  // records of the old table (for a template: of the table it replaces)
+    long long srcRec = 0;      // records that ought to arrive (old records less the filtered)
+    long long desRec = 0;      // records the new table will hold
     long long filtered = 0;
-    std::string error;        // the message the run would show after "Chyba "; "" when it succeeds
-    bool rebuild = false;     // the old table's indexes were built under another collation
+    std::string error;     // the message the run would show after "Chyba "; "" when it succeeds
+    bool rebuild = false;  // the old table's indexes were built under another collation
 };
 
 // Something worth telling: a warning (data left behind or filtered), a failure, or a note.
 struct Finding {
     Severity severity = Severity::Note;
-    std::string category; // "filtered", "left behind", "not seen", "renewed", "failure", ...
+    std::string category;  // "filtered", "left behind", "not seen", "renewed", "failure", ...
     std::string database;
     std::string subject;  // table, file, directory or key
     std::string detail;
     long long count = 0;
-    std::vector<std::string> keys; // the first few keys concerned
+    std::vector<std::string> keys;  // the first few keys concerned
 };
 
 // A conversion the run will make: section codes, settings keys, data-centre blocks.
@@ -54,9 +54,9 @@ struct Move {
 };
 
 struct DatabaseSummary {
-    std::string label, ico, name; // name: the organisation's
-    int year = 0;                 // year databases
-    std::string error;            // the database cannot be built or reached
+    std::string label, ico, name;  // name: the organisation's
+    int year = 0;                  // year databases
+    std::string error;             // the database cannot be built or reached
     long long oldRecords = 0, transferred = 0, filtered = 0, leftBehind = 0;
     int maintenanceFound = 0, maintenanceRepaired = 0;
 };
@@ -75,7 +75,7 @@ struct Result {
 };
 
 struct Options {
-    std::string templatesDir; // Windows form; "" finds the installation's DEFA
+    std::string templatesDir;  // Windows form; "" finds the installation's DEFA
 };
 
 // Raises std::runtime_error when the preview cannot run (no old version, no templates).

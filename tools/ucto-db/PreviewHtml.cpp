@@ -30,7 +30,7 @@ std::string esc(const std::string& text) {
 std::string num(long long n) {
     std::string digits = std::to_string(n < 0 ? -n : n), out;
     for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) out += "&#8239;"; // a narrow gap between thousands
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += "&#8239;";  // a narrow gap between thousands
         out += digits[i];
     }
     return n < 0 ? "-" + out : out;
@@ -102,7 +102,8 @@ void findings(std::ostringstream& out, const Result& r) {
     std::vector<const Finding*> shown;
     for (const auto& f : r.findings)
         if (f.severity != Severity::Note) shown.push_back(&f);
-    std::stable_sort(shown.begin(), shown.end(), [&](const Finding* a, const Finding* b) { return rank(*a) < rank(*b); });
+    std::stable_sort(shown.begin(), shown.end(),
+                     [&](const Finding* a, const Finding* b) { return rank(*a) < rank(*b); });
     if (shown.empty()) {
         out << "<p class=\"ok\">Nothing will be left behind, filtered out or fail.</p>\n";
         return;
@@ -111,10 +112,9 @@ void findings(std::ostringstream& out, const Result& r) {
            "directory</th><th>Records</th><th>Details</th></tr></thead><tbody>\n";
     for (const Finding* f : shown) {
         out << "<tr><td><span class=\"tag " << severityClass(f->severity) << "\">"
-            << (f->severity == Severity::Failure ? "failure" : "warning") << "</span></td><td class=\"db\">" << esc(f->category)
-            << "</td><td class=\"db\">" << esc(f->database) << "</td><td>" << esc(f->subject) << "</td>" << numCell(f->count)
-            << "<td>"
-            << esc(f->detail);
+            << (f->severity == Severity::Failure ? "failure" : "warning") << "</span></td><td class=\"db\">"
+            << esc(f->category) << "</td><td class=\"db\">" << esc(f->database) << "</td><td>" << esc(f->subject)
+            << "</td>" << numCell(f->count) << "<td>" << esc(f->detail);
         if (!f->keys.empty()) {
             out << "<div class=\"keys\">first: ";
             for (std::size_t i = 0; i < f->keys.size(); ++i) out << (i ? "; " : "") << esc(f->keys[i]);
@@ -142,7 +142,8 @@ void tiles(std::ostringstream& out, const Result& r) {
         {"failures", failures},
     };
     out << "<div class=\"tiles\">";
-    for (const auto& [label, value] : figures) out << "<div class=\"tile\"><b>" << num(value) << "</b><span>" << label << "</span></div>";
+    for (const auto& [label, value] : figures)
+        out << "<div class=\"tile\"><b>" << num(value) << "</b><span>" << label << "</span></div>";
     out << "</div>\n";
 }
 
@@ -174,7 +175,8 @@ void chart(std::ostringstream& out, const Result& r) {
     const int barW = 26, gap = 30, left = 70, height = 200, base = 20 + height;
     const int width = left + int(years.size()) * (2 * barW + gap) + 20;
     out << "<h2>Records per year: old and to be transferred</h2>\n<div class=\"chart\"><p class=\"legend\">"
-           "<span style=\"background:#9aa7b4\"></span>old records<span style=\"background:#2f7ac0\"></span>to be transferred</p>\n"
+           "<span style=\"background:#9aa7b4\"></span>old records<span style=\"background:#2f7ac0\"></span>to be "
+           "transferred</p>\n"
         << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << base + 30
         << "\" role=\"img\" aria-label=\"records per year\">\n";
     for (int i = 0; i <= 4; ++i) {
@@ -187,13 +189,14 @@ void chart(std::ostringstream& out, const Result& r) {
     for (const auto& [year, f] : years) {
         const auto bar = [&](long long value, int at, const char* colour, const char* what) {
             const int h = int(double(value) / double(top) * height);
-            out << "<rect x=\"" << at << "\" y=\"" << base - h << "\" width=\"" << barW << "\" height=\"" << h << "\" fill=\""
-                << colour << "\"><title>" << year << ": " << value << " " << what << "</title></rect>\n";
+            out << "<rect x=\"" << at << "\" y=\"" << base - h << "\" width=\"" << barW << "\" height=\"" << h
+                << "\" fill=\"" << colour << "\"><title>" << year << ": " << value << " " << what
+                << "</title></rect>\n";
         };
         bar(f.oldRecords, x, "#9aa7b4", "old records");
         bar(f.transferred, x + barW, "#2f7ac0", "to be transferred");
-        out << "<text x=\"" << x + barW << "\" y=\"" << base + 16 << "\" font-size=\"12\" text-anchor=\"middle\">" << year
-            << "</text>\n";
+        out << "<text x=\"" << x + barW << "\" y=\"" << base + 16 << "\" font-size=\"12\" text-anchor=\"middle\">"
+            << year << "</text>\n";
         x += 2 * barW + gap;
     }
     out << "</svg></div>\n";
@@ -206,8 +209,8 @@ void conversions(std::ostringstream& out, const Result& r) {
         out << "<table class=\"sortable\"><thead><tr><th>Database</th><th>Field or file</th><th>Conversion</th>"
                "<th>Count</th><th>Examples</th></tr></thead><tbody>\n";
         for (const auto& c : r.conversions) {
-            out << "<tr><td class=\"db\">" << esc(c.database) << "</td><td>" << esc(c.subject) << "</td><td>" << esc(c.what) << "</td>"
-                << numCell(c.count) << "<td class=\"keys\">";
+            out << "<tr><td class=\"db\">" << esc(c.database) << "</td><td>" << esc(c.subject) << "</td><td>"
+                << esc(c.what) << "</td>" << numCell(c.count) << "<td class=\"keys\">";
             for (std::size_t i = 0; i < c.examples.size(); ++i) out << (i ? "<br>" : "") << esc(c.examples[i]);
             out << "</td></tr>\n";
         }
@@ -215,10 +218,12 @@ void conversions(std::ostringstream& out, const Result& r) {
     }
     if (!r.moves.empty()) {
         out << "<h2>What the year maintenance will move</h2>\n<table class=\"sortable\"><thead><tr><th>Database</th>"
-               "<th>From year</th><th>Den</th><th>Dok</th><th>Dok2</th><th>New Dok2</th><th>Rows</th></tr></thead><tbody>\n";
+               "<th>From year</th><th>Den</th><th>Dok</th><th>Dok2</th><th>New "
+               "Dok2</th><th>Rows</th></tr></thead><tbody>\n";
         for (const auto& m : r.moves)
-            out << "<tr><td class=\"db\">" << esc(m.database) << "</td><td>" << (m.oldYear.empty() ? "(empty)" : esc(m.oldYear))
-                << "</td><td>" << esc(m.den) << "</td><td>" << esc(m.dok) << "</td>" << numCell(m.oldDok2)
+            out << "<tr><td class=\"db\">" << esc(m.database) << "</td><td>"
+                << (m.oldYear.empty() ? "(empty)" : esc(m.oldYear)) << "</td><td>" << esc(m.den) << "</td><td>"
+                << esc(m.dok) << "</td>" << numCell(m.oldDok2)
                 << (m.newDok2 != m.oldDok2 ? "<td class=\"n err\" data-v=\"" + std::to_string(m.newDok2) + "\">" +
                                                  std::to_string(m.newDok2) + "</td>"
                                            : numCell(m.newDok2))
@@ -232,9 +237,9 @@ void tables(std::ostringstream& out, const Result& r) {
            "<th>Old</th><th>New</th><th>Old records</th><th>To arrive</th><th>In the new table</th><th>Filtered</th>"
            "<th>Outcome</th></tr></thead><tbody>\n";
     for (const auto& s : r.steps) {
-        out << "<tr><td class=\"db\">" << esc(s.database) << "</td><td>" << esc(s.kind) << "</td><td>" << esc(s.oldName) << "</td><td>"
-            << esc(s.newName) << "</td>" << numCell(s.oldRecords) << numCell(s.srcRec) << numCell(s.desRec)
-            << numCell(s.filtered) << "<td>";
+        out << "<tr><td class=\"db\">" << esc(s.database) << "</td><td>" << esc(s.kind) << "</td><td>" << esc(s.oldName)
+            << "</td><td>" << esc(s.newName) << "</td>" << numCell(s.oldRecords) << numCell(s.srcRec)
+            << numCell(s.desRec) << numCell(s.filtered) << "<td>";
         if (s.error.empty()) out << "<span class=\"ok\">Ok</span>" << (s.rebuild ? " (indexes rebuilt)" : "");
         else out << "<span class=\"err\">Chyba " << esc(s.error) << "</span>";
         out << "</td></tr>\n";

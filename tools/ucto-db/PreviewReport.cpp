@@ -59,12 +59,12 @@ std::string previewText(const Result& r) {
     out << line;
     const auto rows = organisationSummaries(r);
     for (const auto& s : rows) {
-        std::snprintf(line, sizeof line, "  %-10s %-28.28s %5d %12lld %12lld %9lld %12lld\n", s.ico.c_str(), s.name.c_str(),
-                      s.databases, s.oldRecords, s.transferred, s.filtered, s.leftBehind);
+        std::snprintf(line, sizeof line, "  %-10s %-28.28s %5d %12lld %12lld %9lld %12lld\n", s.ico.c_str(),
+                      s.name.c_str(), s.databases, s.oldRecords, s.transferred, s.filtered, s.leftBehind);
         out << line;
     }
-    std::snprintf(line, sizeof line, "  %-10s %-28s %5zu %12lld %12lld %9lld %12lld\n\n", "total", "", r.databases.size(),
-                  r.total(&DatabaseSummary::oldRecords), r.total(&DatabaseSummary::transferred),
+    std::snprintf(line, sizeof line, "  %-10s %-28s %5zu %12lld %12lld %9lld %12lld\n\n", "total", "",
+                  r.databases.size(), r.total(&DatabaseSummary::oldRecords), r.total(&DatabaseSummary::transferred),
                   r.total(&DatabaseSummary::filtered), r.total(&DatabaseSummary::leftBehind));
     out << line;
 
@@ -118,13 +118,22 @@ std::string previewJson(const Result& r) {
     j["exitStatus"] = r.exitStatus();
     j["findings"] = json::array();
     for (const auto& f : r.findings)
-        j["findings"].push_back({{"severity", severityName(f.severity)}, {"category", f.category}, {"database", f.database},
-                                 {"subject", f.subject}, {"detail", f.detail}, {"count", f.count}, {"keys", f.keys}});
+        j["findings"].push_back({{"severity", severityName(f.severity)},
+                                 {"category", f.category},
+                                 {"database", f.database},
+                                 {"subject", f.subject},
+                                 {"detail", f.detail},
+                                 {"count", f.count},
+                                 {"keys", f.keys}});
     j["organisations"] = json::array();
     for (const auto& s : organisationSummaries(r))
-        j["organisations"].push_back({{"ico", s.ico}, {"name", s.name}, {"databases", s.databases},
-                                      {"oldRecords", s.oldRecords}, {"transferred", s.transferred},
-                                      {"filtered", s.filtered}, {"leftBehind", s.leftBehind}});
+        j["organisations"].push_back({{"ico", s.ico},
+                                      {"name", s.name},
+                                      {"databases", s.databases},
+                                      {"oldRecords", s.oldRecords},
+                                      {"transferred", s.transferred},
+                                      {"filtered", s.filtered},
+                                      {"leftBehind", s.leftBehind}});
     j["total"] = {{"databases", r.databases.size()},
                   {"oldRecords", r.total(&DatabaseSummary::oldRecords)},
                   {"transferred", r.total(&DatabaseSummary::transferred)},
@@ -132,23 +141,44 @@ std::string previewJson(const Result& r) {
                   {"leftBehind", r.total(&DatabaseSummary::leftBehind)}};
     j["databases"] = json::array();
     for (const auto& d : r.databases)
-        j["databases"].push_back({{"database", d.label}, {"ico", d.ico}, {"year", d.year}, {"error", d.error},
-                                  {"oldRecords", d.oldRecords}, {"transferred", d.transferred}, {"filtered", d.filtered},
-                                  {"leftBehind", d.leftBehind}, {"maintenanceFound", d.maintenanceFound},
+        j["databases"].push_back({{"database", d.label},
+                                  {"ico", d.ico},
+                                  {"year", d.year},
+                                  {"error", d.error},
+                                  {"oldRecords", d.oldRecords},
+                                  {"transferred", d.transferred},
+                                  {"filtered", d.filtered},
+                                  {"leftBehind", d.leftBehind},
+                                  {"maintenanceFound", d.maintenanceFound},
                                   {"maintenanceRepaired", d.maintenanceRepaired}});
     j["tables"] = json::array();
     for (const auto& s : r.steps)
-        j["tables"].push_back({{"database", s.database}, {"step", s.kind}, {"old", s.oldName}, {"new", s.newName},
-                               {"oldRecords", s.oldRecords}, {"srcRec", s.srcRec}, {"desRec", s.desRec},
-                               {"filtered", s.filtered}, {"rebuild", s.rebuild}, {"error", s.error}});
+        j["tables"].push_back({{"database", s.database},
+                               {"step", s.kind},
+                               {"old", s.oldName},
+                               {"new", s.newName},
+                               {"oldRecords", s.oldRecords},
+                               {"srcRec", s.srcRec},
+                               {"desRec", s.desRec},
+                               {"filtered", s.filtered},
+                               {"rebuild", s.rebuild},
+                               {"error", s.error}});
     j["conversions"] = json::array();
     for (const auto& c : r.conversions)
-        j["conversions"].push_back({{"database", c.database}, {"subject", c.subject}, {"what", c.what}, {"count", c.count},
+        j["conversions"].push_back({{"database", c.database},
+                                    {"subject", c.subject},
+                                    {"what", c.what},
+                                    {"count", c.count},
                                     {"examples", c.examples}});
     j["moves"] = json::array();
     for (const auto& m : r.moves)
-        j["moves"].push_back({{"database", m.database}, {"oldYear", m.oldYear}, {"den", m.den}, {"dok", m.dok},
-                              {"oldDok2", m.oldDok2}, {"newDok2", m.newDok2}, {"rows", m.rows}});
+        j["moves"].push_back({{"database", m.database},
+                              {"oldYear", m.oldYear},
+                              {"den", m.den},
+                              {"dok", m.dok},
+                              {"oldDok2", m.oldDok2},
+                              {"newDok2", m.newDok2},
+                              {"rows", m.rows}});
     // Texts from the data may not be valid UTF-8: replace, never fail.
     return j.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }

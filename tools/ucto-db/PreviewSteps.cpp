@@ -32,8 +32,8 @@ void addKey(std::vector<std::string>& keys, const std::string& key) {
     if (keys.size() < kKeysShown) keys.push_back(key);
 }
 
-Finding finding(Severity severity, const std::string& category, const std::string& database,
-                const std::string& subject, const std::string& detail, long long count = 0) {
+Finding finding(Severity severity, const std::string& category, const std::string& database, const std::string& subject,
+                const std::string& detail, long long count = 0) {
     Finding f;
     f.severity = severity;
     f.category = category;
@@ -113,8 +113,9 @@ Conversion sectionCodes(TAdsConnection& con, const std::string& database, const 
         if (trimRight(then) == now) continue;
         ++c.count;
         if (c.examples.size() < kKeysShown)
-            c.examples.push_back(trimRight(fak) + " " + trimRight(dok) + "/" + trimRight(query.FieldByName("Por").AsString()) +
-                                 ": \"" + now + "\" -> \"" + trimRight(then) + "\"");
+            c.examples.push_back(trimRight(fak) + " " + trimRight(dok) + "/" +
+                                 trimRight(query.FieldByName("Por").AsString()) + ": \"" + now + "\" -> \"" +
+                                 trimRight(then) + "\"");
     }
     query.Close();
     return c;
@@ -176,7 +177,7 @@ private:
             fail(step, "Pripojenie na databázu zdrojovej tabuľky " + from.dictionaryWin + " neexistuje !");
             return finish(step);
         }
-        if (!plat::fileExists(oldTable + ".adt")) return finish(step); // the template stays, 0 and 0
+        if (!plat::fileExists(oldTable + ".adt")) return finish(step);  // the template stays, 0 and 0
 
         std::vector<TAdsFieldDef> oldFields, newFields;
         try {
@@ -184,15 +185,17 @@ private:
                 throw EADSDatabaseError(adscode::FileNotFound, 0, "Index file " + oldTable + ".adi does not exist");
             oldFields = ads::readFieldDefs(oldTable + ".adt");
             step.oldRecords = ads::countRecords(oldTable + ".adt");
-            if (hasLetter(s_.Ext, 'i')) step.rebuild = ads::readCollationIdentity(oldTable + ".adt") != ads::currentCollationIdentity();
+            if (hasLetter(s_.Ext, 'i'))
+                step.rebuild = ads::readCollationIdentity(oldTable + ".adt") != ads::currentCollationIdentity();
         } catch (const EADSDatabaseError& e) {
-            fail(step, "Chyba č." + std::to_string(e.ACEErrorCode) + " pri otváraní tabuľky " + oldTable + " !! " + e.what());
+            fail(step,
+                 "Chyba č." + std::to_string(e.ACEErrorCode) + " pri otváraní tabuľky " + oldTable + " !! " + e.what());
             return finish(step);
         }
         if (step.rebuild)
-            r_.findings.push_back(finding(Severity::Warning, "indexes rebuilt", db_.label, s_.SubO,
-                                          "indexes built under another collation: the run rebuilds them in the old table",
-                                          step.oldRecords));
+            r_.findings.push_back(finding(
+                Severity::Warning, "indexes rebuilt", db_.label, s_.SubO,
+                "indexes built under another collation: the run rebuilds them in the old table", step.oldRecords));
         step.srcRec = step.oldRecords;
         try {
             newFields = ads::readFieldDefs(c_.templates + "\\" + s_.SubN + ".adt");
@@ -223,8 +226,9 @@ private:
                 if (fieldIndex(newFields, field.name) < 0) {
                     // An old field the new table lacks: known differences are the new version's design.
                     if (fFindRule(s_.SubO, s_.SubN, TRuleKind::Dropped, field.name) == nullptr)
-                        r_.findings.push_back(finding(Severity::Warning, "left behind", db_.label, s_.SubO + "." + field.name,
-                                                      "field without a place in the new table " + s_.SubN, step.oldRecords));
+                        r_.findings.push_back(
+                            finding(Severity::Warning, "left behind", db_.label, s_.SubO + "." + field.name,
+                                    "field without a place in the new table " + s_.SubN, step.oldRecords));
                     continue;
                 }
                 const TConversionRule* rule = fFindRule(s_.SubO, s_.SubN, TRuleKind::Recomputed, field.name);
@@ -235,9 +239,11 @@ private:
                 // The message comes with the first record converted: never when every record is filtered.
                 if (step.srcRec <= 0 || fieldIndex(oldFields, field.name) >= 0) continue;
                 if (fFindRule(s_.SubO, s_.SubN, TRuleKind::NewField, field.name) == nullptr)
-                    step.error = "V novej tabuľke " + s_.SubN + " na údaj " + field.name + " nie sú vytvorené výnimky !";
+                    step.error =
+                        "V novej tabuľke " + s_.SubN + " na údaj " + field.name + " nie sú vytvorené výnimky !";
             }
-            if (!step.error.empty()) r_.findings.push_back(finding(Severity::Failure, "failure", db_.label, s_.SubN, step.error));
+            if (!step.error.empty())
+                r_.findings.push_back(finding(Severity::Failure, "failure", db_.label, s_.SubN, step.error));
         } catch (const std::exception& e) {
             r_.findings.push_back(finding(Severity::Failure, "failure", db_.label, s_.SubO,
                                           std::string("the old records cannot be read: ") + e.what()));
@@ -292,8 +298,9 @@ private:
             try {
                 step.oldRecords = ads::countRecords(oldTable);
             } catch (const EADSDatabaseError& e) {
-                r_.findings.push_back(finding(Severity::Warning, "left behind", db_.label, s_.SubO,
-                                              std::string("old table not read (") + e.what() + "); the template replaces it"));
+                r_.findings.push_back(
+                    finding(Severity::Warning, "left behind", db_.label, s_.SubO,
+                            std::string("old table not read (") + e.what() + "); the template replaces it"));
             }
         }
         if (step.oldRecords > 0) {
@@ -331,7 +338,7 @@ private:
         Step step = makeStep("settings");
         const std::string path = c_.own->directoryWin + "\\" + s_.SubO + "." + s_.Ext;
         const std::string file = s_.SubO + "." + s_.Ext;
-        step.srcRec = step.desRec = 1; // the protocol line shows 1 and 1 whether or not the file exists
+        step.srcRec = step.desRec = 1;  // the protocol line shows 1 and 1 whether or not the file exists
         r_.steps.push_back(step);
         if (!plat::fileExists(path)) return;
         const bool yearFile = c_.year != 0;
@@ -339,11 +346,13 @@ private:
         const plat::IniDocument migrated = fMigratedIni(yearFile, old);
         const std::vector<TIniKeyPlan> plan = fIniKeyPlan(yearFile);
 
-        Finding behind = finding(Severity::Warning, "left behind", db_.label, file, "settings keys without a place in the new file");
+        Finding behind =
+            finding(Severity::Warning, "left behind", db_.label, file, "settings keys without a place in the new file");
         for (const auto& [section, key] : iniKeys(old)) {
             bool placed = false;
             for (const TIniKeyPlan& k : plan)
-                placed = placed || (!k.OldKey.empty() && plat::equalsNoCase(k.Section, section) && plat::equalsNoCase(k.OldKey, key));
+                placed = placed || (!k.OldKey.empty() && plat::equalsNoCase(k.Section, section) &&
+                                    plat::equalsNoCase(k.OldKey, key));
             if (placed) continue;
             ++behind.count;
             addKey(behind.keys, "[" + section + "] " + key);
@@ -360,10 +369,12 @@ private:
             if (had && written && !plat::equalsNoCase(k.OldKey, k.NewKey)) {
                 ++renamed.count;
                 addKey(renamed.examples, k.OldKey + " -> " + k.NewKey);
-            } else if (written && (k.Fixed ? old.hasKey(k.Section, k.NewKey) && old.readString(k.Section, k.NewKey, "") != after
-                                           : had && before != after)) {
+            } else if (written &&
+                       (k.Fixed ? old.hasKey(k.Section, k.NewKey) && old.readString(k.Section, k.NewKey, "") != after
+                                : had && before != after)) {
                 ++recomputed.count;
-                addKey(recomputed.examples, k.NewKey + ": \"" + (k.Fixed ? old.readString(k.Section, k.NewKey, "") : before) +
+                addKey(recomputed.examples, k.NewKey + ": \"" +
+                                                (k.Fixed ? old.readString(k.Section, k.NewKey, "") : before) +
                                                 "\" -> \"" + after + "\"");
             }
         }

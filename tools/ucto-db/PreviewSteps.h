@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "Preview.h"
-#include "reinstaller/uPlanSteps.h"
 #include "engine/AdsEngine.h"
+#include "reinstaller/uPlanSteps.h"
 
 namespace preview {
 
@@ -16,7 +16,7 @@ namespace preview {
 struct OldDatabase {
     OldDatabase(std::string directory, std::string dictionary);
     std::string directoryWin, dictionaryWin;
-    std::string error; // why it could not be connected
+    std::string error;  // why it could not be connected
     TAdsConnection* connection();
 
 private:
@@ -32,13 +32,13 @@ struct Reached : std::set<std::string> {
 // One database level of the walk.
 struct StepContext {
     Result* result = nullptr;
-    std::size_t database = 0;   // index into result->databases
-    OldDatabase* own = nullptr; // the level's old database
-    OldDatabase* organisation = nullptr; // year levels: the old organisation database
-    std::string templates;      // the level's template directory
+    std::size_t database = 0;             // index into result->databases
+    OldDatabase* own = nullptr;           // the level's old database
+    OldDatabase* organisation = nullptr;  // year levels: the old organisation database
+    std::string templates;                // the level's template directory
     std::string ico;
     int year = 0;
-    bool journalsTransferred = false; // den_uct and den_roz both transferred without an error
+    bool journalsTransferred = false;  // den_uct and den_roz both transferred without an error
 };
 
 // Predicts one step and answers the DesRec the run's choices read.

@@ -26,8 +26,8 @@ struct Contents {
 Contents contentsOf(const fs::path& dir) {
     Contents c;
     std::error_code ec;
-    for (fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec), end; !ec && it != end;
-         it.increment(ec)) {
+    for (fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec), end;
+         !ec && it != end; it.increment(ec)) {
         const fs::file_status st = it->symlink_status(ec);
         if (ec || !fs::is_regular_file(st)) continue;
         ++c.files;
@@ -133,22 +133,25 @@ void noteUnseen(Result& r, const std::string& oldDir, const std::vector<std::str
         const auto years = directoriesOf(orgHost);
         for (const Entry& e : years) {
             if (reachedHosts.count(e.host.string())) continue;
-            const std::string reason = reasonNotSeen(e, years, reachedHosts, [&](const std::string& name) -> std::string {
-                const int year = yearOfName(name);
-                if (year == 0) return "name outside the rules for year directories (ROK-yyyy)";
-                if (year < r.firstYear || year > r.lastYear)
-                    return "a year outside the years the run takes (" + std::to_string(r.firstYear) + " to " +
-                           std::to_string(r.lastYear) + ")";
-                return "year directory without its database ucicorok.add";
-            });
+            const std::string reason =
+                reasonNotSeen(e, years, reachedHosts, [&](const std::string& name) -> std::string {
+                    const int year = yearOfName(name);
+                    if (year == 0) return "name outside the rules for year directories (ROK-yyyy)";
+                    if (year < r.firstYear || year > r.lastYear)
+                        return "a year outside the years the run takes (" + std::to_string(r.firstYear) + " to " +
+                               std::to_string(r.lastYear) + ")";
+                    return "year directory without its database ucicorok.add";
+                });
             if (!reason.empty()) note(r, ico, e, reason);
         }
     }
 }
 
-void noteTablesNoStepReads(Result& r, const Reached& reached, const std::string& directoryWin, const std::string& label) {
+void noteTablesNoStepReads(Result& r, const Reached& reached, const std::string& directoryWin,
+                           const std::string& label) {
     for (const plat::DirEntry& e : plat::listDirectory(directoryWin)) {
-        if (e.isDirectory || e.isLink || e.name.size() <= 4 || !plat::equalsNoCase(e.name.substr(e.name.size() - 4), ".adt"))
+        if (e.isDirectory || e.isLink || e.name.size() <= 4 ||
+            !plat::equalsNoCase(e.name.substr(e.name.size() - 4), ".adt"))
             continue;
         const std::string table = e.name.substr(0, e.name.size() - 4);
         if (reached.tables.count(plat::foldCaseForNames(directoryWin + "\\" + table))) continue;

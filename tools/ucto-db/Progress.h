@@ -15,16 +15,16 @@ public:
     Progress(bool enabled, std::ostream& out);
     // A progress line on standard error when it is a terminal.
     static Progress forTerminal();
-    ~Progress(); // clears the line
+    ~Progress();  // clears the line
 
     // Starts counting `total` units of work ("tables", "bytes") under a label.
     void start(const std::string& label, std::uint64_t total, const std::string& unit);
     void advance(std::uint64_t units = 1);
-    void finish(); // clears the line
+    void finish();  // clears the line
 
     // The line as drawn for done of total after elapsed seconds ("12/40 tables, 3 s left").
-    static std::string line(const std::string& label, std::uint64_t done, std::uint64_t total,
-                            const std::string& unit, double elapsedSeconds);
+    static std::string line(const std::string& label, std::uint64_t done, std::uint64_t total, const std::string& unit,
+                            double elapsedSeconds);
 
 private:
     void draw(bool force);

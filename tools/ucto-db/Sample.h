@@ -28,17 +28,17 @@ struct SampleOptions {
     int organisations = 3;
     int firstYear = 2014;
     int lastYear = 2017;
-    int rows = 0;        // general-journal rows per year; 0: a small default
+    int rows = 0;  // general-journal rows per year; 0: a small default
     std::uint64_t seed = 1;
-    int dataVersion = 14; // 14 or 15
+    int dataVersion = 14;  // 14 or 15
 };
 
 struct SampleSummary {
-    std::string installationWin;  // <root>\QUARN\MIRTEK
-    std::string dataDirectoryWin; // <root>\UCTO
+    std::string installationWin;   // <root>\QUARN\MIRTEK
+    std::string dataDirectoryWin;  // <root>\UCTO
     std::string versionDirectoryWin;
-    std::vector<std::string> organisations; // ids in order
-    long long journalRows = 0;              // den_uct and den_roz together
+    std::vector<std::string> organisations;  // ids in order
+    long long journalRows = 0;               // den_uct and den_roz together
 };
 
 // Throws std::invalid_argument naming the option when the options make no sample.

@@ -23,8 +23,7 @@ void buildCommonDatabase(const SampleContext& ctx) {
     con.Connect();
     {
         TableWriter w(con, "cis_ban");
-        for (const auto& b : banks())
-            w.add({{"Ban", b.code}, {"Naz", b.name}, {"Swi", b.bic}, {"Mes", b.city}});
+        for (const auto& b : banks()) w.add({{"Ban", b.code}, {"Naz", b.name}, {"Swi", b.bic}, {"Mes", b.city}});
         w.close();
     }
     {
@@ -33,7 +32,9 @@ void buildCommonDatabase(const SampleContext& ctx) {
             // "name|debit|credit"
             const auto a = p.name.find('|');
             const auto b = p.name.find('|', a + 1);
-            w.add({{"Kod", p.code}, {"Naz", p.name.substr(0, a)}, {"Md", p.name.substr(a + 1, b - a - 1)},
+            w.add({{"Kod", p.code},
+                   {"Naz", p.name.substr(0, a)},
+                   {"Md", p.name.substr(a + 1, b - a - 1)},
                    {"Dal", p.name.substr(b + 1)}});
         }
         w.close();

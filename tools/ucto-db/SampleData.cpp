@@ -53,14 +53,15 @@ const std::vector<FirmName>& foreignFirmNames() {
 }
 
 const std::vector<std::string>& firstNames() {
-    static const std::vector<std::string> list = {"Ján", "Mária", "Peter", "Anna", "Jozef", "Zuzana", "Ľubomír",
-                                                  "Katarína", "Štefan", "Eva", "Miroslav", "Jana", "Dušan", "Ľudmila"};
+    static const std::vector<std::string> list = {"Ján",      "Mária",   "Peter",    "Anna",   "Jozef",
+                                                  "Zuzana",   "Ľubomír", "Katarína", "Štefan", "Eva",
+                                                  "Miroslav", "Jana",    "Dušan",    "Ľudmila"};
     return list;
 }
 
 const std::vector<std::string>& surnames() {
-    static const std::vector<std::string> list = {"Novák", "Kováčová", "Horváth", "Tóthová", "Varga", "Balážová",
-                                                  "Szabó", "Molnárová", "Šimko", "Lukáčová", "Ďurica", "Žiaková"};
+    static const std::vector<std::string> list = {"Novák", "Kováčová",  "Horváth", "Tóthová",  "Varga",  "Balážová",
+                                                  "Szabó", "Molnárová", "Šimko",   "Lukáčová", "Ďurica", "Žiaková"};
     return list;
 }
 
@@ -158,24 +159,31 @@ const std::vector<Code>& functionalItems() {
 
 const std::vector<Code>& divisions() {
     static const std::vector<Code> list = {
-        {"01", "Všeobecné verejné služby"}, {"04", "Ekonomická oblasť"},
-        {"05", "Ochrana životného prostredia"}, {"06", "Bývanie a občianska vybavenosť"},
-        {"08", "Rekreácia, kultúra a náboženstvo"}, {"09", "Vzdelávanie"}, {"10", "Sociálne zabezpečenie"},
+        {"01", "Všeobecné verejné služby"},
+        {"04", "Ekonomická oblasť"},
+        {"05", "Ochrana životného prostredia"},
+        {"06", "Bývanie a občianska vybavenosť"},
+        {"08", "Rekreácia, kultúra a náboženstvo"},
+        {"09", "Vzdelávanie"},
+        {"10", "Sociálne zabezpečenie"},
     };
     return list;
 }
 
 const std::vector<Code>& fundingSources() {
     static const std::vector<Code> list = {
-        {"41", "Zdroje obce"}, {"111", "Zo štátneho rozpočtu"}, {"46", "Z rezervného fondu obce"},
-        {"72c", "Sponzorské dary"}, {"52", "Z úveru"},
+        {"41", "Zdroje obce"},
+        {"111", "Zo štátneho rozpočtu"},
+        {"46", "Z rezervného fondu obce"},
+        {"72c", "Sponzorské dary"},
+        {"52", "Z úveru"},
     };
     return list;
 }
 
 const std::vector<Code>& statementRows() {
     static const std::vector<Code> list = {
-        {"001", "Bežné príjmy spolu"}, {"002", "Kapitálové príjmy spolu"}, {"003", "Bežné výdavky spolu"},
+        {"001", "Bežné príjmy spolu"},       {"002", "Kapitálové príjmy spolu"},    {"003", "Bežné výdavky spolu"},
         {"004", "Kapitálové výdavky spolu"}, {"005", "Príjmové finančné operácie"},
     };
     return list;
@@ -183,7 +191,7 @@ const std::vector<Code>& statementRows() {
 
 const std::vector<Code>& costCentres() {
     static const std::vector<Code> list = {
-        {"01", "Obecný úrad"}, {"02", "Materská škola"}, {"03", "Kultúrny dom"},
+        {"01", "Obecný úrad"},           {"02", "Materská škola"},      {"03", "Kultúrny dom"},
         {"04", "Cintorín a dom smútku"}, {"05", "Miestne komunikácie"},
     };
     return list;
@@ -191,26 +199,38 @@ const std::vector<Code>& costCentres() {
 
 const std::vector<Code>& chapters() {
     static const std::vector<Code> list = {
-        {"01", "Plánovanie, manažment a kontrola"}, {"02", "Služby občanom"}, {"03", "Odpadové hospodárstvo"},
-        {"04", "Komunikácie"}, {"05", "Vzdelávanie"}, {"06", "Kultúra a šport"},
+        {"01", "Plánovanie, manažment a kontrola"},
+        {"02", "Služby občanom"},
+        {"03", "Odpadové hospodárstvo"},
+        {"04", "Komunikácie"},
+        {"05", "Vzdelávanie"},
+        {"06", "Kultúra a šport"},
     };
     return list;
 }
 
 const std::vector<Code>& programmes() {
     static const std::vector<Code> list = {
-        {"1", "Plánovanie, manažment a kontrola"}, {"2", "Propagácia a marketing"},
-        {"3", "Interné služby obce"}, {"4", "Služby občanom"}, {"5", "Bezpečnosť, právo a poriadok"},
-        {"6", "Odpadové hospodárstvo"}, {"7", "Komunikácie"}, {"8", "Vzdelávanie"},
+        {"1", "Plánovanie, manažment a kontrola"},
+        {"2", "Propagácia a marketing"},
+        {"3", "Interné služby obce"},
+        {"4", "Služby občanom"},
+        {"5", "Bezpečnosť, právo a poriadok"},
+        {"6", "Odpadové hospodárstvo"},
+        {"7", "Komunikácie"},
+        {"8", "Vzdelávanie"},
     };
     return list;
 }
 
 const std::vector<Code>& postingPatterns() {
     static const std::vector<Code> list = {
-        {"FAP", "Došlá faktúra|518001|321001"}, {"FAV", "Odoslaná faktúra|311001|633001"},
-        {"UHRFAP", "Úhrada došlej faktúry|321001|221001"}, {"UHRFAV", "Úhrada odoslanej faktúry|221001|311001"},
-        {"POKV", "Výdavok z pokladnice|501001|211001"}, {"POKP", "Príjem do pokladnice|211001|633001"},
+        {"FAP", "Došlá faktúra|518001|321001"},
+        {"FAV", "Odoslaná faktúra|311001|633001"},
+        {"UHRFAP", "Úhrada došlej faktúry|321001|221001"},
+        {"UHRFAV", "Úhrada odoslanej faktúry|221001|311001"},
+        {"POKV", "Výdavok z pokladnice|501001|211001"},
+        {"POKP", "Príjem do pokladnice|211001|633001"},
         {"DOT", "Dotácia zo štátneho rozpočtu|221002|693001"},
     };
     return list;
@@ -218,11 +238,22 @@ const std::vector<Code>& postingPatterns() {
 
 const std::vector<std::string>& lineTexts() {
     static const std::vector<std::string> list = {
-        "Elektrická energia - verejné osvetlenie", "Plyn - budova obecného úradu", "Vývoz odpadu",
-        "Oprava miestnej komunikácie", "Kancelárske potreby", "Telefónne poplatky", "Nájomné - kultúrny dom",
-        "Poplatok za komunálny odpad", "Daň z nehnuteľností", "Dotácia na prenesený výkon - matrika",
-        "Údržba zelene", "Čistiace prostriedky pre materskú školu", "Pohonné hmoty - traktor",
-        "Členský príspevok ZMOS", "Prenájom sály - svadba", "Revízia elektroinštalácie",
+        "Elektrická energia - verejné osvetlenie",
+        "Plyn - budova obecného úradu",
+        "Vývoz odpadu",
+        "Oprava miestnej komunikácie",
+        "Kancelárske potreby",
+        "Telefónne poplatky",
+        "Nájomné - kultúrny dom",
+        "Poplatok za komunálny odpad",
+        "Daň z nehnuteľností",
+        "Dotácia na prenesený výkon - matrika",
+        "Údržba zelene",
+        "Čistiace prostriedky pre materskú školu",
+        "Pohonné hmoty - traktor",
+        "Členský príspevok ZMOS",
+        "Prenájom sály - svadba",
+        "Revízia elektroinštalácie",
     };
     return list;
 }

@@ -7,11 +7,11 @@
 namespace sample {
 
 struct Municipality {
-    std::string ico;    // 8 digits
-    std::string name;   // "Obec Čakany"
-    std::string street; // address of the municipal office
+    std::string ico;     // 8 digits
+    std::string name;    // "Obec Čakany"
+    std::string street;  // address of the municipal office
     std::string zip;
-    std::string post;   // post office
+    std::string post;  // post office
     std::string district;
 };
 // The organisations of a sample, in order. Entry 1 has an id outside the municipality table
@@ -24,8 +24,8 @@ struct FirmName {
     std::string street;
     std::string zip;
 };
-const std::vector<FirmName>& firmNames();      // domestic firms
-const std::vector<FirmName>& foreignFirmNames(); // Czech, Hungarian, Austrian partners
+const std::vector<FirmName>& firmNames();         // domestic firms
+const std::vector<FirmName>& foreignFirmNames();  // Czech, Hungarian, Austrian partners
 
 const std::vector<std::string>& firstNames();
 const std::vector<std::string>& surnames();
@@ -39,9 +39,9 @@ struct Bank {
 const std::vector<Bank>& banks();
 
 struct Account {
-    std::string account; // synthetic or analytic account, e.g. "221001"
+    std::string account;  // synthetic or analytic account, e.g. "221001"
     std::string name;
-    std::string type;    // A assets, P liabilities, N costs, V revenues
+    std::string type;  // A assets, P liabilities, N costs, V revenues
 };
 const std::vector<Account>& chartOfAccounts();
 
@@ -49,16 +49,16 @@ struct Code {
     std::string code;
     std::string name;
 };
-const std::vector<Code>& budgetKinds();        // roz_dru
-const std::vector<Code>& economicItems();      // roz_eko (revenues 1xx-3xx, expenditures 6xx-7xx)
-const std::vector<Code>& functionalItems();    // roz_fun
-const std::vector<Code>& divisions();          // roz_odd
-const std::vector<Code>& fundingSources();     // roz_zdr
-const std::vector<Code>& statementRows();      // roz_ria
-const std::vector<Code>& costCentres();        // cis_str
-const std::vector<Code>& chapters();           // roz_kap
-const std::vector<Code>& programmes();         // roz_pro
-const std::vector<Code>& postingPatterns();    // cis_zau (Md/Dal in the name after "|")
-const std::vector<std::string>& lineTexts();   // descriptions of invoice and journal lines
+const std::vector<Code>& budgetKinds();       // roz_dru
+const std::vector<Code>& economicItems();     // roz_eko (revenues 1xx-3xx, expenditures 6xx-7xx)
+const std::vector<Code>& functionalItems();   // roz_fun
+const std::vector<Code>& divisions();         // roz_odd
+const std::vector<Code>& fundingSources();    // roz_zdr
+const std::vector<Code>& statementRows();     // roz_ria
+const std::vector<Code>& costCentres();       // cis_str
+const std::vector<Code>& chapters();          // roz_kap
+const std::vector<Code>& programmes();        // roz_pro
+const std::vector<Code>& postingPatterns();   // cis_zau (Md/Dal in the name after "|")
+const std::vector<std::string>& lineTexts();  // descriptions of invoice and journal lines
 
 }  // namespace sample

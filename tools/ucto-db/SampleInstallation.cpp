@@ -66,7 +66,7 @@ void IniText::write(const std::string& pathWin) const { writeTextFile(pathWin, t
 std::string slovakIban(const std::string& bank, const std::string& prefix, const std::string& account) {
     const std::string bban = bank + prefix + account;
     // ISO 13616: BBAN + country + "00", letters as numbers, mod 97.
-    const std::string rearranged = bban + "2820" + "00"; // S=28, K=20
+    const std::string rearranged = bban + "2820" + "00";  // S=28, K=20
     int mod = 0;
     for (char c : rearranged) mod = (mod * 10 + (c - '0')) % 97;
     const int check = 98 - mod;
@@ -92,8 +92,7 @@ void checkOptions(const SampleOptions& o) {
         throw std::invalid_argument("--years must be A-B with 2009 <= A <= B <= 2050");
     if (o.rows < 0 || o.rows > kMaxRows)
         throw std::invalid_argument("--rows must be between 0 and " + std::to_string(kMaxRows));
-    if (o.dataVersion != 14 && o.dataVersion != 15)
-        throw std::invalid_argument("--data-version must be 14 or 15");
+    if (o.dataVersion != 14 && o.dataVersion != 15) throw std::invalid_argument("--data-version must be 14 or 15");
 }
 
 namespace {
@@ -160,7 +159,7 @@ SampleSummary buildSample(const std::string& rootWin, const SampleOptions& optio
     staging.reset();
     // The same layout, named under the real root.
     SampleSummary summary = built;
-    const size_t cut = 2; // the scratch drive "Y:"
+    const size_t cut = 2;  // the scratch drive "Y:"
     summary.installationWin = rootWin + built.installationWin.substr(cut);
     summary.dataDirectoryWin = rootWin + built.dataDirectoryWin.substr(cut);
     summary.versionDirectoryWin = rootWin + built.versionDirectoryWin.substr(cut);

@@ -78,35 +78,53 @@ Organisation makeOrganisation(const SampleContext& ctx, int index) {
     const auto& names = firmNames();
     const auto& foreign = foreignFirmNames();
     // The register holds every kind of partner the invoice rules tell apart.
-    Firm f = domestic(r, names[0]); // domestic VAT payer with an IBAN
+    Firm f = domestic(r, names[0]);  // domestic VAT payer with an IBAN
     giveAccount(r, f);
     org.firms.push_back(f);
-    f = domestic(r, names[1]); // domestic VAT payer without a bank account on record
+    f = domestic(r, names[1]);  // domestic VAT payer without a bank account on record
     org.firms.push_back(f);
-    f = domestic(r, names[3]); // tax number but no VAT number
+    f = domestic(r, names[3]);  // tax number but no VAT number
     f.icd.clear();
     giveAccount(r, f);
     org.firms.push_back(f);
-    f = domestic(r, names[4]); // VAT number entered as the bare country code
+    f = domestic(r, names[4]);  // VAT number entered as the bare country code
     f.icd = "SK";
     giveAccount(r, f);
     org.firms.push_back(f);
-    f = Firm{r.digits(8), "CZ" + r.digits(8), "", foreign[0].name, foreign[0].street, foreign[0].city,
-             foreign[0].zip, "CZ", "", "", ""}; // foreign with an IBAN of its own country
+    f = Firm{r.digits(8),
+             "CZ" + r.digits(8),
+             "",
+             foreign[0].name,
+             foreign[0].street,
+             foreign[0].city,
+             foreign[0].zip,
+             "CZ",
+             "",
+             "",
+             ""};  // foreign with an IBAN of its own country
     f.iban = "CZ65" + r.digits(20);
     org.firms.push_back(f);
-    f = Firm{r.digits(8), "HU" + r.digits(8), "", foreign[1].name, foreign[1].street, foreign[1].city,
-             foreign[1].zip, "HU", "", "", ""}; // foreign without an IBAN
+    f = Firm{r.digits(8),
+             "HU" + r.digits(8),
+             "",
+             foreign[1].name,
+             foreign[1].street,
+             foreign[1].city,
+             foreign[1].zip,
+             "HU",
+             "",
+             "",
+             ""};  // foreign without an IBAN
     org.firms.push_back(f);
-    f = domestic(r, names[5]); // VAT number written in lower case
+    f = domestic(r, names[5]);  // VAT number written in lower case
     f.icd = "sk" + f.dic;
     giveAccount(r, f);
     org.firms.push_back(f);
-    f = domestic(r, names[10]); // a person: neither VAT nor tax number
+    f = domestic(r, names[10]);  // a person: neither VAT nor tax number
     f.icd.clear();
     f.dic.clear();
     org.firms.push_back(f);
-    for (size_t i = 0; i < 4; ++i) { // and ordinary suppliers
+    for (size_t i = 0; i < 4; ++i) {  // and ordinary suppliers
         f = domestic(r, names[6 + i]);
         if (r.chance(75)) giveAccount(r, f);
         org.firms.push_back(f);
@@ -127,18 +145,30 @@ void buildOrganisationDatabase(const SampleContext& ctx, const Organisation& org
     {
         TableWriter w(con, "cis_fir");
         for (const Firm& f : org.firms)
-            w.add({{"Ico", text(f.ico)}, {"Icd", text(f.icd)}, {"Dic", text(f.dic)}, {"Naz", text(f.name)},
-                   {"Uli", text(f.street)}, {"Mes", text(f.city)}, {"Psc", text(f.zip)}, {"Sta", text(f.country)},
+            w.add({{"Ico", text(f.ico)},
+                   {"Icd", text(f.icd)},
+                   {"Dic", text(f.dic)},
+                   {"Naz", text(f.name)},
+                   {"Uli", text(f.street)},
+                   {"Mes", text(f.city)},
+                   {"Psc", text(f.zip)},
+                   {"Sta", text(f.country)},
                    {"Tel", text("+421 " + r.digits(3) + " " + r.digits(3) + " " + r.digits(3))},
-                   {"bBac", text(f.bank)}, {"bUct", text(f.account)}, {"bIba", text(f.iban)}});
+                   {"bBac", text(f.bank)},
+                   {"bUct", text(f.account)},
+                   {"bIba", text(f.iban)}});
         w.close();
     }
     if (ctx.v15) {
         TableWriter w(con, "cis_fiu");
         for (const Firm& f : org.firms)
             if (!f.iban.empty())
-                w.add({{"Ico", text(f.ico)}, {"Por", whole(1)}, {"bDef", text("1")}, {"bBac", text(f.bank)},
-                       {"bUct", text(f.account)}, {"bIba", text(f.iban)}});
+                w.add({{"Ico", text(f.ico)},
+                       {"Por", whole(1)},
+                       {"bDef", text("1")},
+                       {"bBac", text(f.bank)},
+                       {"bUct", text(f.account)},
+                       {"bIba", text(f.iban)}});
         w.close();
     }
     {
@@ -151,14 +181,17 @@ void buildOrganisationDatabase(const SampleContext& ctx, const Organisation& org
     }
     {
         TableWriter w(con, "cis_obd");
-        const char* months[] = {"január", "február", "marec", "apríl", "máj", "jún",
-                                "júl", "august", "september", "október", "november", "december"};
+        const char* months[] = {"január", "február", "marec",     "apríl",   "máj",      "jún",
+                                "júl",    "august",  "september", "október", "november", "december"};
         const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
         for (int y = ctx.options.firstYear; y <= ctx.options.lastYear; ++y)
             for (int mo = 1; mo <= 12; ++mo) {
                 const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-                w.add({{"Rok", text(yearText(y))}, {"Obd", text(pad(mo, 2))}, {"Naz", text(months[mo - 1])},
-                       {"dOd", Date{y, mo, 1}}, {"dDo", Date{y, mo, days[mo - 1] + (mo == 2 && leap ? 1 : 0)}},
+                w.add({{"Rok", text(yearText(y))},
+                       {"Obd", text(pad(mo, 2))},
+                       {"Naz", text(months[mo - 1])},
+                       {"dOd", Date{y, mo, 1}},
+                       {"dDo", Date{y, mo, days[mo - 1] + (mo == 2 && leap ? 1 : 0)}},
                        {"Uzv", Logical{y < ctx.options.lastYear}}});
             }
         w.close();
@@ -171,17 +204,23 @@ void buildOrganisationDatabase(const SampleContext& ctx, const Organisation& org
     {
         TableWriter w(con, "cis_uct");
         for (const auto& a : chartOfAccounts())
-            w.add({{"Uct", text(a.account)}, {"Naz", text(a.name)}, {"Typ", text(a.type)},
+            w.add({{"Uct", text(a.account)},
+                   {"Naz", text(a.name)},
+                   {"Typ", text(a.type)},
                    {"Syn", text(a.account.substr(0, 3))}});
         w.close();
     }
     {
         TableWriter w(con, "com_use");
         const std::string account = ctx.v15 ? "[OPTIONS]\r\nPE=E\r\nDcoUse=kox.\r\nDcoPas=" : "";
-        w.add({{"Use", text("starosta")}, {"Naz", text(r.pick(firstNames()) + " " + r.pick(surnames()))},
-               {"Prv", text("ADMIN")}, {"Acc", text(account)}});
-        w.add({{"Use", text("uctovnicka")}, {"Naz", text(r.pick(firstNames()) + " " + r.pick(surnames()))},
-               {"Prv", text("UCTO")}, {"Acc", text(ctx.v15 ? account : "stary ucet")}});
+        w.add({{"Use", text("starosta")},
+               {"Naz", text(r.pick(firstNames()) + " " + r.pick(surnames()))},
+               {"Prv", text("ADMIN")},
+               {"Acc", text(account)}});
+        w.add({{"Use", text("uctovnicka")},
+               {"Naz", text(r.pick(firstNames()) + " " + r.pick(surnames()))},
+               {"Prv", text("UCTO")},
+               {"Acc", text(ctx.v15 ? account : "stary ucet")}});
         w.close();
     }
     {
@@ -190,8 +229,12 @@ void buildOrganisationDatabase(const SampleContext& ctx, const Organisation& org
         int id = 1;
         for (int y = ctx.options.firstYear; y <= ctx.options.lastYear; ++y)
             for (size_t i = 0; i < eko.size(); i += 2, ++id)
-                w.add({{"Id", whole(id)}, {"Rok", text(yearText(y))}, {"Fun", text(functionalItems()[i % 10].code)},
-                       {"Eko", text(eko[i].code)}, {"Zdr", text("41")}, {"Naz", text(eko[i].name)},
+                w.add({{"Id", whole(id)},
+                       {"Rok", text(yearText(y))},
+                       {"Fun", text(functionalItems()[i % 10].code)},
+                       {"Eko", text(eko[i].code)},
+                       {"Zdr", text("41")},
+                       {"Naz", text(eko[i].name)},
                        {"Sum", amount(r.amount(500, 90000))}});
         w.close();
     }
@@ -237,10 +280,19 @@ void buildOrganisationDatabase(const SampleContext& ctx, const Organisation& org
     ini.set("OPTIONS", "fOs3", "");
     ini.set("OPTIONS", "fTe3", "");
     if (ctx.v15) {
-        const char* fixed[][2] = {{"PokFin", "1"}, {"FapLik", "1"}, {"FavLik", "0"}, {"DopLik", "1"},
-                                  {"DovLik", "0"}, {"FapFin", "1"}, {"FavFin", "1"}, {"DopFin", "1"},
-                                  {"DovFin", "1"}, {"FapOk", "321"}, {"FavOk", "311,315555,318555"},
-                                  {"DopOk", "321,315555"}, {"DovOk", "311,315555,318555,325555"}};
+        const char* fixed[][2] = {{"PokFin", "1"},
+                                  {"FapLik", "1"},
+                                  {"FavLik", "0"},
+                                  {"DopLik", "1"},
+                                  {"DovLik", "0"},
+                                  {"FapFin", "1"},
+                                  {"FavFin", "1"},
+                                  {"DopFin", "1"},
+                                  {"DovFin", "1"},
+                                  {"FapOk", "321"},
+                                  {"FavOk", "311,315555,318555"},
+                                  {"DopOk", "321,315555"},
+                                  {"DovOk", "311,315555,318555,325555"}};
         for (const auto& kv : fixed) ini.set("OPTIONS", kv[0], kv[1]);
     } else if (org.index == 2) {
         ini.set("OPTIONS", "FinKox", "0");
@@ -282,8 +334,10 @@ void buildOrganisationDatabase(const SampleContext& ctx, const Organisation& org
 
     writeTextFile(dir + "\\fin_kon.txt",
                   "Základná finančná kontrola\n"
-                  "Overil: " + r.pick(firstNames()) + " " + r.pick(surnames()) + ", starosta obce\n"
-                  "Finančnú operáciu je - nie je možné vykonať.\n");
+                  "Overil: " +
+                      r.pick(firstNames()) + " " + r.pick(surnames()) +
+                      ", starosta obce\n"
+                      "Finančnú operáciu je - nie je možné vykonať.\n");
     IniText zos;
     zos.set("ZOSTAVY", "Suvaha", "Uc ROPO SFOV 1-01");
     zos.set("ZOSTAVY", "Vykaz", "Vzs ROPO SFOV 2-01");

@@ -14,15 +14,15 @@ namespace sample {
 
 struct Firm {
     std::string ico, icd, dic, name, street, city, zip, country;
-    std::string bank, account, iban; // iban empty: the firm has no bank account on record
+    std::string bank, account, iban;  // iban empty: the firm has no bank account on record
 };
 
 struct Organisation {
-    int index = 0; // 0-based position in the sample
+    int index = 0;  // 0-based position in the sample
     Municipality municipality;
     std::vector<Firm> firms;
-    std::string unknownPartnerIco; // an Ico on invoices that the register of firms lacks
-    bool emptyKoe = false;         // cis_koe without records (1.4: organisation database)
+    std::string unknownPartnerIco;  // an Ico on invoices that the register of firms lacks
+    bool emptyKoe = false;          // cis_koe without records (1.4: organisation database)
 };
 
 struct SampleContext {

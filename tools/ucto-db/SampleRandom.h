@@ -17,17 +17,20 @@ public:
         r.next();
         return r;
     }
-    std::uint64_t next() { // splitmix64
+    std::uint64_t next() {  // splitmix64
         std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
         return z ^ (z >> 31);
     }
-    int between(int lo, int hi) { // both included
+    int between(int lo, int hi) {  // both included
         return lo + static_cast<int>(next() % static_cast<std::uint64_t>(hi - lo + 1));
     }
     bool chance(int percent) { return between(1, 100) <= percent; }
-    template <class T> const T& pick(const std::vector<T>& items) { return items[next() % items.size()]; }
+    template <class T>
+    const T& pick(const std::vector<T>& items) {
+        return items[next() % items.size()];
+    }
     // An amount in cents, lo..hi euros.
     double amount(int lo, int hi) { return between(lo * 100, hi * 100) / 100.0; }
     std::string digits(int count) {

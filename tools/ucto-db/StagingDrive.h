@@ -24,7 +24,7 @@ public:
     StagingDrive(const StagingDrive&) = delete;
     StagingDrive& operator=(const StagingDrive&) = delete;
 
-    std::string root() const { return std::string(1, letter_) + ":"; } // "Y:"
+    std::string root() const { return std::string(1, letter_) + ":"; }  // "Y:"
     // Copies the scratch directory's content into a host directory (merging into existing
     // directories; existing files are not overwritten).
     void copyTo(const std::filesystem::path& hostDir) const;

@@ -40,7 +40,7 @@ void TableWriter::add(const Row& row) {
         for (const auto& [name, value] : row) {
             TField* f = field(name);
             if (!f) continue;
-            if (std::holds_alternative<std::monostate>(value)) continue; // stays null
+            if (std::holds_alternative<std::monostate>(value)) continue;  // stays null
             if (auto i = std::get_if<std::int64_t>(&value)) f->SetAsInteger(*i);
             else if (auto d = std::get_if<double>(&value)) f->SetAsFloat(*d);
             else if (auto s = std::get_if<std::string>(&value)) f->SetAsString(*s);

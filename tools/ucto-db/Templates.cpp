@@ -15,8 +15,7 @@ void writeTextFile(const std::string& pathWin, const std::string& utf8Text) {
         if (utf8Text[i] == '\n' && (i == 0 || utf8Text[i - 1] != '\r')) crlf += '\r';
         crlf += utf8Text[i];
     }
-    if (!plat::writeFileBytes(pathWin, plat::utf8ToCp1250(crlf)))
-        throw std::runtime_error("cannot write " + pathWin);
+    if (!plat::writeFileBytes(pathWin, plat::utf8ToCp1250(crlf))) throw std::runtime_error("cannot write " + pathWin);
 }
 
 void createDatabase(const catalogue::DataVersion& version, DatabaseKind kind, const std::string& dirWin) {

@@ -79,7 +79,8 @@ public:
     }
 
 private:
-    void add(const std::string& table, const std::string& figure, const std::string& oldValue, const std::string& newValue) {
+    void add(const std::string& table, const std::string& figure, const std::string& oldValue,
+             const std::string& newValue) {
         result_.differences.push_back({label_, table, figure, oldValue, newValue});
     }
 
@@ -151,17 +152,20 @@ private:
             result_.notes.push_back(label_ + " " + newTable + ": " + std::to_string(before.leftOut) +
                                     " old records left out by the conversion rules");
 
-        if (before.records != after.records) add(newTable, "records", std::to_string(before.records), std::to_string(after.records));
+        if (before.records != after.records)
+            add(newTable, "records", std::to_string(before.records), std::to_string(after.records));
         for (const auto& [name, total] : before.sums) {
             auto it = after.sums.find(name);
             if (it == after.sums.end()) continue;
-            if (!sameTotal(total, it->second)) add(newTable, "sum " + name, formatTotal(total), formatTotal(it->second));
+            if (!sameTotal(total, it->second))
+                add(newTable, "sum " + name, formatTotal(total), formatTotal(it->second));
         }
         if (request.balance) compareBalances(newTable, *request.balance, before, after);
         return before.records;
     }
 
-    void compareBalances(const std::string& table, const BalanceRule& rule, const Figures& before, const Figures& after) {
+    void compareBalances(const std::string& table, const BalanceRule& rule, const Figures& before,
+                         const Figures& after) {
         std::set<std::string> keys;
         for (const auto& [k, v] : before.balances) keys.insert(k);
         for (const auto& [k, v] : after.balances) keys.insert(k);
@@ -201,7 +205,8 @@ void verifyOrganisation(VerifyResult& r, const DatabaseRef& old, const std::stri
         c.step(t, t, Expect::Transfer);
 }
 
-void verifyYear(VerifyResult& r, const DatabaseRef& old, const std::string& newDir, const std::string& oldOrganisationDir) {
+void verifyYear(VerifyResult& r, const DatabaseRef& old, const std::string& newDir,
+                const std::string& oldOrganisationDir) {
     DatabaseCheck c(r, old.label(), old.directoryWin, newDir);
     const auto transferOr = [](bool transfer) { return transfer ? Expect::Transfer : Expect::Template; };
     c.step("uct_osn", "uct_osn", Expect::Transfer);
@@ -232,15 +237,17 @@ int VerifyResult::exitStatus() const {
 
 VerifyResult verifyMigration(const std::string& oldDirWin, const std::string& newDirWin, Progress& progress,
                              const VerifyOptions& options) {
-    if (!plat::directoryExists(oldDirWin)) throw std::runtime_error("the old data version directory " + oldDirWin + " does not exist");
-    if (!plat::directoryExists(newDirWin)) throw std::runtime_error("the new data version directory " + newDirWin + " does not exist");
+    if (!plat::directoryExists(oldDirWin))
+        throw std::runtime_error("the old data version directory " + oldDirWin + " does not exist");
+    if (!plat::directoryExists(newDirWin))
+        throw std::runtime_error("the new data version directory " + newDirWin + " does not exist");
     const int year = options.currentYear > 0 ? options.currentYear : clockYear();
     const int lastYear = std::max(year + 1, 2017);
 
     VerifyResult r;
     const auto databases = listDatabases(oldDirWin);
     progress.start("verify", databases.size(), "databases");
-    std::string organisationDir; // the old organisation of the years that follow it
+    std::string organisationDir;  // the old organisation of the years that follow it
     for (const auto& db : databases) {
         std::string newDir;
         switch (db.kind) {
@@ -252,7 +259,8 @@ VerifyResult verifyMigration(const std::string& oldDirWin, const std::string& ne
         case DatabaseKind::Year: newDir = newDirWin + "\\" + db.ico + "\\ROK-" + std::to_string(db.year); break;
         }
         if (db.kind == DatabaseKind::Year && (db.year < 2013 || db.year > lastYear)) {
-            r.notes.push_back(db.label() + ": not migrated (the migration takes the years 2013 to " + std::to_string(lastYear) + ")");
+            r.notes.push_back(db.label() + ": not migrated (the migration takes the years 2013 to " +
+                              std::to_string(lastYear) + ")");
             progress.advance();
             continue;
         }

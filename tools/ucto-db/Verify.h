@@ -18,14 +18,14 @@
 namespace dbtools {
 
 struct Difference {
-    std::string database; // "COMMON", "12345678", "12345678\ROK-2016"
-    std::string table;    // the new table ("" for a whole database)
-    std::string figure;   // "records", "sum Sum", "balance 311 / 01 debit (Md)", "database", "table"
+    std::string database;  // "COMMON", "12345678", "12345678\ROK-2016"
+    std::string table;     // the new table ("" for a whole database)
+    std::string figure;    // "records", "sum Sum", "balance 311 / 01 debit (Md)", "database", "table"
     std::string oldValue, newValue;
 };
 
 struct VerifyResult {
-    int databases = 0, tables = 0;      // what was compared
+    int databases = 0, tables = 0;  // what was compared
     std::vector<Difference> differences;
     std::vector<std::string> problems;  // what could not be read (the comparison is incomplete)
     std::vector<std::string> notes;     // purposeful differences, for the record
@@ -34,12 +34,12 @@ struct VerifyResult {
 };
 
 struct VerifyOptions {
-    int currentYear = 0; // the clock's year when 0; the migration visits 2013 to max(year + 1, 2017)
+    int currentYear = 0;  // the clock's year when 0; the migration visits 2013 to max(year + 1, 2017)
 };
 
 // Raises std::runtime_error when a version directory does not exist.
-VerifyResult verifyMigration(const std::string& oldVersionDirWin, const std::string& newVersionDirWin, Progress& progress,
-                             const VerifyOptions& options = {});
+VerifyResult verifyMigration(const std::string& oldVersionDirWin, const std::string& newVersionDirWin,
+                             Progress& progress, const VerifyOptions& options = {});
 
 std::string verifyText(const VerifyResult& result);
 std::string verifyJson(const VerifyResult& result);

@@ -19,7 +19,7 @@ bool sameName(const std::string& a, const std::string& b) {
 long double numberOf(const TAdsValue& v) {
     if (const auto* i = std::get_if<std::int64_t>(&v)) return (long double)*i;
     if (const auto* d = std::get_if<double>(&v)) return *d;
-    return 0; // null adds nothing
+    return 0;  // null adds nothing
 }
 
 std::string keyText(const TAdsValue& v) {
@@ -122,7 +122,7 @@ Figures readFigures(const std::string& adtPathWin, const FigureRequest& request)
         const std::string period = keyText(values[size_t(periodAt)]);
         for (size_t side = 0; side < sideAt.size(); ++side) {
             const std::string account = keyText(values[size_t(sideAt[side])]);
-            if (account.empty()) continue; // no account on this side
+            if (account.empty()) continue;  // no account on this side
             auto& totals = out.balances[account + " / " + period];
             if (totals.empty()) totals.assign(sideAt.size(), amountZero);
             totals[side].value += amount;

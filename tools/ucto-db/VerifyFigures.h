@@ -44,8 +44,8 @@ struct FigureRequest {
 
 struct Figures {
     long long records = 0;
-    long long leftOut = 0;                      // records the filter left out
-    std::map<std::string, Total> sums;          // by field name as requested
+    long long leftOut = 0;              // records the filter left out
+    std::map<std::string, Total> sums;  // by field name as requested
     // "<account> / <period>" -> one total per side, in the order of accountFields.
     std::map<std::string, std::vector<Total>> balances;
 };

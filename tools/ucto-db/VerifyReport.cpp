@@ -35,8 +35,8 @@ std::string verifyText(const VerifyResult& r) {
             w[3] = std::max(w[3], width(d.oldValue));
         }
         o << "\n" << r.differences.size() << " unexpected differences:\n";
-        o << "  " << pad(head[0], w[0]) << "  " << pad(head[1], w[1]) << "  " << pad(head[2], w[2]) << "  " << pad(head[3], w[3])
-          << "  " << head[4] << "\n";
+        o << "  " << pad(head[0], w[0]) << "  " << pad(head[1], w[1]) << "  " << pad(head[2], w[2]) << "  "
+          << pad(head[3], w[3]) << "  " << head[4] << "\n";
         for (const auto& d : r.differences)
             o << "  " << pad(d.database, w[0]) << "  " << pad(d.table, w[1]) << "  " << pad(d.figure, w[2]) << "  "
               << pad(d.oldValue, w[3]) << "  " << d.newValue << "\n";
@@ -66,8 +66,11 @@ std::string verifyJson(const VerifyResult& r) {
     j["tables"] = r.tables;
     j["differences"] = nlohmann::json::array();
     for (const auto& d : r.differences)
-        j["differences"].push_back(
-            {{"database", d.database}, {"table", d.table}, {"figure", d.figure}, {"old", d.oldValue}, {"new", d.newValue}});
+        j["differences"].push_back({{"database", d.database},
+                                    {"table", d.table},
+                                    {"figure", d.figure},
+                                    {"old", d.oldValue},
+                                    {"new", d.newValue}});
     j["problems"] = r.problems;
     j["notes"] = r.notes;
     return j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";

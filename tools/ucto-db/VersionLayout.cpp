@@ -67,7 +67,8 @@ std::vector<DatabaseRef> listDatabases(const std::string& versionDirWin) {
     for (const auto& e : entries) {
         if (!e.isDirectory || e.isLink || e.name.size() != 6) continue;
         std::string upper = e.name;
-        std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+        std::transform(upper.begin(), upper.end(), upper.begin(),
+                       [](unsigned char c) { return char(std::toupper(c)); });
         if (upper == "COMMON" && plat::fileExists(versionDirWin + "\\" + e.name + "\\uccom.add"))
             out.push_back(makeRef(DatabaseKind::Common, versionDirWin + "\\" + e.name, "", 0));
     }

@@ -12,11 +12,11 @@ namespace dbtools {
 
 struct DatabaseRef {
     catalogue::DatabaseKind kind = catalogue::DatabaseKind::Common;
-    std::string directoryWin;  // the database directory, Windows form
-    std::string dictionaryWin; // its dictionary (.add)
-    std::string ico;           // organisation and year databases
-    int year = 0;              // year databases
-    std::string label() const; // "COMMON", "12345678", "12345678\ROK-2016"
+    std::string directoryWin;   // the database directory, Windows form
+    std::string dictionaryWin;  // its dictionary (.add)
+    std::string ico;            // organisation and year databases
+    int year = 0;               // year databases
+    std::string label() const;  // "COMMON", "12345678", "12345678\ROK-2016"
 };
 
 // The dictionary file name of a kind of database: uccom.add, ucico.add, ucicorok.add.

@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
         }
         return status;
     } catch (const CLI::ParseError& e) {
-        if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(e); // --help
+        if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(e);  // --help
         std::cerr << "ucto-db " << first << ": " << e.what() << "\nsee ucto-db " << (first[0] == '-' ? "" : first + " ")
                   << "--help\n";
         return kExitUsage;

@@ -38,11 +38,11 @@ private:
     struct SavedLog {
         bool known = false;
         std::string fileName;
-        std::uint64_t revision = 0;  // revision_ the file matches
-        std::uint64_t size = 0;      // bytes in the file
-        std::uint64_t lastStart = 0; // where its last line begins
+        std::uint64_t revision = 0;   // revision_ the file matches
+        std::uint64_t size = 0;       // bytes in the file
+        std::uint64_t lastStart = 0;  // where its last line begins
     };
-    std::uint64_t revision_ = 0;     // counts every change of the list
+    std::uint64_t revision_ = 0;  // counts every change of the list
     SavedLog saved_;
     void saveWholeLog();
 };

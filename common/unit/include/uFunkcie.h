@@ -17,10 +17,10 @@
 inline constexpr const char* cDirInst = "MIRTEK";
 
 // ---- paths, settings and file helpers (uFunkcie_Paths.cpp, uFunkcie_Files.cpp) ----
-std::string fDrivePrefix();   // first two characters of the running program's own path
-std::string fDirInst();       // <drive>\QUARN\MIRTEK when it exists, else ""
-std::string fDirDefa();       // <drive>\QUARN\MIRTEK\DEFA when it exists, else ""
-std::string fDirDat();        // PathDat of [OPTIONS] in ucto.ini, one trailing "\" removed
+std::string fDrivePrefix();  // first two characters of the running program's own path
+std::string fDirInst();      // <drive>\QUARN\MIRTEK when it exists, else ""
+std::string fDirDefa();      // <drive>\QUARN\MIRTEK\DEFA when it exists, else ""
+std::string fDirDat();       // PathDat of [OPTIONS] in ucto.ini, one trailing "\" removed
 // 0 both read, 1 a value missing, 2 no version block, 3 no file.
 unsigned fVersionInfo(const std::string& FileName, std::string& Description, std::string& Version);
 void pDeleteIndXP(const std::string& DirDat);
@@ -50,12 +50,12 @@ std::string fProtokolTypLine(const std::string& Typ, const std::string& Name, co
                              const std::string& Status);
 // Write or complete a line, show it and save the log; from a worker the call is carried to the
 // GUI thread and waited for. Errors of the log file reach the caller.
-void pProtokol(TProtocolList* List, const std::string& Name, const std::string& Middle,
-               const std::string& Status, bool NewLine);
-void pProtokolTyp(TProtocolList* List, const std::string& Typ, const std::string& Name,
-                  const std::string& Middle, const std::string& Status, bool NewLine);
+void pProtokol(TProtocolList* List, const std::string& Name, const std::string& Middle, const std::string& Status,
+               bool NewLine);
+void pProtokolTyp(TProtocolList* List, const std::string& Typ, const std::string& Name, const std::string& Middle,
+                  const std::string& Status, bool NewLine);
 // The log file: every line followed by CR LF, Windows-1250, no byte-order mark.
-void pSaveLog(const std::vector<std::string>& Lines, const std::string& FileName); // throws std::runtime_error
+void pSaveLog(const std::vector<std::string>& Lines, const std::string& FileName);  // throws std::runtime_error
 bool fLoadLog(const std::string& FileName, std::vector<std::string>& Lines);
 // Line colouring.
 enum class TLineStyle { Normal, Bold, BoldRed };
@@ -84,7 +84,7 @@ bool fEmptyTable(TAdsTable& Tab, std::string& Chyba);
 std::string fDcoConnection(const std::string& DcoTen, const std::string& DcoHos, const std::string& DcoPor);
 std::string fDcoAccount(const std::string& PE, const std::string& DcoUse, const std::string& DcoPas);
 std::string fDcoUserName(const std::string& Ico);
-std::string fDcoDefaultHost(); // UCTO_DCO_HOST, with our documented default
+std::string fDcoDefaultHost();  // UCTO_DCO_HOST, with our documented default
 // The municipality table behind fDcoUserName, ascending by organisation id.
 struct TDcoMunicipality {
     std::int64_t Id;
@@ -100,10 +100,9 @@ struct TLookupConnections {
     TAdsConnection* ConIcoOld = nullptr;
     TAdsConnection* ConRokOld = nullptr;
 };
-bool fReinTable(const std::string& DirDef, const std::string& DirNew, TAdsConnection& ConOld,
-                TAdsTable& TabOld, const std::string& SubO, TAdsConnection& ConNew, TAdsTable& TabNew,
-                const std::string& SubN, const std::string& Ext, int& SrcRec, int& DesRec, std::string& Msg,
-                const TLookupConnections& Lookup);
+bool fReinTable(const std::string& DirDef, const std::string& DirNew, TAdsConnection& ConOld, TAdsTable& TabOld,
+                const std::string& SubO, TAdsConnection& ConNew, TAdsTable& TabNew, const std::string& SubN,
+                const std::string& Ext, int& SrcRec, int& DesRec, std::string& Msg, const TLookupConnections& Lookup);
 bool fRozOsnExists(TAdsConnection& ConRokOld, const std::string& Id);
 std::string fFirIban(TAdsConnection& ConIcoOld, const std::string& Ico);
 std::string fFakVyk1(TAdsConnection& Con, const std::string& Fak, const std::string& Dok, double Dph, int dSad);
@@ -118,7 +117,7 @@ bool fUcIcoRokIni(const std::string& OldPath, const std::string& NewPath, std::s
 // The keys either migration writes, in order: section, old key ("" for a fixed value), new key.
 struct TIniKeyPlan {
     std::string Section, OldKey, NewKey;
-    bool Fixed = false; // the new version's value, whatever the old file holds
+    bool Fixed = false;  // the new version's value, whatever the old file holds
 };
 std::vector<TIniKeyPlan> fIniKeyPlan(bool YearFile);
 // The new file the migration would write from an old one, built in memory by the same rules.
@@ -139,7 +138,7 @@ struct TDenRokWalk {
 };
 bool fCheckDenRokWalk(TAdsConnection& Con, const std::string& aRok, int& Found, std::string& Msg, int& Repaired,
                       const TDenRokWalk& Walk);
-int fDenDokCount(TAdsConnection& Con, const std::string& Rok, const std::string& Den, const std::string& Dok,
-                 int Dok2, std::string& Msg);
+int fDenDokCount(TAdsConnection& Con, const std::string& Rok, const std::string& Den, const std::string& Dok, int Dok2,
+                 std::string& Msg);
 bool fFixDenRok(TAdsConnection& Con, const std::string& nRok, const std::string& oRok, const std::string& Den,
                 const std::string& Dok, int oDok2, int nDok2, std::string& Msg);

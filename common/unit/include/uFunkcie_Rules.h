@@ -10,31 +10,31 @@
 enum class TRuleKey { OldTable, NewTable };
 
 enum class TRuleKind {
-    RecordFilter, // leaves some old records out
-    Recomputed,   // a field of both tables whose new value does not come from the old one
-    Dropped,      // an old field the new table lacks, dropped without notice
-    NewField      // a field only the new table has, with its starting value
+    RecordFilter,  // leaves some old records out
+    Recomputed,    // a field of both tables whose new value does not come from the old one
+    Dropped,       // an old field the new table lacks, dropped without notice
+    NewField       // a field only the new table has, with its starting value
 };
 
 enum class TRuleValue {
     None,
-    RozOsnExists,  // filter: the old record's Id exists in the old year's roz_osn
-    IbanNotEmpty,  // filter: the old record's bIba (untrimmed) is not empty
-    EmptyText,     // the empty text
-    Text0,         // the text "0"
-    Text1,         // the text "1"
-    Number1,       // the number 1
-    FirIban,       // fFirIban of the old record's Ico
-    DcoConnection, // the data-centre connection block
-    DcoAccount,    // the data-centre account block of the organisation
-    FakVyk1        // the section code of an invoice line
+    RozOsnExists,   // filter: the old record's Id exists in the old year's roz_osn
+    IbanNotEmpty,   // filter: the old record's bIba (untrimmed) is not empty
+    EmptyText,      // the empty text
+    Text0,          // the text "0"
+    Text1,          // the text "1"
+    Number1,        // the number 1
+    FirIban,        // fFirIban of the old record's Ico
+    DcoConnection,  // the data-centre connection block
+    DcoAccount,     // the data-centre account block of the organisation
+    FakVyk1         // the section code of an invoice line
 };
 
 struct TConversionRule {
     const char* Table;
     TRuleKey Key;
     TRuleKind Kind;
-    const char* Fields; // field names separated by blanks; "*" stands for every field
+    const char* Fields;  // field names separated by blanks; "*" stands for every field
     TRuleValue Value;
 };
 

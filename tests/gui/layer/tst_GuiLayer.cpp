@@ -3,15 +3,15 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QImage>
-#include <QPainter>
-#include <QScrollBar>
-#include <QThread>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextLayout>
+#include <QThread>
 #include <QTimer>
 #include <atomic>
 #include <thread>
@@ -24,9 +24,9 @@
 #include "gui/ProtocolListBox.h"
 #include "gui/SingleInstance.h"
 #include "kit/DialogRecorder.h"
+#include "kit/TestDir.h"
 #include "platform/Dialogs.h"
 #include "platform/HandOver.h"
-#include "kit/TestDir.h"
 
 Q_DECLARE_METATYPE(plat::DialogKind)
 
@@ -321,7 +321,8 @@ private slots:
         list.resize(400, 120);
         list.show();
         const std::string longLine =
-            fProtokolLine("  fak_poh", "", "Chyba Chyba č.5005 pri otváraní tabuľky C:\\UCTO\\UCTO-D15\\00305324\\ROK-2016\\fak_poh") +
+            fProtokolLine("  fak_poh", "",
+                          "Chyba Chyba č.5005 pri otváraní tabuľky C:\\UCTO\\UCTO-D15\\00305324\\ROK-2016\\fak_poh") +
             std::string(100, '.') + " !!";
         QVERIFY(QString::fromStdString(longLine).size() > 230);
         auto reach = [&] {
@@ -363,7 +364,8 @@ private slots:
         QTest::addColumn<bool>("red");
         QTest::addColumn<bool>("bold");
         QTest::newRow("error status") << "fak_evi                         1       1   Chyba zlá" << true << true;
-        QTest::newRow("summary with errors") << "REINŠTALÁCIA DOKONČENÁ - NEÚSPEŠNE    Počet chýb:     3" << true << true;
+        QTest::newRow("summary with errors")
+            << "REINŠTALÁCIA DOKONČENÁ - NEÚSPEŠNE    Počet chýb:     3" << true << true;
         QTest::newRow("database") << "Databáza COMMON" << false << true;
         QTest::newRow("year") << "Rok 2015" << false << true;
         QTest::newRow("plain") << "REINŠTALÁCIA DOKONČENÁ - ÚSPEŠNE" << false << false;

@@ -4,16 +4,16 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <QApplication>
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
-#include <QTimer>
-#include <QScrollBar>
-#include <QPushButton>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 #include <atomic>
 #include <chrono>
@@ -22,21 +22,21 @@
 #include <memory>
 #include <thread>
 
-#include "reinstaller/uConst.h"
-#include "reinstaller/uData.h"
-#include "reinstaller/uRunParams.h"
 #include "gui/CloseFlag.h"
 #include "gui/Gauge.h"
 #include "gui/GuiDialogs.h"
 #include "gui/GuiHandOver.h"
 #include "gui/ProtocolListBox.h"
 #include "gui/SingleInstance.h"
-#include "kit/Installation.h"
 #include "kit/DialogRecorder.h"
+#include "kit/Installation.h"
 #include "kit/Screenshot.h"
+#include "kit/TestDir.h"
 #include "platform/CodePage.h"
 #include "platform/HandOver.h"
-#include "kit/TestDir.h"
+#include "reinstaller/uConst.h"
+#include "reinstaller/uData.h"
+#include "reinstaller/uRunParams.h"
 #include "uFunkcie.h"
 #include "uMain.h"
 #include "uProcess.h"
@@ -137,14 +137,17 @@ private slots:
         QTest::addColumn<int>("missing");
         QTest::addColumn<QString>("text");
         QTest::newRow("templates") << int(NoTemplates)
-                                   << QString::fromStdString("Adresár vzorovej databázy účtovníctva nie je známy !" + kCannotRun);
+                                   << QString::fromStdString("Adresár vzorovej databázy účtovníctva nie je známy !" +
+                                                             kCannotRun);
         QTest::newRow("settings") << int(NoSettings)
                                   << QString::fromStdString("Adresár databázy účtovníctva nie je známy !" + kCannotRun);
         QTest::newRow("data directory") << int(NoDataDirectory)
-                                        << QString::fromStdString("Adresár databázy účtovníctva C:\\DATA neexistuje !" + kCannotRun);
+                                        << QString::fromStdString("Adresár databázy účtovníctva C:\\DATA neexistuje !" +
+                                                                  kCannotRun);
         QTest::newRow("old data") << int(NoOldData)
-                                  << QString::fromStdString("Pôvodný adresár databázy účtovníctva C:\\DATA\\UCTO-D14 neexistuje !" +
-                                                            kCannotRun);
+                                  << QString::fromStdString(
+                                         "Pôvodný adresár databázy účtovníctva C:\\DATA\\UCTO-D14 neexistuje !" +
+                                         kCannotRun);
     }
     void formCreateRefusesAndClosesAtFirstPaint() {
         GUIKIT_IN_INSTALLATION();
@@ -191,7 +194,8 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("text");
         const QString notEmpty = QStringLiteral(
-            "Výstupný adresár databázy účtovníctva C:\\DATA\\UCTO-D15 nie je prázdny !\r\rReinštalácia už pravdepodobne bola prevedená !");
+            "Výstupný adresár databázy účtovníctva C:\\DATA\\UCTO-D15 nie je prázdny !\r\rReinštalácia už "
+            "pravdepodobne bola prevedená !");
         const QString noFirms = QString::fromStdString("Zoznam organizácií je prázdny !" + kCannotRun);
         QTest::newRow("new data not empty") << true << false << int(DialogKind::Information) << notEmpty;
         QTest::newRow("new data not empty, auto-start") << true << true << int(DialogKind::Information) << notEmpty;
@@ -255,7 +259,8 @@ private slots:
         ::close(fd);
 
         const std::string inUse =
-            "Databázu účtovníctva práve niekto používa!\r\rUkončite prácu v module ÚČTOVNÍCTVO alebo VÝKAZY a skúste znova ...";
+            "Databázu účtovníctva práve niekto používa!\r\rUkončite prácu v module ÚČTOVNÍCTVO alebo VÝKAZY a skúste "
+            "znova ...";
         expectDialogs({{DialogKind::Warning, inUse}, {DialogKind::Warning, inUse}});
         for (const auto& d : dialogs->shown()) QCOMPARE(d.buttons, unsigned(plat::btnAbort | plat::btnRetry));
         QCOMPARE(runs.load(), 0);
@@ -305,7 +310,9 @@ private slots:
         const std::vector<std::string> lines = w.ListBox->Lines();
         QCOMPARE(lines.size(), std::size_t(7));
         const QString header = QString::fromStdString(lines[0]);
-        QVERIFY2(QRegularExpression(QStringLiteral("^REINŠTALÁCIA ÚDAJOV v1\\.4 => v1\\.5 {15}\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d$"))
+        QVERIFY2(QRegularExpression(
+                     QStringLiteral(
+                         "^REINŠTALÁCIA ÚDAJOV v1\\.4 => v1\\.5 {15}\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d$"))
                      .match(header)
                      .hasMatch(),
                  qPrintable(header));
@@ -379,13 +386,14 @@ private slots:
         QTest::addColumn<int>("lastKind");
         const QString deleted = QStringLiteral("Databáza účtovníctva v1.5 bola úspešne vymazaná !");
         const QString failed = QStringLiteral("POZOR ! Chyba pri mazaní adresára C:\\DATA\\UCTO-D15 !");
-        QTest::newRow("nothing to delete") << "none" << int(plat::btnYes) << true << false
-                                           << "Databáza účtovníctva v1.5 neexistuje !\r\rNie je čo vymazať ..."
-                                           << int(DialogKind::Warning);
+        QTest::newRow("nothing to delete")
+            << "none" << int(plat::btnYes) << true << false
+            << "Databáza účtovníctva v1.5 neexistuje !\r\rNie je čo vymazať ..." << int(DialogKind::Warning);
         QTest::newRow("declined") << "data" << int(plat::btnNo) << false << false << QString() << 0;
-        QTest::newRow("confirmed") << "data" << int(plat::btnYes) << true << true << deleted << int(DialogKind::Information);
-        QTest::newRow("log cannot be deleted") << "log is a directory" << int(plat::btnYes) << true << false << deleted
-                                               << int(DialogKind::Information);
+        QTest::newRow("confirmed") << "data" << int(plat::btnYes) << true << true << deleted
+                                   << int(DialogKind::Information);
+        QTest::newRow("log cannot be deleted")
+            << "log is a directory" << int(plat::btnYes) << true << false << deleted << int(DialogKind::Information);
         QTest::newRow("a file resists") << "hidden file" << int(plat::btnYes) << false << false << failed
                                         << int(DialogKind::Error);
     }
@@ -412,8 +420,9 @@ private slots:
         const auto shown = dialogs->shown();
         QVERIFY(!shown.empty());
         if (situation != "none") {
-            QCOMPARE(shown[0].text, std::string("Vymazať novú databázu účtovníctva v1.5\ra sprístupniť tým voľbu reinštalácie ?"
-                                                "\r\rPozor ! Vymažú sa údaje !"));
+            QCOMPARE(shown[0].text,
+                     std::string("Vymazať novú databázu účtovníctva v1.5\ra sprístupniť tým voľbu reinštalácie ?"
+                                 "\r\rPozor ! Vymažú sa údaje !"));
             QCOMPARE(int(shown[0].kind), int(DialogKind::Warning));
             QCOMPARE(shown[0].buttons, unsigned(plat::btnYes | plat::btnNo));
         }
@@ -437,7 +446,8 @@ private slots:
         w.show();
         QTRY_COMPARE(w.size(), QSize(509, 487));
         for (int n = 0; n < 60; ++n) {
-            const std::string line = fProtokolLine("  tabuľka " + std::to_string(n), fPadLeft("1250", 6) + fPadLeft("1250", 6), "   Ok");
+            const std::string line =
+                fProtokolLine("  tabuľka " + std::to_string(n), fPadLeft("1250", 6) + fPadLeft("1250", 6), "   Ok");
             QCOMPARE(QString::fromStdString(line).size(), 66);
             w.ListBox->Append(line);
         }
@@ -465,9 +475,11 @@ private slots:
             for (int year = 2013; year <= 2018; ++year) {
                 pProtokol(v.vListBox, "Rok " + std::to_string(year), "", "", true);
                 for (const char* t : tables)
-                    pProtokol(v.vListBox, std::string("  ") + t, fPadLeft("1250", 6) + fPadLeft("1250", 6), "   Ok", true);
+                    pProtokol(v.vListBox, std::string("  ") + t, fPadLeft("1250", 6) + fPadLeft("1250", 6), "   Ok",
+                              true);
             }
-            pProtokol(v.vListBox, "  fak_poh", fPadLeft("40", 6) + fPadLeft("39", 6), "Chyba Počet záznamov nesúhlasí", true);
+            pProtokol(v.vListBox, "  fak_poh", fPadLeft("40", 6) + fPadLeft("39", 6), "Chyba Počet záznamov nesúhlasí",
+                      true);
             ++xNeuspesne;
             xSpustene = false;
             v.DoEditUkoncit2();
@@ -499,7 +511,8 @@ private slots:
         std::unique_ptr<QWidget> other;
         auto countPlain = [&] {
             int n = 0;
-            for (const auto& d : dialogs->shown()) n += d.kind == DialogKind::Plain && d.text == "Operácia je spustená!";
+            for (const auto& d : dialogs->shown())
+                n += d.kind == DialogKind::Plain && d.text == "Operácia je spustená!";
             return n;
         };
         TfProcess::WorkerBodyForTests = [&](TVlakno& v) {
@@ -625,7 +638,6 @@ private slots:
         QVERIFY(count(mainImage, [](const QColor& c) { return c == QColor(255, 0, 0); }) > 20);
         QCOMPARE(processImage.size(), QSize(384, 89));
         QVERIFY(count(processImage, [](const QColor& c) { return c == QColor(0, 0, 128); }) > 100);
-
     }
 
     // With the real message boxes: closing the box of a later activation gives the focus back
@@ -716,8 +728,8 @@ private slots:
         QTest::addColumn<bool>("whole");
         QTest::newRow("table of a year") << "Databáza 00305324 ROK-2016 / Súbor den_roz.adt ..." << 3 << true;
         QTest::newRow("short") << "Koniec" << 0 << true;
-        QTest::newRow("too long") << "Databáza 00305324 Obec Horná Ves nad Váhom - Rok 2016 / Súbor den_roz.adt ..." << 12345
-                                  << false;
+        QTest::newRow("too long") << "Databáza 00305324 Obec Horná Ves nad Váhom - Rok 2016 / Súbor den_roz.adt ..."
+                                  << 12345 << false;
     }
     void stepLabelShowsTheWholeStepOrItsEnds() {
         QFETCH(QString, step);

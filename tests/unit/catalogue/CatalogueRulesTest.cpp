@@ -8,8 +8,8 @@
 #include <set>
 
 #include "Catalogue.h"
-#include "platform/CodePage.h"
 #include "kit/TestDir.h"
+#include "platform/CodePage.h"
 #include "uFunkcie.h"
 
 using catalogue::Catalogue;
@@ -28,12 +28,13 @@ std::string lower(std::string s) {
 enum class Start { EmptyText, TextZeroOrOne, NumberOne };
 
 struct NewFieldRule {
-    const char* table; // new table
+    const char* table;  // new table
     const char* field;
     Start value;
 };
 // The rules "new field" of the conversion, keyed by the new table.
 const NewFieldRule kNewFields[] = {
+    // clang-format off
     {"cis_fiu", "Por", Start::NumberOne},        {"cis_fiu", "bDef", Start::TextZeroOrOne},
     {"cis_obd", "DcoPreLas", Start::EmptyText},  {"cis_obd", "DcoUhrLas", Start::EmptyText},
     {"kni_zoz", "kIba", Start::EmptyText},       {"fak_evi", "bIba", Start::EmptyText},
@@ -43,16 +44,16 @@ const NewFieldRule kNewFields[] = {
     {"cis_koe", "Typ", Start::EmptyText},        {"cis_koe", "Rok", Start::EmptyText},
     {"cis_koe", "Dop", Start::EmptyText},        {"cis_koe", "Did", Start::EmptyText},
     {"cis_koe", "Dpu", Start::EmptyText},        {"cis_kop", "Dpu", Start::EmptyText},
+    // clang-format on
 };
 
-const char* const kReserves[] = {"RezC1", "RezC2", "RezC3", "RezI1", "RezI2",
-                                 "RezI3", "RezN1", "RezN2", "RezN3"};
+const char* const kReserves[] = {"RezC1", "RezC2", "RezC3", "RezI1", "RezI2", "RezI3", "RezN1", "RezN2", "RezN3"};
 
 // Old fields the rules drop silently, keyed by (old table, new table).
-std::set<std::string> droppedByRules(const std::string& oldTable, const std::string& newTable,
-                                     const TableDef& oldDef, const TableDef& newDef) {
+std::set<std::string> droppedByRules(const std::string& oldTable, const std::string& newTable, const TableDef& oldDef,
+                                     const TableDef& newDef) {
     std::set<std::string> out;
-    if (newTable == "cis_fiu") { // every old field that cis_fiu lacks
+    if (newTable == "cis_fiu") {  // every old field that cis_fiu lacks
         for (const auto& f : oldDef.fields)
             if (!newDef.findField(f.name)) out.insert(lower(f.name));
     } else if (oldTable == "cis_fir") {
@@ -92,8 +93,8 @@ const DataVersion& v15() { return Catalogue::builtIn().version("1.5"); }
 
 bool isText(const TAdsFieldDef& f) { return f.type == TFieldType::ftString; }
 bool isNumber(const TAdsFieldDef& f) {
-    return f.type == TFieldType::ftInteger || f.type == TFieldType::ftSmallint ||
-           f.type == TFieldType::ftBCD || f.type == TFieldType::ftFloat;
+    return f.type == TFieldType::ftInteger || f.type == TFieldType::ftSmallint || f.type == TFieldType::ftBCD ||
+           f.type == TFieldType::ftFloat;
 }
 bool isWholeNumber(const TAdsFieldDef& f) {
     return f.type == TFieldType::ftInteger || f.type == TFieldType::ftSmallint;
@@ -144,10 +145,9 @@ TEST_P(TransferTest, DifferencesAreExactlyTheRules) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Catalogue, TransferTest, ::testing::ValuesIn(kTransfers),
-                         [](const auto& info) {
-                             return std::string(info.param.oldTable) + "_to_" + info.param.newTable;
-                         });
+INSTANTIATE_TEST_SUITE_P(Catalogue, TransferTest, ::testing::ValuesIn(kTransfers), [](const auto& info) {
+    return std::string(info.param.oldTable) + "_to_" + info.param.newTable;
+});
 
 // Tables that exist in both versions but are not transferred are built from the templates;
 // they keep one structure so that old and new data stay readable with one catalogue.
@@ -191,32 +191,19 @@ struct UsedField {
 const UsedField kUsedFields[] = {
     // recomputed blocks: cis_ima.Dcom is a memo (the table has no index, only a memo file);
     // com_use.Acc is a text (see AccountFieldHoldsTheLongestAccountBlock)
-    {"1.5", "cis_ima", "Dcom", UsedField::Memo, 0},
-    {"1.5", "com_use", "Acc", UsedField::Text, 1},
-    {"1.4", "fak_poh", "Fak", UsedField::Text, 3},
-    {"1.4", "fak_poh", "Dok", UsedField::Text, 1},
-    {"1.4", "fak_poh", "Dph", UsedField::Number, 0},
-    {"1.4", "fak_poh", "dSad", UsedField::WholeNumber, 0},
-    {"1.5", "fak_poh", "Vyk1", UsedField::Text, 2},
-    {"1.4", "fak_evi", "Fak", UsedField::Text, 3},
-    {"1.4", "fak_evi", "Dok", UsedField::Text, 1},
-    {"1.4", "fak_evi", "Ico", UsedField::Text, 8},
-    {"1.4", "fak_evi", "Icd", UsedField::Text, 3},
-    {"1.4", "fak_evi", "Dic", UsedField::Text, 1},
-    {"1.4", "cis_fir", "Ico", UsedField::Text, 8},
-    {"1.4", "cis_fir", "Icd", UsedField::Text, 3},
-    {"1.4", "cis_fir", "Dic", UsedField::Text, 1},
-    {"1.4", "cis_fir", "bIba", UsedField::Text, 24},
-    {"1.5", "fak_evi", "bIba", UsedField::Text, 24},
-    {"1.4", "roz_osn", "Id", UsedField::WholeNumber, 0},
-    {"1.4", "roz_osu", "Id", UsedField::WholeNumber, 0},
-    {"1.5", "den_uct", "Rok", UsedField::Text, 4},
-    {"1.5", "den_uct", "Den", UsedField::Text, 1},
-    {"1.5", "den_uct", "Dok", UsedField::Text, 1},
-    {"1.5", "den_uct", "Dok2", UsedField::WholeNumber, 0},
-    {"1.5", "den_roz", "Rok", UsedField::Text, 4},
-    {"1.5", "den_roz", "Den", UsedField::Text, 1},
-    {"1.5", "den_roz", "Dok", UsedField::Text, 1},
+    {"1.5", "cis_ima", "Dcom", UsedField::Memo, 0},        {"1.5", "com_use", "Acc", UsedField::Text, 1},
+    {"1.4", "fak_poh", "Fak", UsedField::Text, 3},         {"1.4", "fak_poh", "Dok", UsedField::Text, 1},
+    {"1.4", "fak_poh", "Dph", UsedField::Number, 0},       {"1.4", "fak_poh", "dSad", UsedField::WholeNumber, 0},
+    {"1.5", "fak_poh", "Vyk1", UsedField::Text, 2},        {"1.4", "fak_evi", "Fak", UsedField::Text, 3},
+    {"1.4", "fak_evi", "Dok", UsedField::Text, 1},         {"1.4", "fak_evi", "Ico", UsedField::Text, 8},
+    {"1.4", "fak_evi", "Icd", UsedField::Text, 3},         {"1.4", "fak_evi", "Dic", UsedField::Text, 1},
+    {"1.4", "cis_fir", "Ico", UsedField::Text, 8},         {"1.4", "cis_fir", "Icd", UsedField::Text, 3},
+    {"1.4", "cis_fir", "Dic", UsedField::Text, 1},         {"1.4", "cis_fir", "bIba", UsedField::Text, 24},
+    {"1.5", "fak_evi", "bIba", UsedField::Text, 24},       {"1.4", "roz_osn", "Id", UsedField::WholeNumber, 0},
+    {"1.4", "roz_osu", "Id", UsedField::WholeNumber, 0},   {"1.5", "den_uct", "Rok", UsedField::Text, 4},
+    {"1.5", "den_uct", "Den", UsedField::Text, 1},         {"1.5", "den_uct", "Dok", UsedField::Text, 1},
+    {"1.5", "den_uct", "Dok2", UsedField::WholeNumber, 0}, {"1.5", "den_roz", "Rok", UsedField::Text, 4},
+    {"1.5", "den_roz", "Den", UsedField::Text, 1},         {"1.5", "den_roz", "Dok", UsedField::Text, 1},
     {"1.5", "den_roz", "Dok2", UsedField::WholeNumber, 0},
 };
 
@@ -239,7 +226,7 @@ TEST(CatalogueRules, FieldsUsedByTheMigrationHaveFittingTypes) {
 // The account block the migration writes into com_use.Acc, for the municipality with the
 // longest user name, fits the field whole.
 TEST(CatalogueRules, AccountFieldHoldsTheLongestAccountBlock) {
-    testkit::TestDir dir; // the block is built through a scratch file in the working directory
+    testkit::TestDir dir;  // the block is built through a scratch file in the working directory
     const std::string user = fDcoUserName("00308129");
     ASSERT_EQ(user, "kox.kostolany-pod-tribecom");
     const std::string block = fDcoAccount("E", user, "");
@@ -261,13 +248,21 @@ struct TableList {
 };
 const TableList kTableLists[] = {
     {"1.5", C, {"cis_ban", "cis_zau", "roz_dru", "roz_eko", "roz_fun", "roz_odd", "roz_ria", "roz_zdr", "ram_uct"}},
-    {"1.5", O, {"cis_fir", "cis_fiu", "cis_ima", "cis_obd", "cis_str", "cis_uct", "com_use", "rox_osn", "roz_kap", "dco_log"}},
-    {"1.5", Y, {"uct_osn", "roz_osn", "roz_osu", "kni_zoz", "den_uct", "den_roz", "den_ucm", "den_rom", "fak_evi",
-                "fak_poh", "fak_roz", "pok_evi", "pok_poh", "roz_pro", "cis_dan", "cis_koe", "cis_kop", "dco_pre", "dco_uhr"}},
+    {"1.5",
+     O,
+     {"cis_fir", "cis_fiu", "cis_ima", "cis_obd", "cis_str", "cis_uct", "com_use", "rox_osn", "roz_kap", "dco_log"}},
+    {"1.5",
+     Y,
+     {"uct_osn", "roz_osn", "roz_osu", "kni_zoz", "den_uct", "den_roz", "den_ucm", "den_rom", "fak_evi", "fak_poh",
+      "fak_roz", "pok_evi", "pok_poh", "roz_pro", "cis_dan", "cis_koe", "cis_kop", "dco_pre", "dco_uhr"}},
     {"1.4", C, {"cis_ban", "cis_zau", "roz_dru", "roz_eko", "roz_fun", "roz_odd", "roz_ria", "roz_zdr", "ram_uct"}},
-    {"1.4", O, {"cis_fir", "cis_ima", "cis_obd", "cis_str", "cis_uct", "com_use", "rox_osn", "roz_kap", "cis_koe", "cis_kop"}},
-    {"1.4", Y, {"uct_osn", "roz_osn", "roz_osu", "kni_zoz", "den_uct", "den_roz", "den_ucm", "den_rom", "fak_evi",
-                "fak_poh", "fak_roz", "pok_evi", "pok_poh", "roz_pro", "cis_dan"}},
+    {"1.4",
+     O,
+     {"cis_fir", "cis_ima", "cis_obd", "cis_str", "cis_uct", "com_use", "rox_osn", "roz_kap", "cis_koe", "cis_kop"}},
+    {"1.4",
+     Y,
+     {"uct_osn", "roz_osn", "roz_osu", "kni_zoz", "den_uct", "den_roz", "den_ucm", "den_rom", "fak_evi", "fak_poh",
+      "fak_roz", "pok_evi", "pok_poh", "roz_pro", "cis_dan"}},
 };
 
 TEST(CatalogueRules, EveryDatabaseHoldsTheTablesTheProgramsName) {
@@ -287,8 +282,8 @@ TEST(CatalogueRules, CompanionFilesMatchWhatTheProgramsCopy) {
 TEST(CatalogueRules, YearDictionariesLinkTheOrganisationAndListTheJournals) {
     for (const auto& v : Catalogue::builtIn().versions()) {
         const auto& def = v.dictionary(DatabaseKind::Year).definition;
-        auto link = std::find_if(def.links.begin(), def.links.end(),
-                                 [](const auto& l) { return l.first == "LinkIco"; });
+        auto link =
+            std::find_if(def.links.begin(), def.links.end(), [](const auto& l) { return l.first == "LinkIco"; });
         ASSERT_NE(link, def.links.end()) << v.version;
         EXPECT_EQ(link->second, "..\\ucico.add") << v.version;
         EXPECT_EQ(v.dictionary(DatabaseKind::Year).fileName, "ucicorok.add");

@@ -29,7 +29,7 @@ struct UsageCase {
     const char* name;
     std::vector<std::string> args;
     int status;
-    const char* message; // part of standard error
+    const char* message;  // part of standard error
 };
 
 class CommandLineRefused : public ::testing::TestWithParam<UsageCase> {};
@@ -47,8 +47,7 @@ TEST_P(CommandLineRefused, WithStatusAndMessage) {
 INSTANTIATE_TEST_SUITE_P(
     UctoDb, CommandLineRefused,
     ::testing::Values(
-        UsageCase{"NoCommand", {}, 2, "Usage: ucto-db"},
-        UsageCase{"UnknownCommand", {"bogus"}, 2, "unknown command"},
+        UsageCase{"NoCommand", {}, 2, "Usage: ucto-db"}, UsageCase{"UnknownCommand", {"bogus"}, 2, "unknown command"},
         UsageCase{"SampleWithoutRoot", {"sample"}, 2, "ROOT is required"},
         UsageCase{"NoOrganisations", {"sample", "r", "--orgs", "0"}, 2, "--orgs: must be between 1 and 999"},
         UsageCase{"YearsReversed", {"sample", "r", "--years", "2017-2014"}, 2, "A <= B"},
@@ -56,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"RowsNegative", {"sample", "r", "--rows", "-5"}, 2, "--rows"},
         UsageCase{"TwoRoots", {"sample", "r", "s"}, 2, "not expected: s"},
         UsageCase{"OptionWithoutValue", {"sample", "r", "--seed"}, 2, "--seed"},
-        UsageCase{"UnknownDataVersion", {"sample", "r", "--data-version", "16"}, 2, "--data-version: 16 not in {14,15}"},
+        UsageCase{
+            "UnknownDataVersion", {"sample", "r", "--data-version", "16"}, 2, "--data-version: 16 not in {14,15}"},
         UsageCase{"UnknownOption", {"sample", "r", "--fast"}, 2, "not expected: --fast"},
         UsageCase{"TemplatesWithoutDir", {"templates"}, 2, "DIR is required"},
         UsageCase{"TemplatesIntoFullDir", {"templates", "full"}, 1, "not empty"},
@@ -75,8 +75,8 @@ TEST(UctoDb, HelpNamesEveryCommandAndEveryCommandHasHelp) {
     testkit::TestDir dir;
     const Result r = run(dir, {"--help"});
     EXPECT_EQ(r.status, 0);
-    for (const char* c : {"templates", "sample", "dump", "fields", "info", "stamp", "verify", "collation-report", "backup",
-                          "restore"}) {
+    for (const char* c : {"templates", "sample", "dump", "fields", "info", "stamp", "verify", "collation-report",
+                          "backup", "restore"}) {
         EXPECT_NE(r.out.find(c), std::string::npos) << c;
         for (const auto& asked : {std::vector<std::string>{c, "--help"}, std::vector<std::string>{"help", c}}) {
             const Result h = run(dir, asked);
@@ -139,7 +139,9 @@ TEST(UctoDb, DumpListsDamagedTexts) {
         t.TableName = "t";
         t.Open();
         t.Append();
-        t.FieldByName("Naz").SetAsString("a\xff\xfe" "b");
+        t.FieldByName("Naz").SetAsString(
+            "a\xff\xfe"
+            "b");
         t.Post();
         t.Close();
         con->Disconnect();

@@ -25,11 +25,10 @@ TEST_F(JournalView, MisplacedGroupsComeBackWithTheirCounts) {
     const auto rows = queryRows(*con, cCheckDenRokSql, {{"ARok", "2016"}});
     // Rok, Den, Dok, Dok2, UctPoc, RozPoc, UctPocNex, RozPocNex
     const std::vector<TextRow> expected = {
-        {"", "INT", "I-9002", "1", "2", "1", "0", "0"},     // empty year, both journals
-        {"", "POK1", "P-9005", "1", "1", "0", "1", "0"},    // empty year, key held by the year
-        {"2015", "BAN1", "B1-9003", "3", "2", "1", "1", "0"},
-        {"2015", "INT", "I-9001", "1", "2", "0", "0", "0"},
-        {"2017", "FAP", "FP-9004", "1", "1", "0", "0", "1"}, // key held in the budget journal
+        {"", "INT", "I-9002", "1", "2", "1", "0", "0"},   // empty year, both journals
+        {"", "POK1", "P-9005", "1", "1", "0", "1", "0"},  // empty year, key held by the year
+        {"2015", "BAN1", "B1-9003", "3", "2", "1", "1", "0"}, {"2015", "INT", "I-9001", "1", "2", "0", "0", "0"},
+        {"2017", "FAP", "FP-9004", "1", "1", "0", "0", "1"},  // key held in the budget journal
     };
     EXPECT_EQ(rows, expected);
 }
@@ -47,7 +46,8 @@ TEST_F(JournalView, DuplicateCountSeesEveryRowOfAKey) {
     };
     for (const auto& c : cases) {
         const auto rows = queryRows(
-            *con, {" SELECT Count(*) AS \"RecCount\" FROM wDen_UR WHERE Rok=:Rok AND Den=:Den AND Dok=:Dok AND Dok2=:Dok2"},
+            *con,
+            {" SELECT Count(*) AS \"RecCount\" FROM wDen_UR WHERE Rok=:Rok AND Den=:Den AND Dok=:Dok AND Dok2=:Dok2"},
             {{"Rok", "2016"}, {"Den", c.den}, {"Dok", c.dok}}, {{"Dok2", c.dok2}});
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0][0], c.count) << c.den << " " << c.dok << " " << c.dok2;
@@ -65,7 +65,6 @@ TEST_F(JournalView, ListsEveryRowOfBothJournals) {
 namespace sampletest {
 namespace {
 
-
 // Moving the colliding groups of the sample to the free Dok2 leaves no misplaced group of
 // them and puts their rows of both journals under the new key.
 TEST_F(JournalView, RepairScriptMovesTheSampleGroupsInBothJournals) {
@@ -74,11 +73,11 @@ TEST_F(JournalView, RepairScriptMovesTheSampleGroupsInBothJournals) {
         const char* den;
         const char* dok;
         long long oDok2, nDok2;
-        const char* rowsAfter; // rows under the new key in wDen_UR
+        const char* rowsAfter;  // rows under the new key in wDen_UR
     };
     const Move moves[] = {
         {"2015", "BAN1", "B1-9003", 3, 5, "3"},
-        {"", "INT", "I-9002", 1, 1, "3"}, // the empty year, matched as the empty text
+        {"", "INT", "I-9002", 1, 1, "3"},  // the empty year, matched as the empty text
     };
     for (const auto& m : moves) {
         TAdsQuery q(*con);
@@ -91,7 +90,8 @@ TEST_F(JournalView, RepairScriptMovesTheSampleGroupsInBothJournals) {
         q.ParamByName("nDok2").SetAsInteger(m.nDok2);
         q.ExecSQL();
         const auto rows = queryRows(
-            *con, {" SELECT Count(*) AS \"RecCount\" FROM wDen_UR WHERE Rok=:Rok AND Den=:Den AND Dok=:Dok AND Dok2=:Dok2"},
+            *con,
+            {" SELECT Count(*) AS \"RecCount\" FROM wDen_UR WHERE Rok=:Rok AND Den=:Den AND Dok=:Dok AND Dok2=:Dok2"},
             {{"Rok", "2016"}, {"Den", m.den}, {"Dok", m.dok}}, {{"Dok2", m.nDok2}});
         EXPECT_EQ(rows.at(0).at(0), m.rowsAfter) << m.dok;
     }

@@ -1,8 +1,8 @@
 // Building samples: options, determinism, size, data version 1.5, and no overwriting.
-#include "SampleFixture.h"
 #include "Catalogue.h"
-#include "platform/FileSystem.h"
+#include "SampleFixture.h"
 #include "StagingDrive.h"
+#include "platform/FileSystem.h"
 
 #include <unistd.h>
 
@@ -28,21 +28,22 @@ class SampleOptionsRefused : public ::testing::TestWithParam<BadOptions> {};
 
 TEST_P(SampleOptionsRefused, Throws) { EXPECT_THROW(sample::checkOptions(GetParam().options), std::invalid_argument); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sample, SampleOptionsRefused,
-    ::testing::Values(BadOptions{"NoOrganisation", with([](auto& o) { o.organisations = 0; })},
-                      BadOptions{"YearsReversed", with([](auto& o) { o.firstYear = 2017, o.lastYear = 2014; })},
-                      BadOptions{"YearBeforeRange", with([](auto& o) { o.firstYear = 2008; })},
-                      BadOptions{"YearAfterRange", with([](auto& o) { o.lastYear = 2051; })},
-                      BadOptions{"NegativeRows", with([](auto& o) { o.rows = -1; })},
-                      BadOptions{"DataVersion16", with([](auto& o) { o.dataVersion = 16; })}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sample, SampleOptionsRefused,
+                         ::testing::Values(BadOptions{"NoOrganisation", with([](auto& o) { o.organisations = 0; })},
+                                           BadOptions{"YearsReversed",
+                                                      with([](auto& o) { o.firstYear = 2017, o.lastYear = 2014; })},
+                                           BadOptions{"YearBeforeRange", with([](auto& o) { o.firstYear = 2008; })},
+                                           BadOptions{"YearAfterRange", with([](auto& o) { o.lastYear = 2051; })},
+                                           BadOptions{"NegativeRows", with([](auto& o) { o.rows = -1; })},
+                                           BadOptions{"DataVersion16", with([](auto& o) { o.dataVersion = 16; })}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The content of a few tables as texts, to compare samples.
 std::vector<TextRow> content(const std::string& yearAdd, const std::string& orgAdd) {
     auto year = connect(yearAdd);
     auto rows = queryRows(*year, {"SELECT Fak, Dok, Ico, Icd, Naz, Sum FROM fak_evi ORDER BY Fak, Dok"});
-    auto more = queryRows(*year, {"SELECT Rok, Den, Dok, Dok2, Por, Md, Dal, Sum FROM den_uct ORDER BY Den, Dok, Dok2, Por"});
+    auto more =
+        queryRows(*year, {"SELECT Rok, Den, Dok, Dok2, Por, Md, Dal, Sum FROM den_uct ORDER BY Den, Dok, Dok2, Por"});
     rows.insert(rows.end(), more.begin(), more.end());
     year->Disconnect();
     auto org = connect(orgAdd);
@@ -82,9 +83,9 @@ TEST(SampleBuild, RowsScaleTheJournalsAndRegisters) {
         auto con = connect(s.versionDirectoryWin + "\\" + s.organisations[0] + "\\ROK-" + year + "\\ucicorok.add");
         const long long uct = count(*con, "SELECT Count(*) FROM den_uct");
         EXPECT_GE(uct, 3000) << year;
-        EXPECT_LT(uct, 3100) << year; // the rows asked for plus the few misplaced groups
+        EXPECT_LT(uct, 3100) << year;  // the rows asked for plus the few misplaced groups
         journal += uct + count(*con, "SELECT Count(*) FROM den_roz");
-        if (std::string(year) == "2016") { // the first year of the first organisation has no invoices
+        if (std::string(year) == "2016") {  // the first year of the first organisation has no invoices
             EXPECT_GE(count(*con, "SELECT Count(*) FROM fak_evi"), 3000 / 8);
             EXPECT_GE(count(*con, "SELECT Count(*) FROM pok_evi"), 3000 / 10);
         }

@@ -191,7 +191,8 @@ TEST_F(DefaultSample, InstallationFilesAndSettings) {
         EXPECT_TRUE(plat::fileExists(orgDir(static_cast<int>(i)) + "\\fin_kon.txt"));
         EXPECT_TRUE(plat::fileExists(orgDir(static_cast<int>(i)) + "\\zos_def.ini"));
         for (int y = 2014; y <= 2017; ++y)
-            dcoPok.insert(plat::IniFile(yearDir(static_cast<int>(i), y) + "\\ucicorok.ini").readString("OPTIONS", "DcoPok", "?"));
+            dcoPok.insert(
+                plat::IniFile(yearDir(static_cast<int>(i), y) + "\\ucicorok.ini").readString("OPTIONS", "DcoPok", "?"));
     }
     EXPECT_EQ(userNames, (std::set<std::string>{"inside", "outside"}));
     EXPECT_TRUE(finKox.count("missing") && finKox.count("0") && finKox.count("1"));

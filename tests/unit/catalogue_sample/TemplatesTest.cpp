@@ -34,7 +34,7 @@ TEST(Templates, EveryTemplateOpensWithTheCataloguesStructure) {
             TAdsTable t;
             t.AdsConnection = con.get();
             t.TableName = def->name;
-            t.IndexCollationMismatch = icmError; // a template is built under the engine's collation
+            t.IndexCollationMismatch = icmError;  // a template is built under the engine's collation
             ASSERT_NO_THROW(t.Open());
             EXPECT_EQ(t.RecordCount(), 0);
             ASSERT_EQ(t.FieldCount(), static_cast<int>(def->fields.size()));
@@ -56,7 +56,8 @@ TEST(Templates, TablesLieInTheSubdirectoryOfTheirKind) {
     const auto& v15 = catalogue::Catalogue::builtIn().version("1.5");
     for (const auto& t : v15.tables)
         for (auto kind : {DatabaseKind::Common, DatabaseKind::Organisation, DatabaseKind::Year}) {
-            const std::string file = dir.win("DEFA") + "\\" + catalogue::templateSubdirectory(kind) + "\\" + t.name + ".adt";
+            const std::string file =
+                dir.win("DEFA") + "\\" + catalogue::templateSubdirectory(kind) + "\\" + t.name + ".adt";
             EXPECT_EQ(plat::fileExists(file), t.database == kind) << file;
         }
 }

@@ -27,8 +27,8 @@ std::string expand(const std::string& text, const std::string& table) {
 // engine's code and message.
 struct Outcome {
     enum Kind { Ok, Message, OpenError, RepairError } kind = Ok;
-    std::string text; // Message: the whole message; RepairError: its start ("{t}" expanded)
-    int code = 0;     // OpenError: the engine code in the message
+    std::string text;  // Message: the whole message; RepairError: its start ("{t}" expanded)
+    int code = 0;      // OpenError: the engine code in the message
 };
 
 const Outcome kOk{};
@@ -56,14 +56,13 @@ struct ReindexerCase {
     int reiAdded;
     int oprAdded;
     bool alert;
-    const char* restored;     // companion extension copied from the template ("" for none)
-    const char* stillMissing; // companion extension that must still be missing ("" for none)
+    const char* restored;      // companion extension copied from the template ("" for none)
+    const char* stillMissing;  // companion extension that must still be missing ("" for none)
 };
 
 const ReindexerCase kReindexerCases[] = {
     {"HealthyPartial", "cis_ban", "adi", false, false, Fault::None, false, kOk, "Bez zmeny", 0, 0, false, "", ""},
-    {"HealthyComplete", "cis_ban", "adi", true, false, Fault::None, false, kOk, "Reindexovaný", 1, 0, false, "",
-     ""},
+    {"HealthyComplete", "cis_ban", "adi", true, false, Fault::None, false, kOk, "Reindexovaný", 1, 0, false, "", ""},
     {"OtherCollationPartial", "cis_ban", "adi", false, false, Fault::OtherCollation, false, kOk,
      "Reindexovaný - oprava indexov", 1, 1, false, "", ""},
     {"OtherCollationComplete", "cis_ban", "adi", true, false, Fault::OtherCollation, false, kOk,
@@ -73,17 +72,17 @@ const ReindexerCase kReindexerCases[] = {
      "Reindexovaný - oprava indexov", 1, 1, false, "", ""},
     {"IndexMissingCopyOff", "cis_ban", "adi", true, false, Fault::IndexMissing, false,
      message("Tabuľka {t} neexistuje ! "), "", 0, 0, true, "", ".adi"},
-    {"IndexMissingRestored", "cis_ban", "adi", false, true, Fault::IndexMissing, false, kOk, "Bez zmeny", 0, 0,
-     false, ".adi", ""},
-    {"IndexMissingRestoredComplete", "cis_ban", "adi", true, true, Fault::IndexMissing, false, kOk,
-     "Reindexovaný", 1, 0, false, ".adi", ""},
+    {"IndexMissingRestored", "cis_ban", "adi", false, true, Fault::IndexMissing, false, kOk, "Bez zmeny", 0, 0, false,
+     ".adi", ""},
+    {"IndexMissingRestoredComplete", "cis_ban", "adi", true, true, Fault::IndexMissing, false, kOk, "Reindexovaný", 1,
+     0, false, ".adi", ""},
     {"IndexMissingNoTemplate", "cis_ban", "adi", true, true, Fault::IndexMissing, true,
      message(kIndexMissingNoTemplate), "", 0, 0, false, "", ".adi"},
     {"IndexCopyRefused", "cis_ban", "adi", false, true, Fault::IndexBlocked, false,
-     message("Pri kontrole súboru cis_ban kopírovanie súboru {t}.adi z defaultu sa nevydarilo !"), "", 0, 0, false,
-     "", ""},
-    {"MemoOnlyMemoRestored", "cis_ima", "adm", false, true, Fault::MemoMissing, false, kOk, "Bez zmeny", 0, 0,
-     false, ".adm", ""},
+     message("Pri kontrole súboru cis_ban kopírovanie súboru {t}.adi z defaultu sa nevydarilo !"), "", 0, 0, false, "",
+     ""},
+    {"MemoOnlyMemoRestored", "cis_ima", "adm", false, true, Fault::MemoMissing, false, kOk, "Bez zmeny", 0, 0, false,
+     ".adm", ""},
     {"MemoOnlyMemoMissingNoTemplate", "cis_ima", "adm", false, true, Fault::MemoMissing, true,
      message(kMemoMissingNoTemplate), "", 0, 0, false, "", ".adm"},
     {"MemoOnlyMemoMissingCopyOff", "cis_ima", "adm", false, false, Fault::MemoMissing, false,
@@ -96,10 +95,10 @@ const ReindexerCase kReindexerCases[] = {
     // Indexes that need rebuilding but cannot be rebuilt: nothing counted, the user told.
     {"RepairFails", "cis_ban", "adi", false, false, Fault::DuplicateKeys, false,
      repairError("Reindexácia tabuľky {t} sa nevydarila !"), "", 0, 0, true, "", ""},
-    {"DamagedTablePartial", "cis_ban", "adi", false, false, Fault::TableDamaged, false,
-     openError(adscode::FileDamaged), "", 0, 0, true, "", ""},
-    {"DamagedTableComplete", "cis_ban", "adi", true, true, Fault::TableDamaged, false,
-     openError(adscode::FileDamaged), "", 0, 0, true, "", ""},
+    {"DamagedTablePartial", "cis_ban", "adi", false, false, Fault::TableDamaged, false, openError(adscode::FileDamaged),
+     "", 0, 0, true, "", ""},
+    {"DamagedTableComplete", "cis_ban", "adi", true, true, Fault::TableDamaged, false, openError(adscode::FileDamaged),
+     "", 0, 0, true, "", ""},
 };
 
 void PrintTo(const ReindexerCase& c, std::ostream* os) { *os << c.name; }
@@ -120,8 +119,8 @@ TEST_P(ReindexerCheckTest, ChecksAndRebuilds) {
     int opr = 2;
     std::string stav = "left from before";
     std::string chyba = "left from before";
-    const bool ok = fCheckTable(c.complet, tab, checktest::kDefaDir, std::string("  ") + c.table + " ", c.adiAdm,
-                                rei, opr, stav, chyba);
+    const bool ok = fCheckTable(c.complet, tab, checktest::kDefaDir, std::string("  ") + c.table + " ", c.adiAdm, rei,
+                                opr, stav, chyba);
 
     EXPECT_EQ(rei, 5 + c.reiAdded);
     EXPECT_EQ(opr, 2 + c.oprAdded);
@@ -136,8 +135,7 @@ TEST_P(ReindexerCheckTest, ChecksAndRebuilds) {
         EXPECT_TRUE(ok);
         EXPECT_EQ(chyba, "");
         EXPECT_EQ(recordCount(c.table), 3);
-        EXPECT_EQ(ads::readCollationIdentity(TableFixture::winFile(c.table, ".adt")),
-                  ads::currentCollationIdentity());
+        EXPECT_EQ(ads::readCollationIdentity(TableFixture::winFile(c.table, ".adt")), ads::currentCollationIdentity());
         break;
     case Outcome::Message:
         EXPECT_FALSE(ok);
@@ -146,8 +144,8 @@ TEST_P(ReindexerCheckTest, ChecksAndRebuilds) {
         break;
     case Outcome::OpenError: {
         EXPECT_FALSE(ok);
-        const std::string start = "Chyba č." + std::to_string(c.outcome.code) + " pri otváraní tabuľky " +
-                                  expand("{t}", c.table) + " !!";
+        const std::string start =
+            "Chyba č." + std::to_string(c.outcome.code) + " pri otváraní tabuľky " + expand("{t}", c.table) + " !!";
         const std::string engineMessage = checktest::engineMessageAfter(start, chyba);
         alertText = "POZOR !\r" + start + "\r\r" + engineMessage;
         break;
@@ -198,8 +196,7 @@ const ReinstallerCase kReinstallerCases[] = {
     {"OtherCollationRebuilt", "cis_ban", "i", false, Fault::OtherCollation, false, kOk, ""},
     {"IndexMissingRestored", "cis_ban", "i", true, Fault::IndexMissing, false, kOk, ".adi"},
     {"MemoMissingRestored", "cis_ima", "im", true, Fault::MemoMissing, false, kOk, ".adm"},
-    {"IndexMissingNoTemplate", "cis_ban", "i", true, Fault::IndexMissing, true, message(kIndexMissingNoTemplate),
-     ""},
+    {"IndexMissingNoTemplate", "cis_ban", "i", true, Fault::IndexMissing, true, message(kIndexMissingNoTemplate), ""},
     {"MemoMissingNoTemplate", "cis_ima", "im", true, Fault::MemoMissing, true, message(kMemoMissingNoTemplate), ""},
     {"IndexCopyRefused", "cis_ban", "i", true, Fault::IndexBlocked, false,
      message("Pri kontrole súboru cis_ban kopírovanie súboru {t}.adi z defaultu sa nevydarilo !"), ""},
@@ -220,8 +217,8 @@ TEST_P(ReinstallerCheckTest, MakesTableOpenable) {
     tab.IndexCollationMismatch = icmError;
 
     std::string chyba = "left from before";
-    const bool ok = fCheckTable(c.copyDef, tab, checktest::kDefaDir, std::string(" ") + c.table + "  ", c.adiAdm,
-                                chyba);
+    const bool ok =
+        fCheckTable(c.copyDef, tab, checktest::kDefaDir, std::string(" ") + c.table + "  ", c.adiAdm, chyba);
 
     EXPECT_FALSE(tab.Active());
     EXPECT_EQ(tab.IndexCollationMismatch, icmReindex);
@@ -230,8 +227,7 @@ TEST_P(ReinstallerCheckTest, MakesTableOpenable) {
     case Outcome::Ok:
         EXPECT_TRUE(ok);
         EXPECT_EQ(chyba, "");
-        EXPECT_EQ(ads::readCollationIdentity(TableFixture::winFile(c.table, ".adt")),
-                  ads::currentCollationIdentity());
+        EXPECT_EQ(ads::readCollationIdentity(TableFixture::winFile(c.table, ".adt")), ads::currentCollationIdentity());
         EXPECT_EQ(recordCount(c.table), 3);
         break;
     case Outcome::Message:
@@ -240,9 +236,9 @@ TEST_P(ReinstallerCheckTest, MakesTableOpenable) {
         break;
     case Outcome::OpenError:
         EXPECT_FALSE(ok);
-        checktest::engineMessageAfter("Chyba č." + std::to_string(c.outcome.code) + " pri otváraní tabuľky " +
-                                          expand("{t}", c.table) + " !!",
-                                      chyba);
+        checktest::engineMessageAfter(
+            "Chyba č." + std::to_string(c.outcome.code) + " pri otváraní tabuľky " + expand("{t}", c.table) + " !!",
+            chyba);
         break;
     case Outcome::RepairError:
         EXPECT_FALSE(ok);

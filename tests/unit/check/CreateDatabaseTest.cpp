@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "kit/DialogRecorder.h"
-#include "platform/FileSystem.h"
 #include "kit/TestDir.h"
+#include "platform/FileSystem.h"
 #include "uFunkcie.h"
 
 namespace {
@@ -18,63 +18,97 @@ using testkit::DialogRecorder;
 
 // Every template file holds its own relative path, so a copy shows where it came from.
 const std::vector<std::string> kTemplateFiles = {
-    "DEFA/COMMON/uccom.add", "DEFA/COMMON/uccom.ai",     "DEFA/COMMON/uccom.am",
-    "DEFA/ICO/ucico.add",    "DEFA/ICO/ucico.ai",        "DEFA/ICO/ucico.am",
-    "DEFA/ICO/ucico.ins",    "DEFA/ICO/ROK/ucicorok.add", "DEFA/ICO/ROK/ucicorok.ai",
-    "DEFA/ICO/ROK/ucicorok.am",
+    "DEFA/COMMON/uccom.add",    "DEFA/COMMON/uccom.ai",     "DEFA/COMMON/uccom.am", "DEFA/ICO/ucico.add",
+    "DEFA/ICO/ucico.ai",        "DEFA/ICO/ucico.am",        "DEFA/ICO/ucico.ins",   "DEFA/ICO/ROK/ucicorok.add",
+    "DEFA/ICO/ROK/ucicorok.ai", "DEFA/ICO/ROK/ucicorok.am",
 };
 
 struct CreateCase {
     const char* name;
-    std::string dictPath;                                       // Windows form, under C:
-    std::vector<std::pair<std::string, std::string>> before;    // files written before (rel, bytes)
-    std::vector<std::string> templatesRemoved;                  // template files deleted before
+    std::string dictPath;                                     // Windows form, under C:
+    std::vector<std::pair<std::string, std::string>> before;  // files written before (rel, bytes)
+    std::vector<std::string> templatesRemoved;                // template files deleted before
     bool ok;
-    std::string message;                                        // expected message; "" on success
-    std::vector<std::pair<std::string, std::string>> copies;    // target (Windows) <- template (rel)
-    std::vector<std::string> absent;                            // targets (Windows) that must not exist
+    std::string message;                                      // expected message; "" on success
+    std::vector<std::pair<std::string, std::string>> copies;  // target (Windows) <- template (rel)
+    std::vector<std::string> absent;                          // targets (Windows) that must not exist
 };
 
 const CreateCase kCreateCases[] = {
-    {"CommonWithoutInsFile", "C:\\D15\\COMMON\\uccom.add", {{"D15/keep.txt", "x"}}, {}, true, "",
+    {"CommonWithoutInsFile",
+     "C:\\D15\\COMMON\\uccom.add",
+     {{"D15/keep.txt", "x"}},
+     {},
+     true,
+     "",
      {{"C:\\D15\\COMMON\\uccom.add", "DEFA/COMMON/uccom.add"},
       {"C:\\D15\\COMMON\\uccom.ai", "DEFA/COMMON/uccom.ai"},
       {"C:\\D15\\COMMON\\uccom.am", "DEFA/COMMON/uccom.am"}},
      {"C:\\D15\\COMMON\\uccom.ins"}},
-    {"CapitalNameSelectsOrganisationTemplate", "C:\\D15\\12345678\\UCICO.ADD", {{"D15/12345678/x", "x"}}, {},
-     true, "",
+    {"CapitalNameSelectsOrganisationTemplate",
+     "C:\\D15\\12345678\\UCICO.ADD",
+     {{"D15/12345678/x", "x"}},
+     {},
+     true,
+     "",
      {{"C:\\D15\\12345678\\ucico.add", "DEFA/ICO/ucico.add"},
       {"C:\\D15\\12345678\\ucico.ai", "DEFA/ICO/ucico.ai"},
       {"C:\\D15\\12345678\\ucico.am", "DEFA/ICO/ucico.am"},
       {"C:\\D15\\12345678\\ucico.ins", "DEFA/ICO/ucico.ins"}},
      {}},
-    {"TwoMissingDirectoryLevelsCreated", "C:\\D15\\12345678\\ROK-2015\\ucicorok.add", {{"D15/x", "x"}}, {}, true,
+    {"TwoMissingDirectoryLevelsCreated",
+     "C:\\D15\\12345678\\ROK-2015\\ucicorok.add",
+     {{"D15/x", "x"}},
+     {},
+     true,
      "",
      {{"C:\\D15\\12345678\\ROK-2015\\ucicorok.add", "DEFA/ICO/ROK/ucicorok.add"},
       {"C:\\D15\\12345678\\ROK-2015\\ucicorok.ai", "DEFA/ICO/ROK/ucicorok.ai"},
       {"C:\\D15\\12345678\\ROK-2015\\ucicorok.am", "DEFA/ICO/ROK/ucicorok.am"}},
      {"C:\\D15\\12345678\\ROK-2015\\ucicorok.ins"}},
-    {"ExistingDictionaryOverwritten", "C:\\D15\\12345678\\ucico.add",
+    {"ExistingDictionaryOverwritten",
+     "C:\\D15\\12345678\\ucico.add",
      {{"D15/12345678/ucico.add", "old dictionary"},
       {"D15/12345678/ucico.ai", "old ai"},
       {"D15/12345678/ucico.ins", "old ins"}},
-     {}, true, "",
+     {},
+     true,
+     "",
      {{"C:\\D15\\12345678\\ucico.add", "DEFA/ICO/ucico.add"},
       {"C:\\D15\\12345678\\ucico.ai", "DEFA/ICO/ucico.ai"},
       {"C:\\D15\\12345678\\ucico.am", "DEFA/ICO/ucico.am"},
       {"C:\\D15\\12345678\\ucico.ins", "DEFA/ICO/ucico.ins"}},
      {}},
-    {"UnknownNameHasNoTemplate", "C:\\D15\\12345678\\ucico2.add", {}, {}, false,
+    {"UnknownNameHasNoTemplate",
+     "C:\\D15\\12345678\\ucico2.add",
+     {},
+     {},
+     false,
      "Pri vytváraní databázy C:\\D15\\12345678\\ucico2.add nie je možné identifikovať databázu v adresári DEFA !",
      {},
      {"C:\\D15\\12345678\\ucico2.add", "C:\\D15\\12345678\\ucico.add"}},
-    {"TemplateMissing", "C:\\D15\\12345678\\ROK-2016\\ucicorok.add", {}, {"DEFA/ICO/ROK/ucicorok.add"}, false,
-     "Nekompletná inštalácia programu ! Súbor C:\\DEFA\\ICO\\ROK\\ucicorok.add neexistuje !", {},
+    {"TemplateMissing",
+     "C:\\D15\\12345678\\ROK-2016\\ucicorok.add",
+     {},
+     {"DEFA/ICO/ROK/ucicorok.add"},
+     false,
+     "Nekompletná inštalácia programu ! Súbor C:\\DEFA\\ICO\\ROK\\ucicorok.add neexistuje !",
+     {},
      {"C:\\D15\\12345678\\ROK-2016\\ucicorok.add", "C:\\D15\\12345678\\ROK-2016\\ucicorok.ai"}},
-    {"DirectoryCannotBeCreated", "C:\\D15\\BLOCK\\ucico.add", {{"D15/BLOCK", "a file in the way"}}, {}, false,
-     "Adresár C:\\D15\\BLOCK sa nepodarilo vytvoriť !", {}, {}},
+    {"DirectoryCannotBeCreated",
+     "C:\\D15\\BLOCK\\ucico.add",
+     {{"D15/BLOCK", "a file in the way"}},
+     {},
+     false,
+     "Adresár C:\\D15\\BLOCK sa nepodarilo vytvoriť !",
+     {},
+     {}},
     // The copies stop at the first failure and keep what was copied before it.
-    {"CompanionMissingInTemplate", "C:\\D15\\12345678\\ucico.add", {}, {"DEFA/ICO/ucico.ai"}, false,
+    {"CompanionMissingInTemplate",
+     "C:\\D15\\12345678\\ucico.add",
+     {},
+     {"DEFA/ICO/ucico.ai"},
+     false,
      "Chyba pri kopírovaní súborov databázy C:\\DEFA\\ICO\\ucico.add !",
      {{"C:\\D15\\12345678\\ucico.add", "DEFA/ICO/ucico.add"}},
      {"C:\\D15\\12345678\\ucico.ai", "C:\\D15\\12345678\\ucico.am", "C:\\D15\\12345678\\ucico.ins"}},
@@ -189,32 +223,79 @@ TEST(CreateDatabaseFromRealTemplate, RenewedDictionaryKeepsTables) {
 
 struct CopyCase {
     const char* name;
-    std::string dirDo; // relative target directory
+    std::string dirDo;  // relative target directory
     std::string subOd;
     std::string subDo;
     std::string ext;
-    std::vector<std::pair<std::string, std::string>> before; // files written before (rel, bytes)
+    std::vector<std::pair<std::string, std::string>> before;  // files written before (rel, bytes)
     bool ok;
-    std::string message; // expected message afterwards
-    std::string target;  // rel path that must hold the bytes of source ("" for none)
+    std::string message;  // expected message afterwards
+    std::string target;   // rel path that must hold the bytes of source ("" for none)
     std::string source;
 };
 
 const CopyCase kCopyCases[] = {
-    {"PaddedSourceNameEmptyTarget", "NEW", "cis_fir   ", "", "adt", {}, true, "left from before", "NEW/cis_fir.adt",
+    {"PaddedSourceNameEmptyTarget",
+     "NEW",
+     "cis_fir   ",
+     "",
+     "adt",
+     {},
+     true,
+     "left from before",
+     "NEW/cis_fir.adt",
      "DEFA/ICO/cis_fir.adt"},
-    {"BlankTargetTakesSourceName", "NEW", "  cis_fir", "   ", "adi", {}, true, "left from before",
-     "NEW/cis_fir.adi", "DEFA/ICO/cis_fir.adi"},
-    {"OtherTargetName", "NEW", "cis_fir", " cis_fiu ", "adt", {}, true, "left from before", "NEW/cis_fiu.adt",
+    {"BlankTargetTakesSourceName",
+     "NEW",
+     "  cis_fir",
+     "   ",
+     "adi",
+     {},
+     true,
+     "left from before",
+     "NEW/cis_fir.adi",
+     "DEFA/ICO/cis_fir.adi"},
+    {"OtherTargetName",
+     "NEW",
+     "cis_fir",
+     " cis_fiu ",
+     "adt",
+     {},
+     true,
+     "left from before",
+     "NEW/cis_fiu.adt",
      "DEFA/ICO/cis_fir.adt"},
-    {"ExistingTargetOverwritten", "NEW", "cis_fir", "", "adt", {{"NEW/cis_fir.adt", "old"}}, true,
-     "left from before", "NEW/cis_fir.adt", "DEFA/ICO/cis_fir.adt"},
-    {"TextFile", "NEW", "akt_cis", "", "inf", {}, true, "left from before", "NEW/akt_cis.inf",
-     "DEFA/ICO/akt_cis.inf"},
-    {"MissingSource", "NEW", "cis_xyz  ", "", "adt", {}, false,
-     "Chyba pri kopírovaní default súboru C:\\DEFA\\ICO\\cis_xyz.adt !", "", ""},
-    {"TargetDirectoryMissing", "NOWHERE", "cis_fir", "", "adt", {}, false,
-     "Chyba pri kopírovaní default súboru C:\\DEFA\\ICO\\cis_fir.adt !", "", ""},
+    {"ExistingTargetOverwritten",
+     "NEW",
+     "cis_fir",
+     "",
+     "adt",
+     {{"NEW/cis_fir.adt", "old"}},
+     true,
+     "left from before",
+     "NEW/cis_fir.adt",
+     "DEFA/ICO/cis_fir.adt"},
+    {"TextFile", "NEW", "akt_cis", "", "inf", {}, true, "left from before", "NEW/akt_cis.inf", "DEFA/ICO/akt_cis.inf"},
+    {"MissingSource",
+     "NEW",
+     "cis_xyz  ",
+     "",
+     "adt",
+     {},
+     false,
+     "Chyba pri kopírovaní default súboru C:\\DEFA\\ICO\\cis_xyz.adt !",
+     "",
+     ""},
+    {"TargetDirectoryMissing",
+     "NOWHERE",
+     "cis_fir",
+     "",
+     "adt",
+     {},
+     false,
+     "Chyba pri kopírovaní default súboru C:\\DEFA\\ICO\\cis_fir.adt !",
+     "",
+     ""},
 };
 
 void PrintTo(const CopyCase& c, std::ostream* os) { *os << c.name; }

@@ -14,20 +14,20 @@
 #include <string>
 #include <vector>
 
-#include "kit/DialogRecorder.h"
 #include "engine/AdsEngine.h"
+#include "kit/DialogRecorder.h"
 #include "kit/TestDir.h"
 
 namespace checktest {
 
 enum class Fault {
     None,
-    OtherCollation, // the indexes were built under another collation
-    IndexMissing,   // the .adi file is gone
-    MemoMissing,    // the .adm file is gone
-    IndexBlocked,   // the .adi file is gone and a directory of that name is in the way
-    TableDamaged,   // the .adt file holds garbage
-    DuplicateKeys,  // rows break a unique index, which therefore cannot be rebuilt
+    OtherCollation,  // the indexes were built under another collation
+    IndexMissing,    // the .adi file is gone
+    MemoMissing,     // the .adm file is gone
+    IndexBlocked,    // the .adi file is gone and a directory of that name is in the way
+    TableDamaged,    // the .adt file holds garbage
+    DuplicateKeys,   // rows break a unique index, which therefore cannot be rebuilt
 };
 
 inline const char* kDbDir = "C:\\D15\\COMMON";
@@ -64,9 +64,7 @@ public:
         const std::filesystem::path base = dir.host("D15/COMMON/" + table);
         switch (fault) {
         case Fault::None: break;
-        case Fault::OtherCollation:
-            ads::stampCollationIdentity(winFile(table, ".adt"), kOtherCollation);
-            break;
+        case Fault::OtherCollation: ads::stampCollationIdentity(winFile(table, ".adt"), kOtherCollation); break;
         case Fault::IndexMissing: std::filesystem::remove(base.string() + ".adi"); break;
         case Fault::MemoMissing: std::filesystem::remove(base.string() + ".adm"); break;
         case Fault::IndexBlocked:
@@ -74,13 +72,10 @@ public:
             std::filesystem::create_directory(base.string() + ".adi");
             break;
         case Fault::DuplicateKeys: duplicateFirstRow(base.string() + ".adt"); break;
-        case Fault::TableDamaged:
-            dir.writeFile("D15/COMMON/" + table + ".adt", std::string(4096, 'x'));
-            break;
+        case Fault::TableDamaged: dir.writeFile("D15/COMMON/" + table + ".adt", std::string(4096, 'x')); break;
         }
         if (templatesMissing) {
-            for (const char* ext : {".adi", ".adm"})
-                std::filesystem::remove(dir.host("DEFA/COMMON/" + table + ext));
+            for (const char* ext : {".adi", ".adm"}) std::filesystem::remove(dir.host("DEFA/COMMON/" + table + ext));
         }
         con.Connect();
         tab.AdsConnection = &con;
@@ -132,9 +127,9 @@ private:
             const std::string drop = "DROP INDEX \"" + name + "\"";
             EXPECT_EQ(sqlite3_exec(db, drop.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
         }
-        EXPECT_EQ(sqlite3_exec(db, "INSERT INTO cis_ban SELECT * FROM cis_ban WHERE rowid = 1", nullptr, nullptr,
-                               nullptr),
-                  SQLITE_OK)
+        EXPECT_EQ(
+            sqlite3_exec(db, "INSERT INTO cis_ban SELECT * FROM cis_ban WHERE rowid = 1", nullptr, nullptr, nullptr),
+            SQLITE_OK)
             << sqlite3_errmsg(db);
         sqlite3_close(db);
     }

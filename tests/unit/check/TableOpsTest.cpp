@@ -17,7 +17,7 @@ struct OpCase {
     Fault fault;
     TAdsIndexCollationMismatch modeBefore;
     bool ok;
-    int recordsAfter; // -1: not looked at (the table cannot be read)
+    int recordsAfter;  // -1: not looked at (the table cannot be read)
 };
 
 void PrintTo(const OpCase& c, std::ostream* os) { *os << c.name; }

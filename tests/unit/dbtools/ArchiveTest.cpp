@@ -25,14 +25,17 @@ class ArchiveTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dbfix::createDatabase("1.5", DatabaseKind::Common, "C:\\UCTO\\UCTO-D15\\COMMON");
-        dbfix::addRecords("C:\\UCTO\\UCTO-D15\\COMMON", DatabaseKind::Common, "cis_ban", {{{"Ban", "0200"}, {"Naz", "Banka"}}});
+        dbfix::addRecords("C:\\UCTO\\UCTO-D15\\COMMON", DatabaseKind::Common, "cis_ban",
+                          {{{"Ban", "0200"}, {"Naz", "Banka"}}});
         dbfix::createDatabase("1.5", DatabaseKind::Organisation, "C:\\UCTO\\UCTO-D15\\" + std::string(dbfix::kIco));
         dir.writeFile("UCTO/UCTO-D15/" + std::string(dbfix::kIco) + "/ucico.ini", "[Fir]\r\nNaz=Obec\r\n");
     }
     fs::path version() const { return dir.host("UCTO/UCTO-D15"); }
     fs::path archive() const { return dir.host("zaloha.tar.zst"); }
     dbtools::ArchiveSummary backup() { return dbtools::backupVersion(version(), archive(), progress); }
-    dbtools::ArchiveSummary restore(const fs::path& target) { return dbtools::restoreVersion(archive(), target, progress); }
+    dbtools::ArchiveSummary restore(const fs::path& target) {
+        return dbtools::restoreVersion(archive(), target, progress);
+    }
     // The archive's bytes replaced by f(bytes).
     template <class F>
     void rewriteArchive(F&& f) {
@@ -49,7 +52,7 @@ protected:
 
 TEST_F(ArchiveTest, RestoreGivesTheSameTree) {
     const auto summary = backup();
-    EXPECT_EQ(summary.files, dbfix::treeContent(version().string()).size() - 2); // two directories
+    EXPECT_EQ(summary.files, dbfix::treeContent(version().string()).size() - 2);  // two directories
     restore(dir.host("restored/UCTO-D15"));
     EXPECT_EQ(dbfix::treeContent(dir.host("restored/UCTO-D15").string()), dbfix::treeContent(version().string()));
     // The restored dictionary works.
@@ -110,7 +113,9 @@ TEST_F(ArchiveTest, TarListsTheBackupAndExtractsTheSameTree) {
     EXPECT_NE(listed.find(std::string(dbtools::kManifestName)), std::string::npos) << listed;
 
     fs::create_directories(dir.host("bytar"));
-    ASSERT_EQ(std::system(("tar --zstd -xf '" + archive().string() + "' -C '" + dir.host("bytar").string() + "'").c_str()), 0);
+    ASSERT_EQ(
+        std::system(("tar --zstd -xf '" + archive().string() + "' -C '" + dir.host("bytar").string() + "'").c_str()),
+        0);
     // sha256sum checks the manifest as it stands; then the tree is the version plus the manifest.
     ASSERT_EQ(std::system(("cd '" + dir.host("bytar").string() + "' && sha256sum --quiet -c SHA256SUMS").c_str()), 0);
     fs::remove(dir.host("bytar") / dbtools::kManifestName);
@@ -143,7 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ArchiveDamageTest,
     ::testing::Values(Damage{"TruncatedToHalf", [](std::string& b) { b.resize(b.size() / 2); }},
                       Damage{"LastBytesMissing", [](std::string& b) { b.resize(b.size() - 7); }},
-                      Damage{"ByteChangedInside", [](std::string& b) { b[b.size() / 3] = char(b[b.size() / 3] ^ 0x5a); }},
+                      Damage{"ByteChangedInside",
+                             [](std::string& b) { b[b.size() / 3] = char(b[b.size() / 3] ^ 0x5a); }},
                       Damage{"NotAnArchive", [](std::string& b) { b = "ucto-backup 1\nD COMMON\n"; }},
                       Damage{"Empty", [](std::string& b) { b.clear(); }}),
     [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
@@ -155,7 +161,7 @@ struct HandEntry {
     std::string path;
     mode_t type;
     std::string content;
-    std::string link; // symlink or hardlink target
+    std::string link;  // symlink or hardlink target
     bool hardlink;
 };
 
@@ -184,7 +190,7 @@ void writeTarZst(const fs::path& file, const std::vector<HandEntry>& entries) {
 
 struct Hostile {
     const char* name;
-    std::vector<HandEntry> entries; // "<outside>" in a path or link stands for a directory beside the target
+    std::vector<HandEntry> entries;  // "<outside>" in a path or link stands for a directory beside the target
     const char* message;
 };
 
@@ -204,11 +210,15 @@ std::vector<Hostile> hostileCases() {
         {"DotDot", {dir, good, {"../evil.txt", AE_IFREG, "x"}, goodManifest}, "is not allowed"},
         {"DotDotInside", {dir, {"COMMON/../../evil.txt", AE_IFREG, "x"}, goodManifest}, "is not allowed"},
         {"DotComponent", {dir, {"./COMMON/a.txt", AE_IFREG, "ok"}, goodManifest}, "is not allowed"},
-        {"SymlinkOut", {dir, {"LINK", AE_IFLNK, "", "<outside>"}, {"LINK/evil.txt", AE_IFREG, "x"}, goodManifest}, "link"},
+        {"SymlinkOut",
+         {dir, {"LINK", AE_IFLNK, "", "<outside>"}, {"LINK/evil.txt", AE_IFREG, "x"}, goodManifest},
+         "link"},
         {"HardlinkOut", {dir, good, {"COMMON/b.txt", AE_IFREG, "", "<outside>/evil.txt", true}, goodManifest}, "link"},
         {"Fifo", {dir, good, {"COMMON/pipe", AE_IFIFO}, goodManifest}, "special file"},
         {"BadChecksum", {dir, good, manifest({{"COMMON/a.txt", "ko"}})}, "checksum of COMMON/a.txt"},
-        {"FileMissingFromManifest", {dir, good, {"COMMON/b.txt", AE_IFREG, "more"}, goodManifest}, "COMMON/b.txt is not in its manifest"},
+        {"FileMissingFromManifest",
+         {dir, good, {"COMMON/b.txt", AE_IFREG, "more"}, goodManifest},
+         "COMMON/b.txt is not in its manifest"},
         {"ManifestListsAMissingFile", {dir, manifest({{"COMMON/a.txt", "ok"}})}, "which it lacks"},
         {"NoManifest", {dir, good}, "without its manifest"},
         {"EntryAfterManifest", {dir, good, goodManifest, {"COMMON/b.txt", AE_IFREG, "late"}}, "follow its manifest"},
@@ -250,7 +260,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostileArchiveTest, ::testing::ValuesIn(hostileC
 TEST_F(ArchiveTest, HandMadeArchiveWithAManifestRestores) {
     // The counterpart of the hostile table: the same kind of archive, well formed, is accepted
     // into an existing empty target.
-    writeTarZst(dir.host("hand.tar.zst"), {{"COMMON", AE_IFDIR}, {"COMMON/a.txt", AE_IFREG, "ok"}, manifest({{"COMMON/a.txt", "ok"}})});
+    writeTarZst(dir.host("hand.tar.zst"),
+                {{"COMMON", AE_IFDIR}, {"COMMON/a.txt", AE_IFREG, "ok"}, manifest({{"COMMON/a.txt", "ok"}})});
     fs::create_directories(dir.host("empty"));
     const auto s = dbtools::restoreVersion(dir.host("hand.tar.zst"), dir.host("empty"), progress);
     EXPECT_EQ(s.files, 1u);
@@ -261,7 +272,8 @@ TEST_F(ArchiveTest, HandMadeArchiveWithAManifestRestores) {
 std::string sha256Hex(const std::string& bytes) {
     // Independent of the code under test: the coreutils tool.
     static int counter = 0;
-    const fs::path tmp = fs::temp_directory_path() / ("ucto-sha-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    const fs::path tmp =
+        fs::temp_directory_path() / ("ucto-sha-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     std::ofstream(tmp, std::ios::binary) << bytes;
     std::string out(64, '\0');
     FILE* p = ::popen(("sha256sum '" + tmp.string() + "'").c_str(), "r");

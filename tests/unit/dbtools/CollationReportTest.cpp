@@ -51,7 +51,8 @@ TEST_F(CollationReportTest, ListsExactlyTheThreeStampedTables) {
     const auto before = dbfix::treeContent(dir.host("UCTO").string());
 
     const auto r = report();
-    EXPECT_EQ(listed(r), (std::set<std::string>{"COMMON\\cis_ban", std::string(dbfix::kIco) + "\\cis_fir", year + "\\den_uct"}));
+    EXPECT_EQ(listed(r),
+              (std::set<std::string>{"COMMON\\cis_ban", std::string(dbfix::kIco) + "\\cis_fir", year + "\\den_uct"}));
     for (const auto& e : r.differing) EXPECT_TRUE(e.error.empty());
     EXPECT_EQ(dbfix::treeContent(dir.host("UCTO").string()), before);
 
@@ -76,7 +77,7 @@ TEST_F(CollationReportTest, TableOpenedByAProgramIsStillReported) {
     con.Connect();
     TAdsTable tab;
     tab.AdsConnection = &con;
-    tab.TableName = "roz_dru"; // open exclusively, as a running program holds it
+    tab.TableName = "roz_dru";  // open exclusively, as a running program holds it
     tab.Open();
     EXPECT_EQ(listed(report()), std::set<std::string>{"COMMON\\cis_ban"});
 }

@@ -15,10 +15,10 @@ TEST(ProgressTest, Lines) {
         std::string line;
     } cases[] = {
         {0, 40, 0, "verify: 0/40 tables"},
-        {10, 40, 0.5, "verify: 10/40 tables"},                   // too early to estimate
+        {10, 40, 0.5, "verify: 10/40 tables"},  // too early to estimate
         {10, 40, 30, "verify: 10/40 tables, about 1 min 30 s left"},
         {1, 4, 3600, "verify: 1/4 tables, about 3 h 0 min left"},
-        {40, 40, 99, "verify: 40/40 tables"},                    // done: nothing left
+        {40, 40, 99, "verify: 40/40 tables"},  // done: nothing left
     };
     for (const auto& c : cases)
         EXPECT_EQ(dbtools::Progress::line("verify", c.done, c.total, "tables", c.elapsed), c.line);
@@ -38,7 +38,7 @@ TEST(ProgressTest, DrawsOnlyWhenEnabledAndClearsItsLine) {
         p.advance(3);
     }
     EXPECT_NE(on.str().find("backup: 3/3 bytes"), std::string::npos);
-    EXPECT_EQ(on.str().substr(on.str().size() - 4), "\r\033[K"); // the line is gone at the end
+    EXPECT_EQ(on.str().substr(on.str().size() - 4), "\r\033[K");  // the line is gone at the end
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ TEST_F(VerifyTest, CleanMigrationReconcilesDespiteTheRulesPurposefulChanges) {
 
 struct Spoil {
     const char* name;
-    std::string database; // relative to the version
+    std::string database;  // relative to the version
     DatabaseKind kind;
     std::string sql;
     std::string table, figure, oldValue, newValue;
@@ -80,23 +80,26 @@ const std::string kYear = std::string(dbfix::kIco) + "\\ROK-2016";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, VerifySpoiledTest,
-    ::testing::Values(
-        Spoil{"CommonRecordDeleted", "COMMON", DatabaseKind::Common, "DELETE FROM cis_ban WHERE Ban='0900'", "cis_ban", "records", "2", "1"},
-        Spoil{"FiuRecordDeleted", dbfix::kIco, DatabaseKind::Organisation, "DELETE FROM cis_fiu WHERE Ico='22222222'", "cis_fiu",
-              "records", "2", "1"},
-        Spoil{"OutlineAmountChanged", dbfix::kIco, DatabaseKind::Organisation, "UPDATE rox_osn SET Sum=1500.49 WHERE Id=1", "rox_osn",
-              "sum Sum", "1600.49", "1600.48"},
-        Spoil{"JournalAmountChanged", kYear, DatabaseKind::Year, "UPDATE den_uct SET Sum=130 WHERE Por=1", "den_uct", "sum Sum",
-              "158.75", "168.75"},
-        Spoil{"JournalAccountChanged", kYear, DatabaseKind::Year, "UPDATE den_uct SET Md='211' WHERE Por=4", "den_uct",
-              "balance 221 / 02 debit (Md)", "8.25", "7.25"},
-        Spoil{"BudgetJournalItemChanged", kYear, DatabaseKind::Year, "UPDATE den_roz SET Id=1 WHERE Por=2", "den_roz",
-              "balance 2 / 01 (Id)", "30.50", "0.00"},
-        Spoil{"FilteredTableLostARecord", kYear, DatabaseKind::Year, "DELETE FROM roz_osu WHERE Id=2", "roz_osu", "records", "2", "1"},
-        Spoil{"CoefficientChanged", kYear, DatabaseKind::Year, "UPDATE cis_koe SET Koe=1.5 WHERE Kod='K1'", "cis_koe", "sum Koe",
-              "2.0000", "2.2500"},
-        Spoil{"TemplateTableGotRecords", kYear, DatabaseKind::Year, "INSERT INTO pok_poh (Pok, Dok, Por) VALUES ('P1', '1', 1)",
-              "pok_poh", "records", "0 (template)", "1"}),
+    ::testing::Values(Spoil{"CommonRecordDeleted", "COMMON", DatabaseKind::Common,
+                            "DELETE FROM cis_ban WHERE Ban='0900'", "cis_ban", "records", "2", "1"},
+                      Spoil{"FiuRecordDeleted", dbfix::kIco, DatabaseKind::Organisation,
+                            "DELETE FROM cis_fiu WHERE Ico='22222222'", "cis_fiu", "records", "2", "1"},
+                      Spoil{"OutlineAmountChanged", dbfix::kIco, DatabaseKind::Organisation,
+                            "UPDATE rox_osn SET Sum=1500.49 WHERE Id=1", "rox_osn", "sum Sum", "1600.49", "1600.48"},
+                      Spoil{"JournalAmountChanged", kYear, DatabaseKind::Year, "UPDATE den_uct SET Sum=130 WHERE Por=1",
+                            "den_uct", "sum Sum", "158.75", "168.75"},
+                      Spoil{"JournalAccountChanged", kYear, DatabaseKind::Year,
+                            "UPDATE den_uct SET Md='211' WHERE Por=4", "den_uct", "balance 221 / 02 debit (Md)", "8.25",
+                            "7.25"},
+                      Spoil{"BudgetJournalItemChanged", kYear, DatabaseKind::Year,
+                            "UPDATE den_roz SET Id=1 WHERE Por=2", "den_roz", "balance 2 / 01 (Id)", "30.50", "0.00"},
+                      Spoil{"FilteredTableLostARecord", kYear, DatabaseKind::Year, "DELETE FROM roz_osu WHERE Id=2",
+                            "roz_osu", "records", "2", "1"},
+                      Spoil{"CoefficientChanged", kYear, DatabaseKind::Year,
+                            "UPDATE cis_koe SET Koe=1.5 WHERE Kod='K1'", "cis_koe", "sum Koe", "2.0000", "2.2500"},
+                      Spoil{"TemplateTableGotRecords", kYear, DatabaseKind::Year,
+                            "INSERT INTO pok_poh (Pok, Dok, Por) VALUES ('P1', '1', 1)", "pok_poh", "records",
+                            "0 (template)", "1"}),
     [](const ::testing::TestParamInfo<Spoil>& info) { return std::string(info.param.name); });
 
 TEST_F(VerifyTest, MissingYearDatabaseIsADifference) {

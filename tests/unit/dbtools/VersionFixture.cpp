@@ -69,7 +69,8 @@ void createDatabase(const std::string& version, DatabaseKind kind, const std::st
     for (const auto* t : v.tablesOf(kind)) ads::createTable(dirWin, t->name, t->fields, t->indexes);
 }
 
-void addRecords(const std::string& dirWin, DatabaseKind kind, const std::string& table, const std::vector<Record>& records) {
+void addRecords(const std::string& dirWin, DatabaseKind kind, const std::string& table,
+                const std::vector<Record>& records) {
     TAdsConnection con;
     con.ConnectPath = dirWin + "\\" + dictionaryName(kind);
     con.Connect();
@@ -104,21 +105,30 @@ void buildOldVersion(const std::string& d) {
     createDatabase("1.4", DatabaseKind::Year, y15);
     createDatabase("1.4", DatabaseKind::Year, y16);
 
-    addRecords(d + "\\COMMON", DatabaseKind::Common, "cis_ban",
-               {{{"Ban", "0200"}, {"Naz", "Všeobecná úverová banka"}}, {{"Ban", "0900"}, {"Naz", "Slovenská sporiteľňa"}}});
+    addRecords(
+        d + "\\COMMON", DatabaseKind::Common, "cis_ban",
+        {{{"Ban", "0200"}, {"Naz", "Všeobecná úverová banka"}}, {{"Ban", "0900"}, {"Naz", "Slovenská sporiteľňa"}}});
 
     const auto O = DatabaseKind::Organisation;
     addRecords(org, O, "cis_fir",
-               {{{"Ico", "11111111"}, {"Icd", "SK2020111111"}, {"Dic", "2020111111"}, {"Naz", "Domáca s IBAN"},
+               {{{"Ico", "11111111"},
+                 {"Icd", "SK2020111111"},
+                 {"Dic", "2020111111"},
+                 {"Naz", "Domáca s IBAN"},
                  {"bIba", "SK3112000000198742637541"}},
-                {{"Ico", "22222222"}, {"Icd", "CZ22222222"}, {"Naz", "Zahraničná s IBAN"}, {"bIba", "CZ6508000000192000145399"}},
+                {{"Ico", "22222222"},
+                 {"Icd", "CZ22222222"},
+                 {"Naz", "Zahraničná s IBAN"},
+                 {"bIba", "CZ6508000000192000145399"}},
                 {{"Ico", "33333333"}, {"Naz", "Bez IBAN"}}});
     addRecords(org, O, "cis_ima", {{{"Kod", "1"}, {"Naz", "Obec"}, {"Dcom", "[DCOM]\r\nHost=old\r\n"}}});
-    addRecords(org, O, "cis_obd", {{{"Rok", "2016"}, {"Obd", "01"}, {"Naz", "Január"}, {"dOd", "01.01.2016"}, {"dDo", "31.01.2016"}}});
+    addRecords(org, O, "cis_obd",
+               {{{"Rok", "2016"}, {"Obd", "01"}, {"Naz", "Január"}, {"dOd", "01.01.2016"}, {"dDo", "31.01.2016"}}});
     addRecords(org, O, "cis_str", {{{"Str", "1"}, {"Naz", "Stredisko"}}});
     addRecords(org, O, "cis_uct", {{{"Uct", "221"}, {"Naz", "Banka"}}, {{"Uct", "321"}, {"Naz", "Dodávatelia"}}});
     addRecords(org, O, "com_use", {{{"Use", "ADMIN"}, {"Naz", "Správca"}, {"Acc", "old"}}});
-    addRecords(org, O, "rox_osn", {{{"Id", "1"}, {"Rok", "2016"}, {"Sum", "1500.50"}}, {{"Id", "2"}, {"Rok", "2016"}, {"Sum", "99.99"}}});
+    addRecords(org, O, "rox_osn",
+               {{{"Id", "1"}, {"Rok", "2016"}, {"Sum", "1500.50"}}, {{"Id", "2"}, {"Rok", "2016"}, {"Sum", "99.99"}}});
     addRecords(org, O, "roz_kap", {{{"Kap", "01"}, {"Naz", "Kapitola"}}});
     addRecords(org, O, "cis_koe",
                {{{"Kod", "K1"}, {"Koe", "1.25"}, {"RezI1", "7"}, {"RezN1", "3.5"}}, {{"Kod", "K2"}, {"Koe", "0.75"}}});
@@ -128,35 +138,92 @@ void buildOldVersion(const std::string& d) {
     // 2015: no books (journals from the templates), no outline (roz_osu from the template).
     addRecords(y15, Y, "uct_osn", {{{"Uct", "221"}, {"PocMd", "100.00"}}});
     addRecords(y15, Y, "roz_osu", {{{"Id", "1"}, {"Por", "1"}, {"Sum", "10.00"}}});
-    addRecords(y15, Y, "den_uct", {{{"Rok", "2015"}, {"Den", "BA"}, {"Dok", "9"}, {"Dok2", "1"}, {"Md", "221"}, {"Sum", "5"}}});
+    addRecords(y15, Y, "den_uct",
+               {{{"Rok", "2015"}, {"Den", "BA"}, {"Dok", "9"}, {"Dok2", "1"}, {"Md", "221"}, {"Sum", "5"}}});
     addRecords(y15, Y, "cis_dan", {{{"Sad", "20"}, {"Naz", "Základná"}}});
 
     addRecords(y16, Y, "uct_osn", {{{"Uct", "221"}, {"PocMd", "100.00"}}, {{"Uct", "321"}, {"PocDal", "40.00"}}});
-    addRecords(y16, Y, "roz_osn", {{{"Id", "1"}, {"Sch", "1000.00"}}, {{"Id", "2"}, {"Sch", "200.00"}, {"Upr", "10.00"}}});
+    addRecords(y16, Y, "roz_osn",
+               {{{"Id", "1"}, {"Sch", "1000.00"}}, {{"Id", "2"}, {"Sch", "200.00"}, {"Upr", "10.00"}}});
     addRecords(y16, Y, "roz_osu",
-               {{{"Id", "1"}, {"Por", "1"}, {"Sum", "10.00"}}, {{"Id", "2"}, {"Por", "2"}, {"Sum", "20.00"}},
+               {{{"Id", "1"}, {"Por", "1"}, {"Sum", "10.00"}},
+                {{"Id", "2"}, {"Por", "2"}, {"Sum", "20.00"}},
                 {{"Id", "9"}, {"Por", "3"}, {"Sum", "90.00"}}});
     addRecords(y16, Y, "kni_zoz", {{{"Kni", "BA"}, {"Naz", "Banka"}, {"Uct", "221"}}});
     addRecords(y16, Y, "den_uct",
-               {{{"Rok", "2016"}, {"Den", "BA"}, {"Dok", "1"}, {"Dok2", "1"}, {"Por", "1"}, {"Obd", "01"}, {"Md", "221"},
-                 {"Dal", "321"}, {"Sum", "120.00"}},
-                {{"Rok", "2015"}, {"Den", "BA"}, {"Dok", "1"}, {"Dok2", "1"}, {"Por", "2"}, {"Obd", "01"}, {"Md", "321"},
-                 {"Dal", "221"}, {"Sum", "30.50"}},
-                {{"Rok", ""}, {"Den", "BA"}, {"Dok", "2"}, {"Dok2", "1"}, {"Por", "3"}, {"Obd", "02"}, {"Md", "221"},
-                 {"Dal", "321"}, {"Sum", "7.25"}},
-                {{"Rok", "2016"}, {"Den", "BA"}, {"Dok", "3"}, {"Dok2", "1"}, {"Por", "4"}, {"Obd", "02"}, {"Md", "221"},
-                 {"Dal", "321"}, {"Sum", "1.00"}}});
+               {{{"Rok", "2016"},
+                 {"Den", "BA"},
+                 {"Dok", "1"},
+                 {"Dok2", "1"},
+                 {"Por", "1"},
+                 {"Obd", "01"},
+                 {"Md", "221"},
+                 {"Dal", "321"},
+                 {"Sum", "120.00"}},
+                {{"Rok", "2015"},
+                 {"Den", "BA"},
+                 {"Dok", "1"},
+                 {"Dok2", "1"},
+                 {"Por", "2"},
+                 {"Obd", "01"},
+                 {"Md", "321"},
+                 {"Dal", "221"},
+                 {"Sum", "30.50"}},
+                {{"Rok", ""},
+                 {"Den", "BA"},
+                 {"Dok", "2"},
+                 {"Dok2", "1"},
+                 {"Por", "3"},
+                 {"Obd", "02"},
+                 {"Md", "221"},
+                 {"Dal", "321"},
+                 {"Sum", "7.25"}},
+                {{"Rok", "2016"},
+                 {"Den", "BA"},
+                 {"Dok", "3"},
+                 {"Dok2", "1"},
+                 {"Por", "4"},
+                 {"Obd", "02"},
+                 {"Md", "221"},
+                 {"Dal", "321"},
+                 {"Sum", "1.00"}}});
     addRecords(y16, Y, "den_roz",
-               {{{"Rok", "2016"}, {"Den", "BA"}, {"Dok", "1"}, {"Dok2", "1"}, {"Por", "1"}, {"Obd", "01"}, {"Id", "1"}, {"Sum", "120.00"}},
-                {{"Rok", "2015"}, {"Den", "BA"}, {"Dok", "1"}, {"Dok2", "1"}, {"Por", "2"}, {"Obd", "01"}, {"Id", "2"}, {"Sum", "30.50"}}});
+               {{{"Rok", "2016"},
+                 {"Den", "BA"},
+                 {"Dok", "1"},
+                 {"Dok2", "1"},
+                 {"Por", "1"},
+                 {"Obd", "01"},
+                 {"Id", "1"},
+                 {"Sum", "120.00"}},
+                {{"Rok", "2015"},
+                 {"Den", "BA"},
+                 {"Dok", "1"},
+                 {"Dok2", "1"},
+                 {"Por", "2"},
+                 {"Obd", "01"},
+                 {"Id", "2"},
+                 {"Sum", "30.50"}}});
     addRecords(y16, Y, "den_ucm", {{{"Obd", "01"}, {"Uct", "221"}, {"Md", "120.00"}, {"Dal", "30.50"}}});
     addRecords(y16, Y, "den_rom", {{{"Obd", "01"}, {"Id", "1"}, {"Sum", "120.00"}}});
     addRecords(y16, Y, "fak_evi",
                {{{"Fak", "FaP"}, {"Dok", "1"}, {"Ico", "22222222"}, {"Sum", "120.00"}, {"Dph", "20.00"}},
                 {{"Fak", "FaV"}, {"Dok", "2"}, {"Ico", "33333333"}, {"Sum", "60.00"}, {"Dph", "10.00"}}});
     addRecords(y16, Y, "fak_poh",
-               {{{"Fak", "FaP"}, {"Dok", "1"}, {"Por", "1"}, {"Zak", "100.00"}, {"dSad", "20"}, {"Dph", "20.00"}, {"Vyk1", "A1"}},
-                {{"Fak", "FaV"}, {"Dok", "2"}, {"Por", "1"}, {"Zak", "50.00"}, {"dSad", "20"}, {"Dph", "10.00"}, {"Vyk1", "A1"}}});
+               {{{"Fak", "FaP"},
+                 {"Dok", "1"},
+                 {"Por", "1"},
+                 {"Zak", "100.00"},
+                 {"dSad", "20"},
+                 {"Dph", "20.00"},
+                 {"Vyk1", "A1"}},
+                {{"Fak", "FaV"},
+                 {"Dok", "2"},
+                 {"Por", "1"},
+                 {"Zak", "50.00"},
+                 {"dSad", "20"},
+                 {"Dph", "10.00"},
+                 {"Vyk1", "A1"}}});
     addRecords(y16, Y, "fak_roz", {{{"Fak", "FaP"}, {"Dok", "1"}, {"Por", "1"}, {"Id", "1"}, {"Sum", "120.00"}}});
     // No cash book entries: pok_poh comes from the template though the old one has a line.
     addRecords(y16, Y, "pok_poh", {{{"Pok", "P1"}, {"Dok", "1"}, {"Por", "1"}, {"Sum", "5.00"}}});
@@ -192,7 +259,9 @@ void migrate(const std::string& oldDir, const std::string& newDir, const std::st
         Level y(orgOld + rok + "\\ucicorok.add", yNew + "\\ucicorok.add");
         lookup.ConRokOld = &y.oldCon;
         const auto extra = [&](const char* t) { return transfer(defRok, yNew, y.oldCon, y.newCon, t, t, lookup); };
-        const auto defaOr = [&](bool transferIt, const char* t) { return transferIt ? extra(t) : (fromTemplate(defRok, yNew, t), 0); };
+        const auto defaOr = [&](bool transferIt, const char* t) {
+            return transferIt ? extra(t) : (fromTemplate(defRok, yNew, t), 0);
+        };
         extra("uct_osn");
         defaOr(extra("roz_osn") >= 1, "roz_osu");
         if (extra("kni_zoz") >= 1) {
@@ -202,7 +271,8 @@ void migrate(const std::string& oldDir, const std::string& newDir, const std::st
             defaOr(invoices, "fak_roz");
             defaOr(extra("pok_evi") >= 1, "pok_poh");
         } else {
-            for (const char* t : {"den_uct", "den_roz", "den_ucm", "den_rom", "fak_evi", "fak_poh", "fak_roz", "pok_evi", "pok_poh"})
+            for (const char* t :
+                 {"den_uct", "den_roz", "den_ucm", "den_rom", "fak_evi", "fak_poh", "fak_roz", "pok_evi", "pok_poh"})
                 fromTemplate(defRok, yNew, t);
         }
         extra("roz_pro");

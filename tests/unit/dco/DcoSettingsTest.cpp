@@ -25,19 +25,18 @@ TEST_P(DcoBlock, HasHeaderKeysInOrderAndNoBreakAfterTheLastLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Blocks, DcoBlock,
-    testing::Values(
-        BlockCase{"connection as converted", fDcoConnection("", "dco.example.sk", "22"),
-                  "[OPTIONS]\r\nDcoTen=\r\nDcoHos=dco.example.sk\r\nDcoPor=22"},
-        BlockCase{"account ends with the empty password", fDcoAccount("E", "kox.", ""),
-                  "[OPTIONS]\r\nPE=E\r\nDcoUse=kox.\r\nDcoPas="},
-        BlockCase{"account of a municipality", fDcoAccount("E", "kox.cakany", ""),
-                  "[OPTIONS]\r\nPE=E\r\nDcoUse=kox.cakany\r\nDcoPas="},
-        BlockCase{"trailing blank of the last value is lost", fDcoAccount("E", "kox.", "heslo  "),
-                  "[OPTIONS]\r\nPE=E\r\nDcoUse=kox.\r\nDcoPas=heslo"},
-        BlockCase{"trailing control characters are removed", fDcoConnection("T", "h", "22\r\n\t"),
-                  "[OPTIONS]\r\nDcoTen=T\r\nDcoHos=h\r\nDcoPor=22"},
-        BlockCase{"blanks inside values stay", fDcoConnection(" a ", "h h", "22"),
-                  "[OPTIONS]\r\nDcoTen= a \r\nDcoHos=h h\r\nDcoPor=22"}),
+    testing::Values(BlockCase{"connection as converted", fDcoConnection("", "dco.example.sk", "22"),
+                              "[OPTIONS]\r\nDcoTen=\r\nDcoHos=dco.example.sk\r\nDcoPor=22"},
+                    BlockCase{"account ends with the empty password", fDcoAccount("E", "kox.", ""),
+                              "[OPTIONS]\r\nPE=E\r\nDcoUse=kox.\r\nDcoPas="},
+                    BlockCase{"account of a municipality", fDcoAccount("E", "kox.cakany", ""),
+                              "[OPTIONS]\r\nPE=E\r\nDcoUse=kox.cakany\r\nDcoPas="},
+                    BlockCase{"trailing blank of the last value is lost", fDcoAccount("E", "kox.", "heslo  "),
+                              "[OPTIONS]\r\nPE=E\r\nDcoUse=kox.\r\nDcoPas=heslo"},
+                    BlockCase{"trailing control characters are removed", fDcoConnection("T", "h", "22\r\n\t"),
+                              "[OPTIONS]\r\nDcoTen=T\r\nDcoHos=h\r\nDcoPor=22"},
+                    BlockCase{"blanks inside values stay", fDcoConnection(" a ", "h h", "22"),
+                              "[OPTIONS]\r\nDcoTen= a \r\nDcoHos=h h\r\nDcoPor=22"}),
     [](const testing::TestParamInfo<BlockCase>& info) { return "case" + std::to_string(info.index); });
 
 // Blocks are built in memory: a scratch file "@.ini" that a crashed run left in the working
@@ -74,20 +73,15 @@ TEST_P(DcoUserName, NamesTheMunicipalityOfTheId) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ids, DcoUserName,
-    testing::Values(UserNameCase{"00305324", "kox.cakany"},     // first row, leading zeros
-                    UserNameCase{"305324", "kox.cakany"},
-                    UserNameCase{"37869531", "kox.stitare"},    // last row
-                    UserNameCase{"31871224", "kox.cenkovce"},
-                    UserNameCase{"00648604", "kox.hradiste-pt"},
-                    UserNameCase{"00310468", "kox.hradiste-pe"},
-                    UserNameCase{"12345678", "kox."},           // in no row
-                    UserNameCase{"305325", "kox."},             // next to a row
-                    UserNameCase{"3O5324", "kox."},             // not a number
-                    UserNameCase{"305324 ", "kox."},            // trailing blank: not a number
-                    UserNameCase{"", "kox."},
-                    UserNameCase{"0", "kox."},
-                    UserNameCase{"-305324", "kox."},
-                    UserNameCase{"4295272620", "kox."}),        // 305324 + 2^32: no wrap-around
+    testing::Values(UserNameCase{"00305324", "kox.cakany"},  // first row, leading zeros
+                    UserNameCase{"305324", "kox.cakany"}, UserNameCase{"37869531", "kox.stitare"},  // last row
+                    UserNameCase{"31871224", "kox.cenkovce"}, UserNameCase{"00648604", "kox.hradiste-pt"},
+                    UserNameCase{"00310468", "kox.hradiste-pe"}, UserNameCase{"12345678", "kox."},  // in no row
+                    UserNameCase{"305325", "kox."},                                                 // next to a row
+                    UserNameCase{"3O5324", "kox."},                                                 // not a number
+                    UserNameCase{"305324 ", "kox."},  // trailing blank: not a number
+                    UserNameCase{"", "kox."}, UserNameCase{"0", "kox."}, UserNameCase{"-305324", "kox."},
+                    UserNameCase{"4295272620", "kox."}),  // 305324 + 2^32: no wrap-around
     [](const testing::TestParamInfo<UserNameCase>& info) { return "case" + std::to_string(info.index); });
 
 TEST(DcoMunicipalities, HoldsEveryRowOnceInAscendingOrder) {

@@ -15,9 +15,11 @@ TEST(Collation, SlovakOrderWithTrailingBlanksIgnored) {
         const char* b;
         int sign;
     } cases[] = {
+        // clang-format off
         {"ab", "ab   ", 0},     {"ab ", "ab", 0},     {"", "   ", 0},      {"h", "ch", -1},   {"chlieb", "hrach", 1},
         {"cukor", "čaj", -1},   {"čaj", "dom", -1},   {"Ďalej", "dom", -1}, {"a b", "ab", -1}, {" ab", "ab", -1},
         {"zebra", "žaba", -1},  {"abc", "ABC", -1},
+        // clang-format on
     };
     for (const auto& c : cases) {
         int r = adsimpl::collate(c.a, int(strlen(c.a)), c.b, int(strlen(c.b)));
@@ -32,14 +34,17 @@ protected:
 
     void SetUp() override {
         add = makeDictionary("DB", "ucico");
-        ads::createTable(dir.win("DB"), "cis_str", {chr("Naz", 10), fld("Poc", TFieldType::ftInteger)}, {{"NAZ", {"Naz"}, false}});
+        ads::createTable(dir.win("DB"), "cis_str", {chr("Naz", 10), fld("Poc", TFieldType::ftInteger)},
+                         {{"NAZ", {"Naz"}, false}});
         adt = dir.win("DB") + "\\cis_str.adt";
         con = connect(add);
         TAdsTable t;
         t.AdsConnection = con.get();
         t.TableName = "cis_str";
         t.Open();
-        appendRows(t, {{"hrach", "1"}, {"chlieb", "2"}, {"čaj", "3"}, {"cukor", "4"}, {"ab", "5"}, {"dom", "6"}, {"Ďalej", "7"}});
+        appendRows(
+            t,
+            {{"hrach", "1"}, {"chlieb", "2"}, {"čaj", "3"}, {"cukor", "4"}, {"ab", "5"}, {"dom", "6"}, {"Ďalej", "7"}});
         t.Close();
     }
 
@@ -48,7 +53,9 @@ protected:
         q.SQL = {"SELECT Naz FROM cis_str WHERE Naz<>'ab   ' ORDER BY Naz"};
         q.Open();
         std::vector<std::string> out;
-        for (; !q.Eof(); q.Next()) out.push_back(q.FieldByName("Naz").AsString().substr(0, q.FieldByName("Naz").AsString().find_last_not_of(' ') + 1));
+        for (; !q.Eof(); q.Next())
+            out.push_back(
+                q.FieldByName("Naz").AsString().substr(0, q.FieldByName("Naz").AsString().find_last_not_of(' ') + 1));
         return out;
     }
 };
@@ -125,7 +132,8 @@ TEST_F(CollationTables, IndexFileWithOtherDefinitionsIsAMismatchUntilRebuilt) {
     std::filesystem::create_directories(dir.host("T"));
     ads::createTable(dir.win("T"), "cis_str", {chr("Naz", 10), fld("Poc", TFieldType::ftInteger)},
                      {{"NAZ", {"Naz"}, false}, {"POC", {"Poc"}, true}});
-    std::filesystem::copy_file(dir.host("T/cis_str.adi"), dir.host("DB/cis_str.adi"), std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(dir.host("T/cis_str.adi"), dir.host("DB/cis_str.adi"),
+                               std::filesystem::copy_options::overwrite_existing);
     TAdsTable t;
     t.AdsConnection = con.get();
     t.TableName = "cis_str";

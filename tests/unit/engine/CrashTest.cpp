@@ -6,8 +6,8 @@
 
 #include <random>
 
-#include "EngineFixture.h"
 #include "ConnectionImpl.h"
+#include "EngineFixture.h"
 
 using namespace enginetest;
 
@@ -20,7 +20,8 @@ protected:
         add = makeDictionary("DB", "uccom");
         auto con = connect(add);
         for (const char* name : {"ca", "cb"}) {
-            ads::createTable(dir.win("DB"), name, {chr("Kod", 4), fld("V", TFieldType::ftInteger)}, {{"KOD", {"Kod"}, true}});
+            ads::createTable(dir.win("DB"), name, {chr("Kod", 4), fld("V", TFieldType::ftInteger)},
+                             {{"KOD", {"Kod"}, true}});
             TAdsTable t;
             t.AdsConnection = con.get();
             t.TableName = name;
@@ -39,8 +40,15 @@ protected:
             if (write(ready, &c, 1) != 1) _exit(2);
             for (;;) {
                 TAdsQuery q(con);
-                q.SQL = {"BEGIN TRANSACTION;", "TRY", "  UPDATE ca SET V = V + 1;", "  UPDATE cb SET V = V + 1;", "  COMMIT WORK;",
-                         "CATCH ALL", "  ROLLBACK WORK;", "  RAISE;", "END;"};
+                q.SQL = {"BEGIN TRANSACTION;",
+                         "TRY",
+                         "  UPDATE ca SET V = V + 1;",
+                         "  UPDATE cb SET V = V + 1;",
+                         "  COMMIT WORK;",
+                         "CATCH ALL",
+                         "  ROLLBACK WORK;",
+                         "  RAISE;",
+                         "END;"};
                 q.ExecSQL();
             }
         } catch (...) {
@@ -78,7 +86,7 @@ TEST_F(CrashTest, KilledDuringCommitsLeavesBothTablesAtTheSameStep) {
         waitpid(pid, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended on its own: " << status;
 
-        auto con = connect(add); // a hot journal left by the kill is rolled back here
+        auto con = connect(add);  // a hot journal left by the kill is rolled back here
         auto a = minMax(*con, "ca");
         auto b = minMax(*con, "cb");
         EXPECT_EQ(a.first, a.second) << "round " << round;

@@ -15,9 +15,9 @@ namespace {
 enum class Damage { Garbage, Truncate, Empty, Remove, OtherStamp, WriteAheadLog };
 
 struct DamageCase {
-    const char* file;   // relative to the database directory
+    const char* file;  // relative to the database directory
     Damage damage;
-    bool atConnect;     // the failure comes at Connect (else at the table's Open)
+    bool atConnect;  // the failure comes at Connect (else at the table's Open)
     int code;
     const char* named;  // the message names this
 };
@@ -28,7 +28,8 @@ protected:
 
     void SetUp() override {
         add = makeDictionary("DB", "ucico");
-        ads::createTable(dir.win("DB"), "cis_ima", {chr("Kod", 4), fld("Dcom", TFieldType::ftMemo)}, {{"KOD", {"Kod"}, true}});
+        ads::createTable(dir.win("DB"), "cis_ima", {chr("Kod", 4), fld("Dcom", TFieldType::ftMemo)},
+                         {{"KOD", {"Kod"}, true}});
         auto con = connect(add);
         TAdsTable t;
         t.AdsConnection = con.get();
@@ -142,7 +143,7 @@ TEST_F(EngineTest, WrongPasswordOrUserIsRefusedWithoutShowingThePassword) {
     }
     TAdsConnection ok;
     ok.ConnectPath = add;
-    ok.Username = "adssys"; // the user name is compared without regard to letter case
+    ok.Username = "adssys";  // the user name is compared without regard to letter case
     EXPECT_NO_THROW(ok.Connect());
     // The clear password is nowhere in the dictionary files.
     for (const char* f : {"DB/uccom.add", "DB/uccom.ai", "DB/uccom.am"})
@@ -152,7 +153,8 @@ TEST_F(EngineTest, WrongPasswordOrUserIsRefusedWithoutShowingThePassword) {
 TEST_F(EngineTest, CompanionsOfAnotherDictionaryAreCaught) {
     const std::string a = makeDictionary("A", "ucico");
     makeDictionary("B", "ucico");
-    std::filesystem::copy_file(dir.host("B/ucico.am"), dir.host("A/ucico.am"), std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(dir.host("B/ucico.am"), dir.host("A/ucico.am"),
+                               std::filesystem::copy_options::overwrite_existing);
     TAdsConnection con;
     con.ConnectPath = a;
     auto e = expectDbError([&] { con.Connect(); });
@@ -182,7 +184,6 @@ TEST_F(EngineTest, TablesStayUsableWithADictionaryRenewedFromItsTemplate) {
     t.Open();
     EXPECT_EQ(t.FieldByName("Obd").AsString(), "201601");
 }
-
 
 // Field metadata no creation of ours writes: the table is refused as damaged when it is opened,
 // before any value is padded to a stored width, and the file stays as it was.
@@ -229,7 +230,8 @@ INSTANTIATE_TEST_SUITE_P(
         MetadataCase{"CharacterWithNegativeWidth", "UPDATE ads_field SET width = -1 WHERE name = 'Kod'", "Kod"},
         MetadataCase{"CharacterWithDecimals", "UPDATE ads_field SET decimals = 2 WHERE name = 'Kod'", "Kod"},
         MetadataCase{"NumericTooWide", "UPDATE ads_field SET width = 33 WHERE name = 'Suma'", "Suma"},
-        MetadataCase{"NumericWithAsManyDecimalsAsDigits", "UPDATE ads_field SET decimals = 15 WHERE name = 'Suma'", "Suma"},
+        MetadataCase{"NumericWithAsManyDecimalsAsDigits", "UPDATE ads_field SET decimals = 15 WHERE name = 'Suma'",
+                     "Suma"},
         MetadataCase{"NumericWithNegativeDecimals", "UPDATE ads_field SET decimals = -1 WHERE name = 'Suma'", "Suma"},
         MetadataCase{"IntegerWithWidth", "UPDATE ads_field SET width = 4 WHERE name = 'Poc'", "Poc"},
         MetadataCase{"UnknownType", "UPDATE ads_field SET type = 'Blob' WHERE name = 'Poc'", "Blob"},

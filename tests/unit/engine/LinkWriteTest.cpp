@@ -89,17 +89,16 @@ TEST_P(LinkWrite, IsRefusedThroughALinkAndDoneWithout) {
     EXPECT_EQ(dir.readFile("DATA/DB/cis_x.adt") + dir.readFile("DATA/DB/cis_x.adi"), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Writes, LinkWrite,
-    ::testing::Values(LinkWriteCase{"PostWithoutLink", Layout::NoLink, post},
-                      LinkWriteCase{"EmptyTableWithoutLink", Layout::NoLink, empty},
-                      LinkWriteCase{"ReindexWithoutLink", Layout::NoLink, reindex},
-                      LinkWriteCase{"PostThroughFolderLink", Layout::FolderIsALink, post},
-                      LinkWriteCase{"EmptyTableThroughFolderLink", Layout::FolderIsALink, empty},
-                      LinkWriteCase{"ReindexThroughFolderLink", Layout::FolderIsALink, reindex},
-                      LinkWriteCase{"PostThroughFileLink", Layout::TableFileIsALink, post},
-                      LinkWriteCase{"EmptyTableThroughFileLink", Layout::TableFileIsALink, empty},
-                      LinkWriteCase{"ReindexThroughFileLink", Layout::TableFileIsALink, reindex}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Writes, LinkWrite,
+                         ::testing::Values(LinkWriteCase{"PostWithoutLink", Layout::NoLink, post},
+                                           LinkWriteCase{"EmptyTableWithoutLink", Layout::NoLink, empty},
+                                           LinkWriteCase{"ReindexWithoutLink", Layout::NoLink, reindex},
+                                           LinkWriteCase{"PostThroughFolderLink", Layout::FolderIsALink, post},
+                                           LinkWriteCase{"EmptyTableThroughFolderLink", Layout::FolderIsALink, empty},
+                                           LinkWriteCase{"ReindexThroughFolderLink", Layout::FolderIsALink, reindex},
+                                           LinkWriteCase{"PostThroughFileLink", Layout::TableFileIsALink, post},
+                                           LinkWriteCase{"EmptyTableThroughFileLink", Layout::TableFileIsALink, empty},
+                                           LinkWriteCase{"ReindexThroughFileLink", Layout::TableFileIsALink, reindex}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

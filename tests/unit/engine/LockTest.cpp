@@ -40,10 +40,9 @@ protected:
                 t.TableName = "cis_ban";
                 t.Open();
                 c = 'o';
-            } catch (...) {
-            }
+            } catch (...) {}
             if (write(up[1], &c, 1) != 1) _exit(2);
-            if (read(down[0], &c, 1) < 0) _exit(3); // returns 0 when the parent closes
+            if (read(down[0], &c, 1) < 0) _exit(3);  // returns 0 when the parent closes
             _exit(0);
         }
         close(up[1]);
@@ -117,8 +116,7 @@ TEST_F(LockTest, AClosedTableIsFreeForAnotherProcessWhoseRecordsTheNextOpenReads
             mine.Post();
             mine.Close();
             rc = 0;
-        } catch (...) {
-        }
+        } catch (...) {}
         _exit(rc);
     }
     int status = 0;

@@ -10,7 +10,7 @@ struct Vector {
     const char* password;
     const char* salt;
     int iterations;
-    const char* hex; // the first 32 bytes of the derived key
+    const char* hex;  // the first 32 bytes of the derived key
 };
 
 // RFC 7914 section 11 ("passwd"/"salt", "Password"/"NaCl") and the SHA-256 counterparts of the
@@ -22,13 +22,15 @@ constexpr Vector kVectors[] = {
     {"password", "salt", 4096, "c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a"},
     {"passwd", "salt", 1, "55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"},
     {"Password", "NaCl", 80000, "4ddcd8f60b98be21830cee5ef22701f9641a4418d04c0414aeff08876b34ab56"},
-    {"2619", "00112233445566778899aabbccddeeff", 4096, "4de9755b1151a4fda73f556db7ecc5b63168806495ec25f891d02943d3b8ae89"},
+    {"2619", "00112233445566778899aabbccddeeff", 4096,
+     "4de9755b1151a4fda73f556db7ecc5b63168806495ec25f891d02943d3b8ae89"},
 };
 
 TEST(PasswordHash, KnownAnswers) {
     for (const auto& v : kVectors) {
         const auto digest = adsimpl::pbkdf2Sha256(v.password, v.salt, v.iterations);
-        EXPECT_EQ(adsimpl::toHex(digest.data(), digest.size()), v.hex) << v.password << " / " << v.salt << " / " << v.iterations;
+        EXPECT_EQ(adsimpl::toHex(digest.data(), digest.size()), v.hex)
+            << v.password << " / " << v.salt << " / " << v.iterations;
     }
 }
 

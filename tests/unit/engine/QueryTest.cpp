@@ -19,25 +19,35 @@ protected:
     void SetUp() override {
         icoAdd = makeDictionary("D/123", "ucico");
         ads::DictionaryDef rokDef;
-        rokDef.views = {{"wDen_UR", "SELECT Rok,Den,Dok,Dok2 FROM den_uct UNION ALL SELECT Rok,Den,Dok,Dok2 FROM den_roz"}};
+        rokDef.views = {
+            {"wDen_UR", "SELECT Rok,Den,Dok,Dok2 FROM den_uct UNION ALL SELECT Rok,Den,Dok,Dok2 FROM den_roz"}};
         rokDef.links = {{"LinkIco", "..\\ucico.add"}};
         rokAdd = makeDictionary("D/123/ROK-2016", "ucicorok", rokDef);
         const std::string icoDir = dir.win("D\\123"), rokDir = dir.win("D\\123\\ROK-2016");
-        ads::createTable(icoDir, "cis_fir", {chr("Ico", 12), chr("Icd", 14), chr("Dic", 12), chr("bIba", 34)}, {{"ICO", {"Ico"}, false}});
+        ads::createTable(icoDir, "cis_fir", {chr("Ico", 12), chr("Icd", 14), chr("Dic", 12), chr("bIba", 34)},
+                         {{"ICO", {"Ico"}, false}});
         ads::createTable(rokDir, "roz_osn", {chr("Id", 6), chr("Naz", 20)}, {{"ID", {"Id"}, true}});
-        ads::createTable(rokDir, "fak_evi", {chr("Fak", 3), chr("Dok", 10), chr("Ico", 12), chr("Icd", 14), chr("Dic", 12)},
+        ads::createTable(rokDir, "fak_evi",
+                         {chr("Fak", 3), chr("Dok", 10), chr("Ico", 12), chr("Icd", 14), chr("Dic", 12)},
                          {{"FAKDOK", {"Fak", "Dok"}, true}});
         for (const char* j : {"den_uct", "den_roz"})
-            ads::createTable(rokDir, j, {chr("Rok", 4), chr("Den", 3), chr("Dok", 10), fld("Dok2", TFieldType::ftInteger)},
+            ads::createTable(rokDir, j,
+                             {chr("Rok", 4), chr("Den", 3), chr("Dok", 10), fld("Dok2", TFieldType::ftInteger)},
                              {{"KEY", {"Rok", "Den", "Dok", "Dok2"}, std::string(j) == "den_roz"}});
         ico = connect(icoAdd);
         rok = connect(rokAdd);
         fill(*ico, "cis_fir", {{"111", "SK111", "D111", "SK00 1111"}, {"222", "", "D222-firma", ""}});
         fill(*rok, "roz_osn", {{"A1", "Prvé"}, {"B2", "Druhé"}});
-        fill(*rok, "fak_evi", {{"FaV", "1", "111", "SK-evi", "D-evi"}, {"FaP", "2", "222", "SK-evi2", "D-evi2"},
-                               {"FaV", "3", "999", "SK-evi3", "D-evi3"}});
-        fill(*rok, "den_uct", {{"2016", "D1", "K1", "3"}, {"2016", "D1", "K1", "4"}, {"2015", "D1", "K1", "3"},
-                               {"2015", "D1", "K1", "3"}, {"", "D2", "K2", "1"}});
+        fill(*rok, "fak_evi",
+             {{"FaV", "1", "111", "SK-evi", "D-evi"},
+              {"FaP", "2", "222", "SK-evi2", "D-evi2"},
+              {"FaV", "3", "999", "SK-evi3", "D-evi3"}});
+        fill(*rok, "den_uct",
+             {{"2016", "D1", "K1", "3"},
+              {"2016", "D1", "K1", "4"},
+              {"2015", "D1", "K1", "3"},
+              {"2015", "D1", "K1", "3"},
+              {"", "D2", "K2", "1"}});
         fill(*rok, "den_roz", {{"2015", "D1", "K1", "3"}, {"2014", "D3", "K3", "7"}});
     }
 
@@ -65,8 +75,8 @@ protected:
         return out;
     }
 
-    void runFix(const std::string& nRok, const std::string& oRok, const std::string& den, const std::string& dok, int oDok2,
-                int nDok2) {
+    void runFix(const std::string& nRok, const std::string& oRok, const std::string& den, const std::string& dok,
+                int oDok2, int nDok2) {
         TAdsQuery q(*rok);
         q.SQL = cFixDenRokSql;
         q.ParamByName("nRok").SetAsString(nRok);
@@ -123,9 +133,9 @@ TEST_F(QueryTest, InvoicePartnerComesFromTheLinkedFirmRegisterElseFromTheInvoice
         const char* icd;
         const char* dic;
     } cases[] = {
-        {"FaV", "1", "SK111", "D111"},        // firm found: its numbers
-        {"FaP", "2", "SK-evi2", "D222-firma"}, // firm with an empty Icd: the invoice's, as for a null
-        {"FaV", "3", "SK-evi3", "D-evi3"},    // firm not in the register
+        {"FaV", "1", "SK111", "D111"},          // firm found: its numbers
+        {"FaP", "2", "SK-evi2", "D222-firma"},  // firm with an empty Icd: the invoice's, as for a null
+        {"FaV", "3", "SK-evi3", "D-evi3"},      // firm not in the register
     };
     for (const auto& c : cases) {
         TAdsQuery q(*rok);
@@ -151,7 +161,8 @@ TEST_F(QueryTest, YearCheckListsEveryForeignOrEmptyYearGroupWithItsCounts) {
     for (; !q.Eof(); q.Next()) {
         std::string r = trim(q.FieldByName("Rok").AsString()) + "|" + trim(q.FieldByName("Den").AsString()) + "|" +
                         trim(q.FieldByName("Dok").AsString());
-        for (const char* f : {"Dok2", "UctPoc", "RozPoc", "UctPocNex", "RozPocNex"}) r += "|" + std::to_string(q.FieldByName(f).AsInteger());
+        for (const char* f : {"Dok2", "UctPoc", "RozPoc", "UctPocNex", "RozPocNex"})
+            r += "|" + std::to_string(q.FieldByName(f).AsInteger());
         rows.push_back(r);
     }
     EXPECT_EQ(rows, (std::vector<std::string>{"|D2|K2|1|1|0|0|0", "2014|D3|K3|7|0|1|0|0", "2015|D1|K1|3|2|1|1|0"}));
@@ -164,7 +175,10 @@ TEST_F(QueryTest, KeyCountOfTheJournalViewCountsBothJournals) {
         const char* dok;
         int dok2;
         int count;
-    } cases[] = {{"2015", "D1", "K1", 3, 3}, {"2016", "D1 ", "K1        ", 3, 1}, {"2016", "D1", "K1", 5, 0}, {"", "D2", "K2", 1, 1}};
+    } cases[] = {{"2015", "D1", "K1", 3, 3},
+                 {"2016", "D1 ", "K1        ", 3, 1},
+                 {"2016", "D1", "K1", 5, 0},
+                 {"", "D2", "K2", 1, 1}};
     for (const auto& c : cases) {
         TAdsQuery q(*rok);
         q.SQL = cDenDokCountSql;
@@ -179,9 +193,10 @@ TEST_F(QueryTest, KeyCountOfTheJournalViewCountsBothJournals) {
 
 TEST_F(QueryTest, RepairScriptMovesTheGroupInBothJournals) {
     runFix("2016", "2015", "D1", "K1", 3, 5);
-    EXPECT_EQ(journal("den_uct"), (std::vector<std::string>{"2016|D1|K1|3", "2016|D1|K1|4", "2016|D1|K1|5", "2016|D1|K1|5", "|D2|K2|1"}));
+    EXPECT_EQ(journal("den_uct"),
+              (std::vector<std::string>{"2016|D1|K1|3", "2016|D1|K1|4", "2016|D1|K1|5", "2016|D1|K1|5", "|D2|K2|1"}));
     EXPECT_EQ(journal("den_roz"), (std::vector<std::string>{"2016|D1|K1|5", "2014|D3|K3|7"}));
-    runFix("2016", "", "D2", "K2", 1, 1); // the empty year is matched by the empty text
+    runFix("2016", "", "D2", "K2", 1, 1);  // the empty year is matched by the empty text
     EXPECT_EQ(journal("den_uct").back(), "2016|D2|K2|1");
 }
 
@@ -223,7 +238,7 @@ TEST_F(QueryTest, UnknownParameterTableOrConstructIsADatabaseError) {
     struct Case {
         const char* sql;
         int code;
-        const char* named; // the message names it
+        const char* named;  // the message names it
     } cases[] = {
         {"SELECT Id FROM nic WHERE Id=1", adscode::FileNotFound, "nic.adt"},
         {"SELECT Id FROM LinkNic.cis_fir", adscode::SqlSyntax, "LinkNic"},
@@ -245,9 +260,11 @@ TEST_F(QueryTest, UnknownParameterTableOrConstructIsADatabaseError) {
 
 TEST_F(QueryTest, TopInsideASubqueryLimitsOnlyThatSubquery) {
     TAdsQuery q(*rok);
-    q.SQL = {"SELECT Count(*) AS \"N\" FROM den_uct WHERE Dok2 IN (SELECT TOP 1 Dok2 FROM den_uct ORDER BY Dok2 DESC) AND (Rok<>'x')"};
+    q.SQL = {
+        "SELECT Count(*) AS \"N\" FROM den_uct WHERE Dok2 IN (SELECT TOP 1 Dok2 FROM den_uct ORDER BY Dok2 DESC) AND "
+        "(Rok<>'x')"};
     q.Open();
-    EXPECT_EQ(q.FieldByName("N").AsInteger(), 1); // only the one row with Dok2 4
+    EXPECT_EQ(q.FieldByName("N").AsInteger(), 1);  // only the one row with Dok2 4
 }
 
 }  // namespace
@@ -257,7 +274,7 @@ namespace {
 TEST_F(EngineTest, MoreTablesThanTheHandleCanAttachAtOnceAreServedInTurn) {
     const std::string add = makeDictionary("DB", "ucicorok");
     auto con = connect(add);
-    const int tables = 14; // above SQLite's limit of ten attached files
+    const int tables = 14;  // above SQLite's limit of ten attached files
     for (int i = 0; i < tables; ++i) {
         const std::string name = "t" + std::to_string(i);
         ads::createTable(dir.win("DB"), name, {fld("V", TFieldType::ftInteger)}, {});
@@ -290,7 +307,7 @@ TEST_F(QueryTest, RepeatedLookupsSeeTheirOwnParametersAndTheCurrentState) {
     outer.ParamByName("Id").SetAsString("A1");
     inner.ParamByName("Id").SetAsString("B2");
     outer.Open();
-    inner.Open(); // the same text while the first is still open
+    inner.Open();  // the same text while the first is still open
     EXPECT_EQ(outer.FieldByName("Id").AsString(), "A1    ");
     EXPECT_EQ(inner.FieldByName("Id").AsString(), "B2    ");
     inner.Close();
@@ -337,7 +354,7 @@ TEST_F(QueryTest, ReadOnlyConnectionReadsThroughViewAndLinkButWritesNothing) {
         EXPECT_EQ(q.FieldByName("N").AsInteger(), 7);
         q.Close();
     }
-    EXPECT_EQ(fFakVyk1(ro, "FaV", "1", 10, 20), "A1"); // the partner read through LinkIco
+    EXPECT_EQ(fFakVyk1(ro, "FaV", "1", 10, 20), "A1");  // the partner read through LinkIco
     EXPECT_TRUE(fRozOsnExists(ro, "B2"));
     TAdsQuery fix(ro);
     fix.SQL = cFixDenRokSql;

@@ -78,7 +78,7 @@ TEST(Transaction, CommitsRollsBackOnScopeExitAndOnAFailedCommit) {
     EXPECT_TRUE(sqlite3_get_autocommit(h.db));
     {
         adsimpl::Transaction tx(h.db, adscode::WriteFailed, "Changes cannot be saved");
-        adsimpl::exec(h.db, "INSERT INTO c VALUES(7)", adscode::WriteFailed, "write"); // checked only at COMMIT
+        adsimpl::exec(h.db, "INSERT INTO c VALUES(7)", adscode::WriteFailed, "write");  // checked only at COMMIT
         const auto e = expectDbError([&] { tx.commit(); });
         EXPECT_EQ(e.SqliteCode, SQLITE_CONSTRAINT_FOREIGNKEY);
         EXPECT_EQ(e.ACEErrorCode, adscode::WriteFailed);

@@ -13,7 +13,7 @@ namespace {
 
 struct ShellResult {
     int status = -1;
-    std::vector<std::string> lines; // standard output and error, trailing blanks cut
+    std::vector<std::string> lines;  // standard output and error, trailing blanks cut
 };
 
 // Runs sqlite3 on a file with optional extension; SQL goes as the last argument.
@@ -60,9 +60,17 @@ protected:
         t.AdsConnection = con.get();
         t.TableName = "cis_fir";
         t.Open();
-        appendRows(t, {{"111", "hrach"},  {"222", "chlieb"}, {"333", "čaj"},    {"111", "cukor"},
-                       {"444", "Ďalej"},  {"555", "dom"},    {"111", "zebra"},  {"666", "žaba"},
-                       {"777", "h"},      {"888", "ab  "},   {"999", "Ab"}});
+        appendRows(t, {{"111", "hrach"},
+                       {"222", "chlieb"},
+                       {"333", "čaj"},
+                       {"111", "cukor"},
+                       {"444", "Ďalej"},
+                       {"555", "dom"},
+                       {"111", "zebra"},
+                       {"666", "žaba"},
+                       {"777", "h"},
+                       {"888", "ab  "},
+                       {"999", "Ab"}});
         t.Close();
     }
 
@@ -94,8 +102,8 @@ TEST_F(SqliteExtension, ShellComparesAndSortsAsTheEngine) {
         EXPECT_EQ(shell.lines, expected) << sql;
     }
     // The Slovak order itself, not merely the same mistake twice.
-    EXPECT_EQ(engineRows(queries[0]),
-              (std::vector<std::string>{"ab", "Ab", "cukor", "čaj", "Ďalej", "dom", "h", "hrach", "chlieb", "zebra", "žaba"}));
+    EXPECT_EQ(engineRows(queries[0]), (std::vector<std::string>{"ab", "Ab", "cukor", "čaj", "Ďalej", "dom", "h",
+                                                                "hrach", "chlieb", "zebra", "žaba"}));
 }
 
 TEST_F(SqliteExtension, WithoutItTheShellCannotSortTheTable) {

@@ -23,12 +23,13 @@ protected:
 
     void SetUp() override {
         add = makeDictionary("DB", "ucico");
-        ads::createTable(dir.win("DB"), "cis_fir",
-                         {chr("Ico", 8), chr("Naz", 10), fld("Poc", TFieldType::ftInteger), fld("Suma", TFieldType::ftBCD, 10, 2),
-                          fld("Dat", TFieldType::ftDate), fld("Pozn", TFieldType::ftMemo), fld("Id", TFieldType::ftAutoInc),
-                          fld("Akt", TFieldType::ftBoolean), fld("Kurz", TFieldType::ftFloat), fld("Mal", TFieldType::ftSmallint),
-                          fld("Cas", TFieldType::ftDateTime)},
-                         {{"ICO", {"Ico"}, true}});
+        ads::createTable(
+            dir.win("DB"), "cis_fir",
+            {chr("Ico", 8), chr("Naz", 10), fld("Poc", TFieldType::ftInteger), fld("Suma", TFieldType::ftBCD, 10, 2),
+             fld("Dat", TFieldType::ftDate), fld("Pozn", TFieldType::ftMemo), fld("Id", TFieldType::ftAutoInc),
+             fld("Akt", TFieldType::ftBoolean), fld("Kurz", TFieldType::ftFloat), fld("Mal", TFieldType::ftSmallint),
+             fld("Cas", TFieldType::ftDateTime)},
+            {{"ICO", {"Ico"}, true}});
         con = connect(add);
         tab.AdsConnection = con.get();
         tab.TableName = "cis_fir";
@@ -47,7 +48,7 @@ TEST_F(TableTest, AppendedRecordsReadBackInRecordOrderAfterReopen) {
     auto again = connect(add);
     TAdsTable t2;
     t2.AdsConnection = again.get();
-    t2.TableName = "CIS_FIR"; // found without regard to letter case
+    t2.TableName = "CIS_FIR";  // found without regard to letter case
     t2.Open();
     EXPECT_EQ(t2.RecordCount(), 3);
     EXPECT_EQ(column(t2, "ico"), (std::vector<std::string>{"3       ", "1       ", "2       "}));
@@ -96,15 +97,16 @@ TEST_P(TableValues, TextSetReadsBackAsTheFieldShowsIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Types, TableValues,
-    ::testing::Values(ValueCase{"Naz", "Alfa", "Alfa      ", false},             // filled to the width
-                      ValueCase{"Naz", "  Alfa  ", "  Alfa    ", false},         // leading blanks kept
-                      ValueCase{"Naz", "Dlhý názov firmy", "Dlhý názov", false}, // cut to 10 characters
-                      ValueCase{"Naz", "", "", true},                          // empty reads empty, counts as null
-                      ValueCase{"Naz", "   ", "", true},                       // only blanks: empty
+    ::testing::Values(ValueCase{"Naz", "Alfa", "Alfa      ", false},              // filled to the width
+                      ValueCase{"Naz", "  Alfa  ", "  Alfa    ", false},          // leading blanks kept
+                      ValueCase{"Naz", "Dlhý názov firmy", "Dlhý názov", false},  // cut to 10 characters
+                      ValueCase{"Naz", "", "", true},                             // empty reads empty, counts as null
+                      ValueCase{"Naz", "   ", "", true},                          // only blanks: empty
                       ValueCase{"Poc", " 42 ", "42", false}, ValueCase{"Poc", "", "", true},
-                      ValueCase{"Suma", "12,345", "12.35", false},               // rounded to 2 decimals
-                      ValueCase{"Dat", "29.02.2024", "29.02.2024", false}, ValueCase{"Dat", "2023-12-31", "31.12.2023", false},
-                      ValueCase{"Dat", "", "", true}, ValueCase{"Pozn", "riadok 1\r\nriadok 2", "riadok 1\r\nriadok 2", false},
+                      ValueCase{"Suma", "12,345", "12.35", false},  // rounded to 2 decimals
+                      ValueCase{"Dat", "29.02.2024", "29.02.2024", false},
+                      ValueCase{"Dat", "2023-12-31", "31.12.2023", false}, ValueCase{"Dat", "", "", true},
+                      ValueCase{"Pozn", "riadok 1\r\nriadok 2", "riadok 1\r\nriadok 2", false},
                       ValueCase{"Pozn", "", "", true}, ValueCase{"Akt", "True", "True", false},
                       ValueCase{"Akt", "F", "False", false}, ValueCase{"Kurz", "30.126", "30.126", false},
                       ValueCase{"Mal", "-32768", "-32768", false},
@@ -128,14 +130,16 @@ TEST_P(TableRefusals, RefusedValueRaisesNamingTableAndField) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, TableRefusals,
-                         ::testing::Values(RefusedCase{"Poc", "12a"}, RefusedCase{"Poc", "1.5.2"}, RefusedCase{"Suma", "abc"},
-                                           RefusedCase{"Suma", "123456789"}, RefusedCase{"Dat", "31.02.2023"},
-                                           RefusedCase{"Dat", "2023-13-01"}, RefusedCase{"Akt", "možno"},
-                                           RefusedCase{"Mal", "40000"}, RefusedCase{"Cas", "01.02.2020 25:00"}));
+                         ::testing::Values(RefusedCase{"Poc", "12a"}, RefusedCase{"Poc", "1.5.2"},
+                                           RefusedCase{"Suma", "abc"}, RefusedCase{"Suma", "123456789"},
+                                           RefusedCase{"Dat", "31.02.2023"}, RefusedCase{"Dat", "2023-13-01"},
+                                           RefusedCase{"Akt", "možno"}, RefusedCase{"Mal", "40000"},
+                                           RefusedCase{"Cas", "01.02.2020 25:00"}));
 
 TEST_F(TableTest, VariantCopiesStoredValuesBetweenTables) {
-    ads::createTable(dir.win("DB"), "kopia", {chr("Ico", 8), fld("Dat", TFieldType::ftDate), fld("Suma", TFieldType::ftBCD, 10, 2),
-                                              fld("Poc", TFieldType::ftInteger)},
+    ads::createTable(dir.win("DB"), "kopia",
+                     {chr("Ico", 8), fld("Dat", TFieldType::ftDate), fld("Suma", TFieldType::ftBCD, 10, 2),
+                      fld("Poc", TFieldType::ftInteger)},
                      {});
     tab.Open();
     appendRows(tab, {{"1", "", "", "12.5", "01.03.2021"}, {"2"}});
@@ -145,7 +149,8 @@ TEST_F(TableTest, VariantCopiesStoredValuesBetweenTables) {
     dst.Open();
     for (tab.First(); !tab.Eof(); tab.Next()) {
         dst.Append();
-        for (const char* f : {"Ico", "Dat", "Suma", "Poc"}) dst.FieldByName(f).SetAsVariant(tab.FieldByName(f).AsVariant());
+        for (const char* f : {"Ico", "Dat", "Suma", "Poc"})
+            dst.FieldByName(f).SetAsVariant(tab.FieldByName(f).AsVariant());
         dst.Post();
     }
     tab.First();
@@ -201,8 +206,9 @@ TEST_F(TableTest, EmptyTableDeletesRecordsAndMemoValues) {
 }
 
 TEST_F(TableTest, OperationsOnAClosedTableRaise) {
-    for (auto op : std::vector<std::function<void()>>{[&] { tab.First(); }, [&] { tab.Append(); }, [&] { tab.EmptyTable(); },
-                                                      [&] { tab.AdsReindex(); }, [&] { (void)tab.RecordCount(); }}) {
+    for (auto op :
+         std::vector<std::function<void()>>{[&] { tab.First(); }, [&] { tab.Append(); }, [&] { tab.EmptyTable(); },
+                                            [&] { tab.AdsReindex(); }, [&] { (void)tab.RecordCount(); }}) {
         auto e = expectDbError(op);
         EXPECT_EQ(e.ACEErrorCode, adscode::TableNotOpen);
     }
@@ -242,7 +248,8 @@ TEST_F(TableTest, ReadOnlyTableReadsButRefusesToSaveAppendedRecords) {
     tab.Close();
     // The file refuses to open for writing, as a file its owner may not write does (the fault
     // seam refuses also to a privileged user, whom file modes do not stop).
-    const plat::faults::Scope readOnly({plat::faults::Op::Open, dir.host("DB/cis_fir.adt").string(), true, 1, EACCES, true});
+    const plat::faults::Scope readOnly(
+        {plat::faults::Op::Open, dir.host("DB/cis_fir.adt").string(), true, 1, EACCES, true});
     tab.Open();
     EXPECT_EQ(tab.FieldByName("Ico").AsString(), "1       ");
     tab.Append();
@@ -265,7 +272,7 @@ TEST_F(TableTest, DateTextFollowsTheSettingsDateFormat) {
     appendRows(tab, {{"1", "", "", "", "2024/02/29"}});
     tab.First();
     std::string asText = tab.FieldByName("Dat").AsString();
-    TAdsSettings{}.Apply(); // back to dd.MM.ccyy for the other tests
+    TAdsSettings{}.Apply();  // back to dd.MM.ccyy for the other tests
     EXPECT_EQ(asText, "2024/02/29");
     EXPECT_EQ(tab.FieldByName("Dat").AsString(), "29.02.2024");
 }
@@ -303,8 +310,8 @@ TEST_F(TableTest, NumbersSetAndReadThroughEveryAccessor) {
         std::int64_t asInteger;
         double asFloat;
     } cases[] = {
-        {"Poc", [](TField& f) { f.SetAsFloat(41.6); }, "42", 42, 42.0},           // rounded to a whole number
-        {"Naz", [](TField& f) { f.SetAsInteger(-7); }, "-7        ", -7, -7.0},   // a number as text
+        {"Poc", [](TField& f) { f.SetAsFloat(41.6); }, "42", 42, 42.0},          // rounded to a whole number
+        {"Naz", [](TField& f) { f.SetAsInteger(-7); }, "-7        ", -7, -7.0},  // a number as text
         {"Suma", [](TField& f) { f.SetAsFloat(1234.567); }, "1234.57", 1235, 1234.57},
         {"Suma", [](TField& f) { f.SetAsInteger(5); }, "5", 5, 5.0},
         {"Kurz", [](TField& f) { f.SetAsVariant(TAdsValue(std::string("0,5"))); }, "0.5", 1, 0.5},
@@ -331,7 +338,11 @@ TEST_F(TableTest, NumbersSetAndReadThroughEveryAccessor) {
     auto e = expectDbError([&] { tab.FieldByName("Naz").AsFloat(); });
     EXPECT_EQ(e.ACEErrorCode, adscode::ValueRefused);
     EXPECT_NE(std::string(e.what()).find("Naz"), std::string::npos);
-    EXPECT_EQ(expectDbError([&] { tab.Append(); tab.FieldByName("Poc").SetAsFloat(1e12); }).ACEErrorCode, adscode::ValueRefused);
+    EXPECT_EQ(expectDbError([&] {
+                  tab.Append();
+                  tab.FieldByName("Poc").SetAsFloat(1e12);
+              }).ACEErrorCode,
+              adscode::ValueRefused);
 }
 
 }  // namespace
@@ -342,14 +353,14 @@ namespace {
 // still refuses the record that breaks it, and a query in the middle of the fill sees them.
 class BigFillTest : public EngineTest {
 protected:
-    static constexpr int kRecords = 25000; // beyond the point where the engine defers indexes
+    static constexpr int kRecords = 25000;  // beyond the point where the engine defers indexes
     std::string add;
     void SetUp() override {
         add = makeDictionary("DB", "ucico");
         ads::createTable(dir.win("DB"), "den_uct", {chr("Kod", 8), chr("Naz", 12)},
                          {{"KOD", {"Kod"}, true}, {"NAZ", {"Naz", "Kod"}, false}});
     }
-    static std::string naz(int i) { return i % 2 ? "Čaká" : "Cena"; } // ordered by the Slovak collation
+    static std::string naz(int i) { return i % 2 ? "Čaká" : "Cena"; }  // ordered by the Slovak collation
 };
 
 TEST_F(BigFillTest, BuildsTheSameIndexesAfterTheRecords) {
@@ -395,8 +406,8 @@ TEST_F(BigFillTest, BuildsTheSameIndexesAfterTheRecords) {
     ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
     EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok");
     sqlite3_finalize(st);
-    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE type='index' AND sql IS NOT NULL", -1, &st,
-                                 nullptr),
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE type='index' AND sql IS NOT NULL", -1,
+                                 &st, nullptr),
               SQLITE_OK);
     ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
     EXPECT_EQ(sqlite3_column_int(st, 0), 2);

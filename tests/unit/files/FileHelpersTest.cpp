@@ -1,5 +1,5 @@
-#include "platform/FaultInjection.h"
 #include "kit/TestDir.h"
+#include "platform/FaultInjection.h"
 #include "uFunkcie.h"
 
 #include <fcntl.h>
@@ -31,16 +31,29 @@ std::vector<std::string> treeOf(const fs::path& root) {
 
 TEST(FileHelpers, StripExt) {
     const std::pair<const char*, const char*> cases[] = {
-        {"D:\\DATA\\x.y\\ucico", "D:\\DATA\\x"}, {"ucico.ini", "ucico"}, {"ucico", ""}, {".ini", ""},
-        {"a.b.c", "a.b"},                        {"", ""},               {"x.", "x"}, {"C:\\ROK-2013\\ucicorok.add", "C:\\ROK-2013\\ucicorok"},
+        {"D:\\DATA\\x.y\\ucico", "D:\\DATA\\x"},
+        {"ucico.ini", "ucico"},
+        {"ucico", ""},
+        {".ini", ""},
+        {"a.b.c", "a.b"},
+        {"", ""},
+        {"x.", "x"},
+        {"C:\\ROK-2013\\ucicorok.add", "C:\\ROK-2013\\ucicorok"},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(fStripExt(in), out) << in;
 }
 
 TEST(FileHelpers, IncludeBackslash) {
     const std::pair<const char*, const char*> cases[] = {
-        {"C", "C:\\"}, {"z", "z:\\"}, {"C:", "C:"}, {"D:\\DATA\\", "D:\\DATA\\"}, {"D:\\DATA", "D:\\DATA\\"},
-        {"", ""},      {"1", "1\\"},  {"Č", "Č\\"}, {"ab", "ab\\"},
+        {"C", "C:\\"},
+        {"z", "z:\\"},
+        {"C:", "C:"},
+        {"D:\\DATA\\", "D:\\DATA\\"},
+        {"D:\\DATA", "D:\\DATA\\"},
+        {"", ""},
+        {"1", "1\\"},
+        {"Č", "Č\\"},
+        {"ab", "ab\\"},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(fIncludeBackslash(in), out) << in;
 }
@@ -55,7 +68,7 @@ TEST_F(FileHelpersOnDisk, DirSize) {
     dir.writeFile("d/Sub/b.bin", std::string(20, 'b'));
     dir.writeFile("d/Sub/Deeper/c.bin", std::string(3, 'c'));
     dir.writeFile("d/.hidden/h.bin", std::string(1000, 'h'));  // a "." folder is not entered
-    dir.writeFile("d/.dotfile", std::string(7, 'x'));            // but a "." file is counted
+    dir.writeFile("d/.dotfile", std::string(7, 'x'));          // but a "." file is counted
     dir.writeFile("outside/big.bin", std::string(5000, 'o'));
     fs::create_directory_symlink(dir.host("outside"), dir.host("d/Sub/link"));
     fs::create_symlink(dir.host("outside/big.bin"), dir.host("d/filelink"));
@@ -67,8 +80,8 @@ TEST_F(FileHelpersOnDisk, DirSize) {
         std::uint64_t size;
     };
     const Case cases[] = {
-        {"C:\\d", false, 107},     {"C:\\d\\", true, 130},  {"c:\\D\\sub", true, 23}, {"C:\\empty", true, 0},
-        {"C:\\missing", true, 0},  {"", true, 0},           {"C:\\d\\a.bin", true, 0},
+        {"C:\\d", false, 107},    {"C:\\d\\", true, 130}, {"c:\\D\\sub", true, 23},  {"C:\\empty", true, 0},
+        {"C:\\missing", true, 0}, {"", true, 0},          {"C:\\d\\a.bin", true, 0},
     };
     for (const auto& c : cases) EXPECT_EQ(fDirSize(c.path, c.recursive), c.size) << c.path << " " << c.recursive;
 }

@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "FileUtils.h"
-#include "platform/FileSystem.h"
 #include "kit/TestDir.h"
+#include "platform/FileSystem.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The installation paths as a program sees them from where it lies. A copy of this test
 // program is put into a made-up installation and started there: started with
 // UCTO_PATHS_PROBE set, it prints what the path functions answer and ends at once.
-#include "platform/WinPath.h"
 #include "kit/TestDir.h"
+#include "platform/WinPath.h"
 #include "uFunkcie.h"
 
 #include <gtest/gtest.h>
@@ -88,7 +88,8 @@ TEST_F(InstallationPaths, FoundFromWhereTheProgramLies) {
     const Case cases[] = {
         {"TrailingBackslashRemoved", "[OPTIONS]\r\nPathDat=D:\\DATA\\\r\n", true, std::nullopt,
          "prefix=C:\n" + inst + defa + "dat=D:\\DATA\n"},
-        {"PlainValue", "[Options]\r\npathdat=D:\\DATA\r\n", true, std::nullopt, "prefix=C:\n" + inst + defa + "dat=D:\\DATA\n"},
+        {"PlainValue", "[Options]\r\npathdat=D:\\DATA\r\n", true, std::nullopt,
+         "prefix=C:\n" + inst + defa + "dat=D:\\DATA\n"},
         {"DriveRoot", "[OPTIONS]\r\nPathDat=C:\\\r\n", false, std::nullopt, "prefix=C:\n" + inst + "defa=\ndat=C:\n"},
         {"OnlyOneBackslashRemoved", "[OPTIONS]\r\nPathDat=D:\\DATA\\\\", true, std::nullopt,
          "prefix=C:\n" + inst + defa + "dat=D:\\DATA\\\n"},
@@ -118,7 +119,8 @@ TEST_F(InstallationPaths, FoundFromWhereTheProgramLies) {
 
 TEST(DrivePrefix, IsTheDriveOfTheRunningProgram) {
     testkit::TestDir dir;
-    setenv("UCTO_DRIVES", ("C=" + dir.host().string() + ";K=" + plat::executableHostPath().parent_path().string()).c_str(), 1);
+    setenv("UCTO_DRIVES",
+           ("C=" + dir.host().string() + ";K=" + plat::executableHostPath().parent_path().string()).c_str(), 1);
     EXPECT_EQ(fDrivePrefix(), "K:");
     EXPECT_EQ(fDirInst(), "");
     EXPECT_EQ(fDirDefa(), "");

@@ -1,6 +1,6 @@
+#include "kit/TestDir.h"
 #include "platform/VersionInfo.h"
 #include "platform/WinPath.h"
-#include "kit/TestDir.h"
 #include "uFunkcie.h"
 
 #include <gtest/gtest.h>
@@ -73,7 +73,7 @@ std::string handMadeBlock(const std::string& lang, const std::vector<std::pair<s
 // Something like the head of an executable, so that the block is found away from the start.
 std::string executableAround(const std::string& block) {
     std::string head = "MZ" + std::string(998, '\x90') + "VS_VERSION_INFO";  // the key in ASCII is no block
-    head += wide("VS_VERSION_INFO");                                          // nor is a lone key
+    head += wide("VS_VERSION_INFO");                                         // nor is a lone key
     pad(head);
     return head + block + std::string(333, '\xCC');
 }
@@ -101,8 +101,7 @@ TEST_F(VersionInfo, ResultCodesOnCraftedFiles) {
         {"LangBlockLetterCase", handMadeBlock("041b04e2", both, false), 0, "10.02.2017", "1.4.2.0"},
         {"OnlyVersion", executableAround(handMadeBlock("041B04E2", {{"FileVersion", "1.5.0.0"}}, false)), 1, "",
          "1.5.0.0"},
-        {"OnlyDescription", handMadeBlock("041B04E2", {{"FileDescription", "01.01.2020"}}, false), 1, "01.01.2020",
-         ""},
+        {"OnlyDescription", handMadeBlock("041B04E2", {{"FileDescription", "01.01.2020"}}, false), 1, "01.01.2020", ""},
         {"OtherLanguageOnly", executableAround(handMadeBlock("040904B0", both, false)), 1, "", ""},
         {"NoBlock", std::string("MZ") + std::string(5000, 'x'), 2, "", ""},
         {"EmptyFile", std::string(), 2, "", ""},
@@ -123,7 +122,8 @@ TEST_F(VersionInfo, ResultCodesOnCraftedFiles) {
 }
 
 TEST_F(VersionInfo, BuiltBlocksFollowTheLayout) {
-    const std::string block = plat::buildVersionBlock("041B04E2", {{"FileVersion", "1.5.0.0"}, {"FileDescription", "Účet"}});
+    const std::string block =
+        plat::buildVersionBlock("041B04E2", {{"FileVersion", "1.5.0.0"}, {"FileDescription", "Účet"}});
     ASSERT_GE(block.size(), 92u);
     EXPECT_EQ(block.size() % 4, 0u);
     const unsigned length = static_cast<unsigned char>(block[0]) | (static_cast<unsigned char>(block[1]) << 8);
@@ -140,7 +140,8 @@ TEST_F(VersionInfo, BuiltBlocksFollowTheLayout) {
     std::map<std::string, std::string> values;
     ASSERT_EQ(plat::readVersionStrings(dir.win("built.dll"), "041B04E2", values), plat::VersionReadResult::Found);
     EXPECT_EQ(values, (std::map<std::string, std::string>{{"FileVersion", "1.5.0.0"}, {"FileDescription", "Účet"}}));
-    EXPECT_EQ(plat::readVersionStrings(dir.win("nothing.dll"), "041B04E2", values), plat::VersionReadResult::Unreadable);
+    EXPECT_EQ(plat::readVersionStrings(dir.win("nothing.dll"), "041B04E2", values),
+              plat::VersionReadResult::Unreadable);
 }
 
 TEST_F(VersionInfo, OurOwnProgramCarriesItsVersion) {

@@ -50,17 +50,23 @@ class Utf8ToCp1250 : public ::testing::TestWithParam<EncodeCase> {};
 
 TEST_P(Utf8ToCp1250, Converts) { EXPECT_EQ(plat::utf8ToCp1250(GetParam().utf8), GetParam().cp1250); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Utf8ToCp1250,
-    ::testing::Values(EncodeCase{"", ""}, EncodeCase{"Účtovníctvo", "\xDA\xE8tovn\xED" "ctvo"},
-                      EncodeCase{"Počet chýb: ľšťžô", "Po\xE8" "et ch\xFD" "b: \xBE\x9A\x9D\x9E\xF4"},
-                      EncodeCase{"€ – „x“", "\x80 \x96 \x84x\x93"},
-                      // Characters the code page lacks, one "?" each, whatever their length.
-                      EncodeCase{"Жa😀b", "?a?b"},
-                      // Bytes that are no UTF-8: a lone lead byte, a stray continuation, an
-                      // overlong slash, an encoded surrogate, a truncated end.
-                      EncodeCase{"a\xC3z", "a?z"}, EncodeCase{"\x80x", "?x"}, EncodeCase{"\xC0\xAF", "??"},
-                      EncodeCase{"\xED\xA0\x80", "???"}, EncodeCase{"ok\xE2\x82", "ok??"}));
+INSTANTIATE_TEST_SUITE_P(Cases, Utf8ToCp1250,
+                         ::testing::Values(EncodeCase{"", ""},
+                                           EncodeCase{"Účtovníctvo",
+                                                      "\xDA\xE8tovn\xED"
+                                                      "ctvo"},
+                                           EncodeCase{"Počet chýb: ľšťžô",
+                                                      "Po\xE8"
+                                                      "et ch\xFD"
+                                                      "b: \xBE\x9A\x9D\x9E\xF4"},
+                                           EncodeCase{"€ – „x“", "\x80 \x96 \x84x\x93"},
+                                           // Characters the code page lacks, one "?" each, whatever their length.
+                                           EncodeCase{"Жa😀b", "?a?b"},
+                                           // Bytes that are no UTF-8: a lone lead byte, a stray continuation, an
+                                           // overlong slash, an encoded surrogate, a truncated end.
+                                           EncodeCase{"a\xC3z", "a?z"}, EncodeCase{"\x80x", "?x"},
+                                           EncodeCase{"\xC0\xAF", "??"}, EncodeCase{"\xED\xA0\x80", "???"},
+                                           EncodeCase{"ok\xE2\x82", "ok??"}));
 
 struct LengthCase {
     std::string text;
@@ -81,8 +87,7 @@ TEST_P(Utf8Pieces, CountAndCutByCharacters) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, Utf8Pieces,
                          ::testing::Values(LengthCase{"", 0, 3, "", ""}, LengthCase{"abc", 3, 1, "a", "bc"},
-                                           LengthCase{"čšž", 3, 2, "čš", "ž"},
-                                           LengthCase{"€😀x", 3, 2, "€😀", "x"},
+                                           LengthCase{"čšž", 3, 2, "čš", "ž"}, LengthCase{"€😀x", 3, 2, "€😀", "x"},
                                            LengthCase{"ab", 2, 9, "ab", ""},
                                            // Invalid bytes count one character each.
                                            LengthCase{"a\xFF\xC3", 3, 2, "a\xFF", "\xC3"}));
@@ -119,7 +124,7 @@ TEST(CodePage, NameFoldingAgreesWithTheCLibraryOnLatinLetters) {
 TEST(CodePage, Utf8Validity) {
     EXPECT_TRUE(plat::isValidUtf8("Žltý kôň 😀"));
     EXPECT_FALSE(plat::isValidUtf8("a\xFF"));
-    EXPECT_FALSE(plat::isValidUtf8("\xE0\x80\xAF"));  // overlong
+    EXPECT_FALSE(plat::isValidUtf8("\xE0\x80\xAF"));      // overlong
     EXPECT_FALSE(plat::isValidUtf8("\xF4\x90\x80\x80"));  // above U+10FFFF
 }
 

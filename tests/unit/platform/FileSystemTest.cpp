@@ -1,5 +1,5 @@
-#include "platform/FileSystem.h"
 #include "platform/FaultInjection.h"
+#include "platform/FileSystem.h"
 
 #include "kit/TestDir.h"
 
@@ -96,17 +96,18 @@ TEST_F(FileSystem, FailedCopiesLeaveNoFile) {
         const char* to;
     };
     const Case cases[] = {
-        {"C:\\missing", "C:\\out1"},      // no source
-        {"C:\\adir", "C:\\out2"},         // a directory is no file
-        {"C:\\src", "C:\\adir"},          // onto a directory
-        {"C:\\src", "C:\\ro\\target"},    // onto a read-only file
-        {"C:\\src", "C:\\rodir\\new"},    // into a directory we may not write (refused below)
-        {"C:\\src", "C:\\nodir\\new"},    // into a missing directory
-        {"C:\\src", "C:\\src"},           // onto itself
-        {"C:\\src", "\\\\srv\\x\\new"},   // UNC
+        {"C:\\missing", "C:\\out1"},     // no source
+        {"C:\\adir", "C:\\out2"},        // a directory is no file
+        {"C:\\src", "C:\\adir"},         // onto a directory
+        {"C:\\src", "C:\\ro\\target"},   // onto a read-only file
+        {"C:\\src", "C:\\rodir\\new"},   // into a directory we may not write (refused below)
+        {"C:\\src", "C:\\nodir\\new"},   // into a missing directory
+        {"C:\\src", "C:\\src"},          // onto itself
+        {"C:\\src", "\\\\srv\\x\\new"},  // UNC
     };
     // A privileged user writes into any directory: the refusal comes from the fault seam.
-    const plat::faults::Scope refused({plat::faults::Op::Open, dir.host("rodir").string() + "/", false, 1, EACCES, true});
+    const plat::faults::Scope refused(
+        {plat::faults::Op::Open, dir.host("rodir").string() + "/", false, 1, EACCES, true});
     for (const auto& c : cases) EXPECT_FALSE(plat::copyFile(c.from, c.to, true)) << c.from << " -> " << c.to;
     EXPECT_EQ(namesIn(dir.host()), (std::vector<std::string>{"adir", "ro", "rodir", "src"}));
     EXPECT_EQ(namesIn(dir.host("ro")), std::vector<std::string>{"target"});
@@ -138,9 +139,11 @@ TEST_F(FileSystem, ListingIsSortedWithAttributesAndOnlyWindowsNames) {
         std::uint64_t size;
     };
     const Expect expected[] = {
+        // clang-format off
         {".hidden", false, false, true, false, 0}, {"B.txt", false, false, false, false, 1},
         {"Sub", true, false, false, false, 0},     {"b.txt", false, false, false, false, 3},
         {"link", false, false, false, true, 0},    {"ro.txt", false, true, false, false, 2},
+        // clang-format on
     };
     ASSERT_EQ(entries.size(), std::size(expected));
     for (std::size_t i = 0; i < entries.size(); ++i) {

@@ -37,14 +37,13 @@ TEST(IniDocument, ReadsWithoutRegardToLetterCaseFirstOccurrenceWins) {
         {"OPTIONS", "Spaced Key", "value with blanks"},
         {"OPTIONS", "DUP", "first"},
         {"Other", "x", "1"},
-        {"OPTIONS", "Late", nullptr},      // only the first section of a name counts
-        {"OPTIONS", "x", nullptr},         // keys belong to their section
+        {"OPTIONS", "Late", nullptr},  // only the first section of a name counts
+        {"OPTIONS", "x", nullptr},     // keys belong to their section
         {"OPTIONS", "; a comment line", nullptr},
         {"Missing", "PathDat", nullptr},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(doc.readString(c.section, c.key, "<def>"), c.value ? c.value : "<def>")
-            << c.section << "/" << c.key;
+        EXPECT_EQ(doc.readString(c.section, c.key, "<def>"), c.value ? c.value : "<def>") << c.section << "/" << c.key;
         EXPECT_EQ(doc.hasKey(c.section, c.key), c.value != nullptr) << c.section << "/" << c.key;
     }
     EXPECT_EQ(doc.readSectionKeys("Options"), (std::vector<std::string>{"PathDat", "Spaced Key", "Dup"}));
@@ -70,7 +69,8 @@ TEST(IniDocument, WritesChangeOnlyTheirOwnLine) {
         {"NewKeyInLastSection", "B", "c", "2", "; c\r\n[A]\r\nKey=old\r\nOther=o\r\n\r\n[B]\r\nb=1\r\nc=2\r\n"},
         {"NewSectionAtEnd", "C", "k", "", "; c\r\n[A]\r\nKey=old\r\nOther=o\r\n\r\n[B]\r\nb=1\r\n[C]\r\nk=\r\n"},
         // A line break in a value cannot forge another key or section.
-        {"LineBreakInValue", "B", "b", "x\r\n[A]\r\nKey=forged", "; c\r\n[A]\r\nKey=old\r\nOther=o\r\n\r\n[B]\r\nb=x  [A]  Key=forged\r\n"},
+        {"LineBreakInValue", "B", "b", "x\r\n[A]\r\nKey=forged",
+         "; c\r\n[A]\r\nKey=old\r\nOther=o\r\n\r\n[B]\r\nb=x  [A]  Key=forged\r\n"},
     };
     for (const auto& c : cases) {
         auto doc = plat::IniDocument::fromText(head);
@@ -105,8 +105,8 @@ TEST(IniDocument, BinaryValuesAsHexadecimal) {
         const char* text;
         std::optional<std::string> bytes;
     };
-    const Case cases[] = {{"", std::string()},        {"6162", std::string("ab")}, {"6a6B", std::string("jk")},
-                          {"616", std::string("a")},  {"61zz", std::nullopt},      {"6 1", std::nullopt},
+    const Case cases[] = {{"", std::string()},       {"6162", std::string("ab")}, {"6a6B", std::string("jk")},
+                          {"616", std::string("a")}, {"61zz", std::nullopt},      {"6 1", std::nullopt},
                           {"61G", std::nullopt}};
     for (const auto& c : cases) {
         doc.writeString("S", "h", c.text);
@@ -122,21 +122,24 @@ protected:
 
 TEST_F(IniFileOnDisk, WriteKeepsEveryOtherByte) {
     // Windows-1250 text, a comment, odd spacing and a last line without a line break.
-    const std::string original = "; Nastavenie \xFA\xE8tu\r\n[OPTIONS]\r\nPathDat = D:\\\xDA\xE8ty\r\n"
-                                 "[Firma]\r\nNaz=\x8Akoda \xBE\x9A\r\nIco=123";
+    const std::string original =
+        "; Nastavenie \xFA\xE8tu\r\n[OPTIONS]\r\nPathDat = D:\\\xDA\xE8ty\r\n"
+        "[Firma]\r\nNaz=\x8Akoda \xBE\x9A\r\nIco=123";
     dir.writeFile("ucto.ini", original);
     plat::IniFile ini(dir.win("UCTO.INI"));
     EXPECT_EQ(ini.readString("options", "pathdat", ""), "D:\\Účty");
     EXPECT_EQ(ini.readString("FIRMA", "Naz", ""), "Škoda ľš");
     ini.writeString("Firma", "Ico", "456");
-    EXPECT_EQ(dir.readFile("ucto.ini"), "; Nastavenie \xFA\xE8tu\r\n[OPTIONS]\r\nPathDat = D:\\\xDA\xE8ty\r\n"
-                                        "[Firma]\r\nNaz=\x8Akoda \xBE\x9A\r\nIco=456\r\n");
+    EXPECT_EQ(dir.readFile("ucto.ini"),
+              "; Nastavenie \xFA\xE8tu\r\n[OPTIONS]\r\nPathDat = D:\\\xDA\xE8ty\r\n"
+              "[Firma]\r\nNaz=\x8Akoda \xBE\x9A\r\nIco=456\r\n");
     ini.writeString("Firma", "Pozn", "Žltý kôň – €");
     EXPECT_EQ(ini.readString("Firma", "Pozn", ""), "Žltý kôň – €");
     EXPECT_NE(dir.readFile("ucto.ini").find("Pozn=\x8Elt\xFD k\xF4\xF2 \x96 \x80\r\n"), std::string::npos);
     ini.deleteKey("firma", "POZN");
-    EXPECT_EQ(dir.readFile("ucto.ini"), "; Nastavenie \xFA\xE8tu\r\n[OPTIONS]\r\nPathDat = D:\\\xDA\xE8ty\r\n"
-                                        "[Firma]\r\nNaz=\x8Akoda \xBE\x9A\r\nIco=456\r\n");
+    EXPECT_EQ(dir.readFile("ucto.ini"),
+              "; Nastavenie \xFA\xE8tu\r\n[OPTIONS]\r\nPathDat = D:\\\xDA\xE8ty\r\n"
+              "[Firma]\r\nNaz=\x8Akoda \xBE\x9A\r\nIco=456\r\n");
 }
 
 TEST_F(IniFileOnDisk, MissingFileReadsEmptyAndIsCreatedOnlyByAWrite) {

@@ -24,8 +24,8 @@ TEST(System, WindowsMajorVersionFromTheEnvironment) {
         std::optional<std::string> value;
         int version;
     };
-    const Case cases[] = {{std::nullopt, 10}, {"", 10},    {"5", 5},     {"6", 6},   {"0", 0},
-                          {"x", 10},          {"5x", 10},  {"-1", 10},   {"99999", 10}};
+    const Case cases[] = {{std::nullopt, 10}, {"", 10},   {"5", 5},   {"6", 6},     {"0", 0},
+                          {"x", 10},          {"5x", 10}, {"-1", 10}, {"99999", 10}};
     for (const auto& c : cases) {
         if (c.value) setenv("UCTO_WINVER", c.value->c_str(), 1);
         else unsetenv("UCTO_WINVER");

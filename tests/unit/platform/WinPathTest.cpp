@@ -46,15 +46,18 @@ TEST_P(DriveTable, IsReadFromTheVariableOrTheInstallation) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DriveTable,
     ::testing::Values(
-        DriveTableCase{"Listed", "C=/srv/ucto/c;D=/mnt/data", "/usr/bin/x",
+        DriveTableCase{"Listed",
+                       "C=/srv/ucto/c;D=/mnt/data",
+                       "/usr/bin/x",
                        {{'C', "/srv/ucto/c"}, {'D', "/mnt/data"}, {'Z', "/"}}},
-        DriveTableCase{"LetterCaseColonBlanksTrailingSlash", " c:= /srv/c/ ;;d=/mnt/./d", "/usr/bin/x",
+        DriveTableCase{"LetterCaseColonBlanksTrailingSlash",
+                       " c:= /srv/c/ ;;d=/mnt/./d",
+                       "/usr/bin/x",
                        {{'C', "/srv/c"}, {'D', "/mnt/d"}, {'Z', "/"}}},
         DriveTableCase{"ZOverridden", "Z=/home", "/usr/bin/x", {{'Z', "/home"}}},
-        DriveTableCase{"MalformedLeftOut", "CC=/a;=/b;E;F=relative;G=/g;1=/x", "/usr/bin/x",
-                       {{'G', "/g"}, {'Z', "/"}}},
-        DriveTableCase{"InstalledProgram", std::nullopt, "/opt/firm/Quarn/mirtek/reinstaller",
-                       {{'C', "/opt/firm"}, {'Z', "/"}}},
+        DriveTableCase{"MalformedLeftOut", "CC=/a;=/b;E;F=relative;G=/g;1=/x", "/usr/bin/x", {{'G', "/g"}, {'Z', "/"}}},
+        DriveTableCase{
+            "InstalledProgram", std::nullopt, "/opt/firm/Quarn/mirtek/reinstaller", {{'C', "/opt/firm"}, {'Z', "/"}}},
         DriveTableCase{"InstalledAtRoot", std::nullopt, "/QUARN/MIRTEK/reindexer", {{'C', "/"}, {'Z', "/"}}},
         DriveTableCase{"NotAnInstallation", std::nullopt, "/opt/QUARN/other/reindexer", {{'Z', "/"}}},
         // A set variable wins over the installation, even when empty.
@@ -162,8 +165,12 @@ TEST(WinPathText, DirectoryAndFileNameParts) {
         std::string path, dir, file;
     };
     const Case cases[] = {
-        {"C:\\A\\b.txt", "C:\\A", "b.txt"}, {"C:\\b.txt", "C:", "b.txt"}, {"C:/A/B/", "C:/A/B", ""},
-        {"b.txt", "", "b.txt"},          {"C:b.txt", "C:", "b.txt"},   {"", "", ""},
+        {"C:\\A\\b.txt", "C:\\A", "b.txt"},
+        {"C:\\b.txt", "C:", "b.txt"},
+        {"C:/A/B/", "C:/A/B", ""},
+        {"b.txt", "", "b.txt"},
+        {"C:b.txt", "C:", "b.txt"},
+        {"", "", ""},
         {"\\\\srv\\share\\x", "\\\\srv\\share", "x"},
     };
     for (const auto& c : cases) {
@@ -176,8 +183,8 @@ TEST(WinPathText, ValidWindowsNames) {
     for (const char* ok : {"a", "ROK-2013", ".hidden", "a b.c", "Účty", "x..y"}) {
         EXPECT_TRUE(plat::isValidWindowsName(ok)) << ok;
     }
-    for (const char* bad : {"", ".", "..", "a\\b", "a/b", "c:", "*", "a?", "\"q\"", "<", ">", "a|b", "tab\there",
-                            "\x7F", "bad\xFF"}) {
+    for (const char* bad :
+         {"", ".", "..", "a\\b", "a/b", "c:", "*", "a?", "\"q\"", "<", ">", "a|b", "tab\there", "\x7F", "bad\xFF"}) {
         EXPECT_FALSE(plat::isValidWindowsName(bad)) << bad;
     }
 }

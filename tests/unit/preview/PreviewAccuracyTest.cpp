@@ -50,7 +50,7 @@ TEST_P(PreviewAccuracy, PredictsWhatTheReinstallationThenDoes) {
 
     const preview::Result r = inst.preview();
     EXPECT_TRUE(previewkit::treeContent(inst.host(inst.oldDir())) == before) << "the preview changed the old data";
-    EXPECT_EQ(r.exitStatus(), 1) << preview::previewText(r); // the samples hold filtered and left-behind data
+    EXPECT_EQ(r.exitStatus(), 1) << preview::previewText(r);  // the samples hold filtered and left-behind data
 
     std::vector<std::string> protocol;
     EXPECT_EQ(inst.reinstall(protocol), 0);
@@ -94,7 +94,8 @@ TEST_P(PreviewAccuracy, PredictsWhatTheReinstallationThenDoes) {
                 std::map<std::string, TAdsValue> row;
                 for (std::size_t i = 0; i < fields.size(); ++i) row[fields[i].name] = v[i];
                 rows += std::get<std::string>(row["Rok"]) == year && std::get<std::string>(row["Den"]) == move.den &&
-                        std::get<std::string>(row["Dok"]) == move.dok && std::get<std::int64_t>(row["Dok2"]) == move.newDok2;
+                        std::get<std::string>(row["Dok"]) == move.dok &&
+                        std::get<std::int64_t>(row["Dok2"]) == move.newDok2;
             });
         }
         EXPECT_GE(rows, move.rows) << move.database << " " << move.den << " " << move.dok << " -> " << move.newDok2;

@@ -25,7 +25,8 @@ sample::SampleOptions small(int organisations, int firstYear, int lastYear) {
     return o;
 }
 
-const preview::Finding* findingAbout(const preview::Result& r, const std::string& category, const std::string& subject) {
+const preview::Finding* findingAbout(const preview::Result& r, const std::string& category,
+                                     const std::string& subject) {
     for (const auto& f : r.findings)
         if (f.category == category && f.subject == subject) return &f;
     return nullptr;
@@ -33,7 +34,7 @@ const preview::Finding* findingAbout(const preview::Result& r, const std::string
 
 struct Unseen {
     const char* subject;
-    const char* reason; // a piece of the detail
+    const char* reason;  // a piece of the detail
 };
 
 TEST(PreviewFindings, DirectoriesThePlanDoesNotReachAreWarnedWithTheirReason) {
@@ -48,7 +49,7 @@ TEST(PreviewFindings, DirectoriesThePlanDoesNotReachAreWarnedWithTheirReason) {
     fs::create_directories(org / "rok-2016");
     fs::create_directories(org / "ROK-2030");
     fs::create_directories(org / "ROK-2012");
-    fs::create_directories(org / "ROK-2017"); // no year database in it
+    fs::create_directories(org / "ROK-2017");  // no year database in it
     fs::create_directories(org / ".hidden");
     // A special file where a table could be: read by nobody, so nothing waits for a writer.
     ASSERT_EQ(mkfifo((org / "pipe.adt").c_str(), 0600), 0);
@@ -73,7 +74,7 @@ TEST(PreviewFindings, DirectoriesThePlanDoesNotReachAreWarnedWithTheirReason) {
         EXPECT_EQ(f->severity, preview::Severity::Warning);
         EXPECT_NE(f->detail.find(c.reason), std::string::npos) << c.subject << ": " << f->detail;
     }
-    EXPECT_EQ(findingAbout(r, "not seen", "1234567")->count, 1); // its one table
+    EXPECT_EQ(findingAbout(r, "not seen", "1234567")->count, 1);  // its one table
     const preview::Finding* empty = findingAbout(r, "not seen", "00000001");
     ASSERT_NE(empty, nullptr);
     EXPECT_NE(empty->detail.find("without its database ucico.add"), std::string::npos);
@@ -86,15 +87,15 @@ TEST(PreviewFindings, DirectoriesThePlanDoesNotReachAreWarnedWithTheirReason) {
 TEST(PreviewFindings, FailuresAndRebuildsArePredictedAsTheRunThenReportsThem) {
     Installation inst(small(2, 2016, 2016));
     const std::string defa = inst.oldDir() + "\\..\\..\\QUARN\\MIRTEK\\DEFA";
-    fs::remove(inst.host(defa + "\\ICO\\ROK\\fak_evi.adi"));                            // an incomplete installation
-    std::ofstream(inst.host(inst.oldDir() + "\\00305324\\cis_str.adt"), std::ios::trunc) << "not a table"; // damaged
+    fs::remove(inst.host(defa + "\\ICO\\ROK\\fak_evi.adi"));  // an incomplete installation
+    std::ofstream(inst.host(inst.oldDir() + "\\00305324\\cis_str.adt"), std::ios::trunc) << "not a table";  // damaged
     ads::stampCollationIdentity(inst.oldDir() + "\\00326798\\cis_uct.adt", "another collation");
 
     const preview::Result r = inst.preview();
     EXPECT_EQ(r.exitStatus(), 2);
     int failing = 0;
     for (const auto& s : r.steps) failing += !s.error.empty();
-    EXPECT_EQ(failing, 3); // fak_evi in the year of each organisation, cis_str
+    EXPECT_EQ(failing, 3);  // fak_evi in the year of each organisation, cis_str
     const preview::Finding* rebuilt = findingAbout(r, "indexes rebuilt", "cis_uct");
     ASSERT_NE(rebuilt, nullptr);
     EXPECT_EQ(rebuilt->database, "00326798");

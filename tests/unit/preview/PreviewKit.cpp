@@ -1,18 +1,18 @@
 #include "PreviewKit.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
-#include <cctype>
 #include <sstream>
 
+#include "engine/AdsEngine.h"
+#include "platform/FileSystem.h"
+#include "platform/WinPath.h"
 #include "reinstaller/uConst.h"
 #include "reinstaller/uData.h"
 #include "reinstaller/uFirList.h"
 #include "reinstaller/uRunParams.h"
 #include "reinstaller/uVlakno.h"
-#include "engine/AdsEngine.h"
-#include "platform/FileSystem.h"
-#include "platform/WinPath.h"
 
 using namespace reinstaller;
 
@@ -129,8 +129,6 @@ std::map<std::string, std::string> treeContent(const std::filesystem::path& root
     return files;
 }
 
-long long records(const std::string& adtWin) {
-    return plat::fileExists(adtWin) ? ads::countRecords(adtWin) : 0;
-}
+long long records(const std::string& adtWin) { return plat::fileExists(adtWin) ? ads::countRecords(adtWin) : 0; }
 
 }  // namespace previewkit

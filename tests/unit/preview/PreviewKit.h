@@ -15,7 +15,7 @@ namespace previewkit {
 
 class Installation {
 public:
-    explicit Installation(const sample::SampleOptions& options); // builds the sample under C:
+    explicit Installation(const sample::SampleOptions& options);  // builds the sample under C:
     ~Installation();
     const std::string& oldDir() const { return summary_.versionDirectoryWin; }
     std::string newDir() const;

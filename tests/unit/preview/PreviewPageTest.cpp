@@ -2,7 +2,6 @@
 // script into, with the warnings first, the summary, the chart and the tables; and its JSON.
 #include <gtest/gtest.h>
 
-
 #include "PreviewKit.h"
 #include "engine/AdsEngine.h"
 #include "platform/IniFile.h"
@@ -38,7 +37,7 @@ TEST(PreviewPage, SelfContainedAndEscapesEveryValueFromTheData) {
     const preview::Result r = inst.preview();
     const std::string page = preview::previewHtml(r);
 
-    EXPECT_EQ(occurrences(page, "<script"), 1u); // the page's own sorting script
+    EXPECT_EQ(occurrences(page, "<script"), 1u);  // the page's own sorting script
     EXPECT_EQ(page.find("<img"), std::string::npos);
     EXPECT_NE(page.find("&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt; &amp; Co"), std::string::npos);
     EXPECT_NE(page.find("&lt;img src=x onerror=alert(1)&gt;"), std::string::npos);
@@ -53,13 +52,14 @@ TEST(PreviewPage, SelfContainedAndEscapesEveryValueFromTheData) {
     EXPECT_EQ(page.find("@import"), std::string::npos);
 
     // Warnings first, then the summary per organisation, the chart of both years and the tables.
-    const std::size_t warnings = page.find("<h2>Warnings and failures</h2>"), summary = page.find("<h2>Per organisation</h2>"),
-                      chart = page.find("<svg"), tables = page.find("<h2>Every table and file</h2>");
+    const std::size_t warnings = page.find("<h2>Warnings and failures</h2>"),
+                      summary = page.find("<h2>Per organisation</h2>"), chart = page.find("<svg"),
+                      tables = page.find("<h2>Every table and file</h2>");
     ASSERT_NE(warnings, std::string::npos);
     EXPECT_LT(warnings, summary);
     EXPECT_LT(summary, chart);
     EXPECT_LT(chart, tables);
-    EXPECT_EQ(occurrences(page, "<rect "), 4u); // two bars for each of the two years
+    EXPECT_EQ(occurrences(page, "<rect "), 4u);  // two bars for each of the two years
     EXPECT_NE(page.find("firms without an IBAN"), std::string::npos);
     EXPECT_NE(page.find("class=\"sortable\""), std::string::npos);
 

@@ -1,6 +1,6 @@
+#include "kit/TestDir.h"
 #include "platform/CodePage.h"
 #include "platform/HandOver.h"
-#include "kit/TestDir.h"
 #include "uFunkcie.h"
 
 #include <gtest/gtest.h>
@@ -75,13 +75,15 @@ TEST(ProtokolText, ReindexerColumns) {
         std::string typ, name, middle, status, line;
     };
     const Case cases[] = {
-        {"T", "fak_evi", "12 záznamov", "Ok", "fak_evi" + std::string(19, ' ') + "12 záznamov" + std::string(24, ' ') + "Ok"},
+        {"T", "fak_evi", "12 záznamov", "Ok",
+         "fak_evi" + std::string(19, ' ') + "12 záznamov" + std::string(24, ' ') + "Ok"},
         {"D", name(50), "", "S", name(48) + std::string(13, ' ') + "S"},
         {"D", "Databáza", std::string(20, 'm'), "", "Databáza" + std::string(40, ' ') + std::string(13, 'm')},
-        {"t", "x", "", "S", "x" + std::string(60, ' ') + "S"},  // only "T" exactly is a table line
+        {"t", "x", "", "S", "x" + std::string(60, ' ') + "S"},            // only "T" exactly is a table line
         {"T", name(30), "", "S", name(26) + std::string(35, ' ') + "S"},  // no long-name rule
     };
-    for (const auto& c : cases) EXPECT_EQ(fProtokolTypLine(c.typ, c.name, c.middle, c.status), c.line) << c.typ << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(fProtokolTypLine(c.typ, c.name, c.middle, c.status), c.line) << c.typ << c.name;
 }
 
 TEST(ProtokolText, LineStyles) {
@@ -118,17 +120,19 @@ TEST_F(Protokol, WritesAndCompletesLinesAndSavesEveryChange) {
     list.LogFile = "reinstaller.log";
     pProtokol(&list, "fak_evi", "", "   Ok", false);  // an empty list gets a new line
     EXPECT_EQ(list.Lines(), std::vector<std::string>{fProtokolLine("fak_evi", "", "   Ok")});
-    pProtokol(&list, name(70), "", "", true);          // name only: as it is, uncut
+    pProtokol(&list, name(70), "", "", true);  // name only: as it is, uncut
     EXPECT_EQ(list.Line(1), name(70));
-    pProtokol(&list, name(70), "", "", false);         // completing it lays it out
+    pProtokol(&list, name(70), "", "", false);  // completing it lays it out
     EXPECT_EQ(list.Line(1), name(61));
     pProtokol(&list, "short", "", "", false);
     EXPECT_EQ(list.Line(1), "short" + std::string(56, ' '));
     pProtokol(&list, "Účet", "12", "   Ok", true);
     EXPECT_EQ(list.Count(), 3);
-    EXPECT_EQ(dir.readFile("reinstaller.log"),
-              fProtokolLine("fak_evi", "", "   Ok") + "\r\n" + "short" + std::string(56, ' ') + "\r\n" + "\xDA\xE8" "et" +
-                  std::string(28, ' ') + "12" + std::string(27, ' ') + "   Ok\r\n");
+    EXPECT_EQ(dir.readFile("reinstaller.log"), fProtokolLine("fak_evi", "", "   Ok") + "\r\n" + "short" +
+                                                   std::string(56, ' ') + "\r\n" +
+                                                   "\xDA\xE8"
+                                                   "et" +
+                                                   std::string(28, ' ') + "12" + std::string(27, ' ') + "   Ok\r\n");
     pProtokolTyp(&list, "T", "tab", "", "Ok", false);
     EXPECT_EQ(list.Line(2), fProtokolTypLine("T", "tab", "", "Ok"));
     std::vector<std::string> loaded;
@@ -166,15 +170,18 @@ TEST_F(Protokol, SavesTheWholeListWhenFileOrListChangedOtherwise) {
         std::function<void(TMemoryProtocol&, testkit::TestDir&)> between;
     };
     const Case cases[] = {
-        {"file grown", [](TMemoryProtocol&, testkit::TestDir& d) { d.writeFile("r.log", d.readFile("r.log") + "x\r\n"); }},
+        {"file grown",
+         [](TMemoryProtocol&, testkit::TestDir& d) { d.writeFile("r.log", d.readFile("r.log") + "x\r\n"); }},
         {"file cut", [](TMemoryProtocol&, testkit::TestDir& d) { d.writeFile("r.log", "a"); }},
         {"file deleted", [](TMemoryProtocol&, testkit::TestDir& d) { fs::remove(d.host("r.log")); }},
-        {"file now a link", [](TMemoryProtocol&, testkit::TestDir& d) {
+        {"file now a link",
+         [](TMemoryProtocol&, testkit::TestDir& d) {
              d.writeFile("elsewhere", d.readFile("r.log"));
              fs::remove(d.host("r.log"));
              fs::create_symlink(d.host("elsewhere"), d.host("r.log"));
          }},
-        {"list cleared and refilled", [](TMemoryProtocol& l, testkit::TestDir&) {
+        {"list cleared and refilled",
+         [](TMemoryProtocol& l, testkit::TestDir&) {
              l.Clear();
              l.Append("one");
              l.Append("two");
@@ -210,7 +217,8 @@ TEST_F(Protokol, AnUnwritableLogKeepsTheLineAndReportsTheError) {
     TMemoryProtocol list;
     list.LogFile = "reindexer.log";
     dir.writeFile("reindexer.log", "old\r\n");
-    fs::permissions(dir.host("reindexer.log"), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+    fs::permissions(dir.host("reindexer.log"),
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
     EXPECT_THROW(pProtokolTyp(&list, "D", "Databáza", "", "", true), std::runtime_error);
     EXPECT_EQ(list.Lines(), std::vector<std::string>{"Databáza"});
@@ -230,11 +238,8 @@ TEST_F(Protokol, LogFileFormat) {
         std::vector<std::string> lines;
     };
     const Case cases[] = {
-        {"a\r\nb\r\n", {"a", "b"}},
-        {"a\r\nb", {"a", "b"}},  // no line break at the end
-        {"a\n\nb\r", {"a", "", "b"}},
-        {"\xE8\r\n", {"č"}},
-        {"", {}},
+        {"a\r\nb\r\n", {"a", "b"}},   {"a\r\nb", {"a", "b"}},  // no line break at the end
+        {"a\n\nb\r", {"a", "", "b"}}, {"\xE8\r\n", {"č"}},    {"", {}},
     };
     for (const auto& c : cases) {
         dir.writeFile("in.log", c.bytes);
@@ -298,7 +303,8 @@ TEST_F(Protokol, AWorkersCallRunsOnTheGuiThread) {
     gui.join();
     EXPECT_EQ(list.threads, (std::vector<std::thread::id>{guiId, guiId}));
     EXPECT_EQ(list.shown, 2);
-    EXPECT_EQ(dir.readFile("reindexer.log"), "Datab\xE1za COMMON\r\n" + fProtokolTypLine("T", "cis_fir", "", "Ok") + "\r\n");
+    EXPECT_EQ(dir.readFile("reindexer.log"),
+              "Datab\xE1za COMMON\r\n" + fProtokolTypLine("T", "cis_fir", "", "Ok") + "\r\n");
 }
 
 }  // namespace

@@ -3,9 +3,9 @@
 
 #include <filesystem>
 
-#include "reinstaller/uFirList.h"
-#include "platform/CodePage.h"
 #include "kit/TestDir.h"
+#include "platform/CodePage.h"
+#include "reinstaller/uFirList.h"
 
 using namespace reinstaller;
 
@@ -28,14 +28,13 @@ INSTANTIATE_TEST_SUITE_P(Names, IcoDirName,
                                          NameCase{"1234567Á", true},  // 8 characters, 9 bytes
                                          NameCase{"A1234567", false}, NameCase{"1234567", false},
                                          NameCase{"123456789", false}, NameCase{"COMMON", false},
-                                         NameCase{"DEFA", false}, NameCase{".1234567", false},
-                                         NameCase{"", false}));
+                                         NameCase{"DEFA", false}, NameCase{".1234567", false}, NameCase{"", false}));
 
 TEST(FirList, OrganisationDirectoriesInAscendingOrderWithTheirNames) {
     testkit::TestDir dir;
     dir.writeFile("D14/36000002/ucico.ini", plat::utf8ToCp1250("[OPTIONS]\r\nNaz=Obec Horná Ves\r\n"));
     dir.writeFile("D14/00000000/ucico.ini", "[INE]\r\nNaz=nie tento\r\n");  // key in another section
-    std::filesystem::create_directories(dir.host("D14/1234567A"));            // no ucico.ini
+    std::filesystem::create_directories(dir.host("D14/1234567A"));          // no ucico.ini
     std::filesystem::create_directories(dir.host("D14/COMMON"));
     std::filesystem::create_directories(dir.host("D14/1234567"));
     dir.writeFile("D14/12345678", "a file, not a directory");
@@ -45,9 +44,9 @@ TEST(FirList, OrganisationDirectoriesInAscendingOrderWithTheirNames) {
     int count = -1;
     const std::vector<std::string> lines = fFirList(dir.win("D14"), count);
     EXPECT_EQ(count, 3);
-    const std::vector<std::string> expected{"[Fir1]", "Ico=00000000", "Naz=",
-                                            "[Fir2]", "Ico=1234567A", "Naz=",
-                                            "[Fir3]", "Ico=36000002", "Naz=Obec Horná Ves"};
+    const std::vector<std::string> expected{
+        "[Fir1]",       "Ico=00000000",      "Naz=", "[Fir2]", "Ico=1234567A", "Naz=", "[Fir3]",
+        "Ico=36000002", "Naz=Obec Horná Ves"};
     EXPECT_EQ(lines, expected);
 }
 

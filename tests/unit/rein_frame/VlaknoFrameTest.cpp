@@ -7,12 +7,12 @@
 #include <memory>
 #include <stdexcept>
 
+#include "engine/AdsEngine.h"
+#include "kit/TestDir.h"
+#include "platform/FileSystem.h"
 #include "reinstaller/uData.h"
 #include "reinstaller/uRunParams.h"
 #include "reinstaller/uVlakno.h"
-#include "engine/AdsEngine.h"
-#include "platform/FileSystem.h"
-#include "kit/TestDir.h"
 #include "uFunkcie.h"
 
 using namespace reinstaller;

@@ -1,18 +1,18 @@
 // Finding organisation and year directories, and checking a dictionary before use.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "reindexer/uDiscovery.h"
-#include "platform/CodePage.h"
-#include "platform/Dialogs.h"
 #include "kit/DialogRecorder.h"
 #include "kit/TestDir.h"
+#include "platform/CodePage.h"
+#include "platform/Dialogs.h"
+#include "reindexer/uDiscovery.h"
 #include "uFunkcie.h"
 
 using namespace reindexer;
@@ -54,12 +54,12 @@ TEST_P(IcoDirectoryNames, QualifyByLengthAndCharacterCodeRange) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, IcoDirectoryNames,
-                         ::testing::Values(IcoCase{"COMMON", false}, IcoCase{"DEFA", false},
-                                           IcoCase{"1234567", false}, IcoCase{"123456789", false},
-                                           IcoCase{"00000000", true}, IcoCase{"99999999", true},
-                                           IcoCase{"1234567A", true}, IcoCase{"A1234567", false},
-                                           IcoCase{"9999999A", false}, IcoCase{"0000000-", false},
-                                           IcoCase{"1234567č", true}, IcoCase{"ROK-2015", false}));
+                         ::testing::Values(IcoCase{"COMMON", false}, IcoCase{"DEFA", false}, IcoCase{"1234567", false},
+                                           IcoCase{"123456789", false}, IcoCase{"00000000", true},
+                                           IcoCase{"99999999", true}, IcoCase{"1234567A", true},
+                                           IcoCase{"A1234567", false}, IcoCase{"9999999A", false},
+                                           IcoCase{"0000000-", false}, IcoCase{"1234567č", true},
+                                           IcoCase{"ROK-2015", false}));
 
 // Which names inside an organisation directory are years.
 struct RokCase {
@@ -92,10 +92,10 @@ TEST_F(Discovery, ListsOrganisationsAndTheirYearsInByteOrderOfTheNames) {
                           "1111111A/ROK-2013", "COMMON", "DEFA/ICO"})
         mkdir(d);
     file("11111111/ucico.ini", plat::utf8ToCp1250("[OPTIONS]\r\nNaz=Prvá firma s.r.o.\r\n"));
-    file("22222222/ucico.ini", "[OPTIONS]\r\nIco=22222222\r\n");   // no Naz
-    file("1111111A/ucico.ini", "[INE]\r\nNaz=Nie tu\r\n");          // Naz in another section
-    file("33333333");                                                 // a file, not a directory
-    file("11111111/ROK-2018");                                        // a file, not a directory
+    file("22222222/ucico.ini", "[OPTIONS]\r\nIco=22222222\r\n");  // no Naz
+    file("1111111A/ucico.ini", "[INE]\r\nNaz=Nie tu\r\n");        // Naz in another section
+    file("33333333");                                             // a file, not a directory
+    file("11111111/ROK-2018");                                    // a file, not a directory
     Lines ico{"stale line"}, rok{"stale line"};
     ASSERT_TRUE(fFindDatabases(datVer, ico, rok));
     EXPECT_EQ(ico, (Lines{"11111111 Prvá firma s.r.o.", "1111111A ", "22222222 "}));

@@ -8,15 +8,15 @@
 #include <vector>
 
 #include "ReindexFixture.h"
+#include "engine/AdsEngine.h"
+#include "kit/DialogRecorder.h"
+#include "kit/TestDir.h"
+#include "platform/Dialogs.h"
+#include "platform/FaultInjection.h"
 #include "reindexer/uData.h"
 #include "reindexer/uRunParams.h"
 #include "reindexer/uTables.h"
 #include "reindexer/uVlakno.h"
-#include "engine/AdsEngine.h"
-#include "platform/Dialogs.h"
-#include "platform/FaultInjection.h"
-#include "kit/DialogRecorder.h"
-#include "kit/TestDir.h"
 #include "uFunkcie.h"
 
 using namespace reindexer;
@@ -163,7 +163,8 @@ TEST_F(ReindexRun, IndexesOfAnotherCollationAreRepairedInAPartialRun) {
     Lines expected = expectedAll("Bez zmeny");
     for (std::string& line : expected) {
         for (const char* t : {"roz_zdr", "cis_fir"})
-            if (line == tableLine(t, "Bez zmeny", "   Ok")) line = tableLine(t, "Reindexovaný - oprava indexov", "   Ok");
+            if (line == tableLine(t, "Bez zmeny", "   Ok"))
+                line = tableLine(t, "Reindexovaný - oprava indexov", "   Ok");
     }
     // den_uct of the second year only: the line after "  Databáza ROK-2016".
     const auto year2 = std::find(expected.begin(), expected.end(), "  Databáza ROK-2016");
@@ -260,7 +261,8 @@ TEST_F(ReindexRun, MissingIndexFileWithoutCopiesIsATableError) {
     run();
     const std::string chyba = "Tabuľka " + adt("12345678") + "\\cis_obd neexistuje ! ";
     Lines lines = protocol.Lines();
-    EXPECT_NE(std::find(lines.begin(), lines.end(), tableLine("cis_obd", "NEPREVEDENÁ", "Chyba " + chyba)), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), tableLine("cis_obd", "NEPREVEDENÁ", "Chyba " + chyba)),
+              lines.end());
     EXPECT_EQ(dialogs.texts(), Lines{"POZOR !\r" + chyba});
     EXPECT_EQ(xNeuspesne, 1);
     EXPECT_FALSE(fs::exists(host("12345678/cis_obd.adi")));
@@ -283,7 +285,8 @@ TEST_F(ReindexRun, WithoutCopiesAMissingMemoFileOfCisImaIsATableError) {
     run();
     const std::string chyba = "Tabuľka " + adt("12345678") + "\\cis_ima neexistuje ! ";
     Lines lines = protocol.Lines();
-    EXPECT_NE(std::find(lines.begin(), lines.end(), tableLine("cis_ima", "NEPREVEDENÁ", "Chyba " + chyba)), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), tableLine("cis_ima", "NEPREVEDENÁ", "Chyba " + chyba)),
+              lines.end());
     EXPECT_EQ(dialogs.texts(), Lines{"POZOR !\r" + chyba});
 }
 
@@ -302,7 +305,8 @@ TEST_F(ReindexRun, UnwritableLogEndsTheWalkAtTheOuterGuardAndStillClosesTheWindo
     run();
     EXPECT_EQ(xNeuspesne, 1);
     ASSERT_EQ(dialogs.texts().size(), 1u);
-    EXPECT_EQ(dialogs.texts()[0].rfind("POZOR ! Neznáma chyba na začiatku reindexácie !\r\r", 0), 0u) << dialogs.texts()[0];
+    EXPECT_EQ(dialogs.texts()[0].rfind("POZOR ! Neznáma chyba na začiatku reindexácie !\r\r", 0), 0u)
+        << dialogs.texts()[0];
     EXPECT_EQ(view.closed, 1);
     EXPECT_EQ(view.events.back(), "close");
     EXPECT_FALSE(xSpustene);
@@ -383,4 +387,6 @@ TEST_P(ReindexFault, FailsTheTableAloneAndLosesNoRecord) {
 INSTANTIATE_TEST_SUITE_P(Cases, ReindexFault,
                          ::testing::Values(ReindexFaultCase{"write", plat::faults::Op::Write},
                                            ReindexFaultCase{"sync", plat::faults::Op::Sync}),
-                         [](const ::testing::TestParamInfo<ReindexFaultCase>& info) { return std::string(info.param.what); });
+                         [](const ::testing::TestParamInfo<ReindexFaultCase>& info) {
+                             return std::string(info.param.what);
+                         });

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "kit/TestDir.h"
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
-#include "kit/TestDir.h"
 #include "uFunkcie.h"
 
 namespace {
@@ -66,11 +66,16 @@ TEST_P(UcIcoIniCase, WritesTheNewKeys) {
 }
 
 const std::vector<Expect> kFixedValues = {
-    {"OPTIONS", "PokFin", "1"}, {"OPTIONS", "FapLik", "1"},
-    {"OPTIONS", "FavLik", "0"}, {"OPTIONS", "DopLik", "1"},
-    {"OPTIONS", "DovLik", "0"}, {"OPTIONS", "FapFin", "1"},
-    {"OPTIONS", "DopFin", "1"}, {"OPTIONS", "FapOk", "321"},
-    {"OPTIONS", "FavOk", "311,315555,318555"}, {"OPTIONS", "DopOk", "321,315555"},
+    {"OPTIONS", "PokFin", "1"},
+    {"OPTIONS", "FapLik", "1"},
+    {"OPTIONS", "FavLik", "0"},
+    {"OPTIONS", "DopLik", "1"},
+    {"OPTIONS", "DovLik", "0"},
+    {"OPTIONS", "FapFin", "1"},
+    {"OPTIONS", "DopFin", "1"},
+    {"OPTIONS", "FapOk", "321"},
+    {"OPTIONS", "FavOk", "311,315555,318555"},
+    {"OPTIONS", "DopOk", "321,315555"},
     {"OPTIONS", "DovOk", "311,315555,318555,325555"},
 };
 
@@ -79,8 +84,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         IniCase{"MissingKeysAreWrittenEmpty",
                 {"[OPTIONS]", "Dic=2020123456"},
-                {{"OPTIONS", "Dic", "2020123456"}, {"OPTIONS", "Tel", ""}, {"OPTIONS", "ObdLim", ""},
-                 {"UPOMIENKY", "UpoVec", ""}, {"INVENTAR", "InvVyt", ""}}},
+                {{"OPTIONS", "Dic", "2020123456"},
+                 {"OPTIONS", "Tel", ""},
+                 {"OPTIONS", "ObdLim", ""},
+                 {"UPOMIENKY", "UpoVec", ""},
+                 {"INVENTAR", "InvVyt", ""}}},
         IniCase{"ObdIsWrittenAsObc",
                 {"[OPTIONS]", "Obd=Košice - Staré Mesto"},
                 {{"OPTIONS", "Obc", "Košice - Staré Mesto"}, {"OPTIONS", "Obd", std::nullopt}}},
@@ -113,8 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
 // Binary keys: hexadecimal text, written back in upper case when it holds a whole byte.
 struct BinaryCase {
     const char* name;
-    std::optional<std::string> oldValue; // nullopt: the key is missing
-    std::optional<std::string> newValue; // nullopt: no key written
+    std::optional<std::string> oldValue;  // nullopt: the key is missing
+    std::optional<std::string> newValue;  // nullopt: no key written
 };
 
 void PrintTo(const BinaryCase& c, std::ostream* os) { *os << c.name; }
@@ -136,24 +144,23 @@ TEST_P(UcIcoIniBinary, UpoThAndInvTd) {
     checkKeys(dir.win("new/ucico.ini"), {{"UPOMIENKY", "UpoTh", c.newValue}, {"INVENTAR", "InvTd", c.newValue}});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, UcIcoIniBinary,
-    ::testing::Values(BinaryCase{"Missing", std::nullopt, std::nullopt},
-                      BinaryCase{"Empty", "", std::nullopt},
-                      BinaryCase{"OneCharacter", "a", std::nullopt},
-                      BinaryCase{"LowerCaseHex", "0a1bff", "0A1BFF"},
-                      BinaryCase{"UpperCaseHex", "C0FFEE", "C0FFEE"},
-                      BinaryCase{"NotHexCarriedUnchanged", "zz-top", "zz-top"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Values, UcIcoIniBinary,
+                         ::testing::Values(BinaryCase{"Missing", std::nullopt, std::nullopt},
+                                           BinaryCase{"Empty", "", std::nullopt},
+                                           BinaryCase{"OneCharacter", "a", std::nullopt},
+                                           BinaryCase{"LowerCaseHex", "0a1bff", "0A1BFF"},
+                                           BinaryCase{"UpperCaseHex", "C0FFEE", "C0FFEE"},
+                                           BinaryCase{"NotHexCarriedUnchanged", "zz-top", "zz-top"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Every key of OPTIONS in the order the new version's file lists them, the name after ObdLim.
 TEST(UcIcoIni, OptionsKeysInOrder) {
     testkit::TestDir dir;
-    const std::vector<std::string> copied = {"Dic", "Icd", "Uli", "Cis", "Psc", "Pst", "Typ", "Pfk", "Pfn",
-                                             "Sid", "Nac", "Tel", "Fax", "Ema", "Orz", "DanOk", "DanSu",
-                                             "DanAu", "PrgRox", "fSpl", "fOs1", "fTe1", "fOs2", "fTe2",
-                                             "fOs3", "fTe3", "FapSu", "FapAu", "FavSu", "FavAu", "DopSu",
-                                             "DopAu", "DovSu", "DovAu", "DcoDat", "ObdLim", "Naz"};
+    const std::vector<std::string> copied = {"Dic",   "Icd",   "Uli",    "Cis",    "Psc",   "Pst",   "Typ",   "Pfk",
+                                             "Pfn",   "Sid",   "Nac",    "Tel",    "Fax",   "Ema",   "Orz",   "DanOk",
+                                             "DanSu", "DanAu", "PrgRox", "fSpl",   "fOs1",  "fTe1",  "fOs2",  "fTe2",
+                                             "fOs3",  "fTe3",  "FapSu",  "FapAu",  "FavSu", "FavAu", "DopSu", "DopAu",
+                                             "DovSu", "DovAu", "DcoDat", "ObdLim", "Naz"};
     std::vector<std::string> old = {"[OPTIONS]", "Obd=o", "FinKox=2"};
     // Old keys in reverse order, so that the new order cannot come from the old file.
     for (auto it = copied.rbegin(); it != copied.rend(); ++it) old.push_back(*it + "=v" + *it);
@@ -162,15 +169,57 @@ TEST(UcIcoIni, OptionsKeysInOrder) {
 
     std::string msg;
     ASSERT_TRUE(fUcIcoIni(dir.win("ucico.ini"), dir.win("new/ucico.ini"), msg)) << msg;
-    const std::vector<std::string> expected = {
-        "Dic=vDic", "Icd=vIcd", "Obc=o", "Uli=vUli", "Cis=vCis", "Psc=vPsc", "Pst=vPst", "Typ=vTyp",
-        "Pfk=vPfk", "Pfn=vPfn", "Sid=vSid", "Nac=vNac", "Tel=vTel", "Fax=vFax", "Ema=vEma", "Orz=vOrz",
-        "DanOk=vDanOk", "DanSu=vDanSu", "DanAu=vDanAu", "PrgRox=vPrgRox", "fSpl=vfSpl", "fOs1=vfOs1",
-        "fTe1=vfTe1", "fOs2=vfOs2", "fTe2=vfTe2", "fOs3=vfOs3", "fTe3=vfTe3", "PokFin=1", "FapLik=1",
-        "FavLik=0", "DopLik=1", "DovLik=0", "FapFin=1", "FavFin=2", "DopFin=1", "DovFin=2", "FapOk=321",
-        "FapSu=vFapSu", "FapAu=vFapAu", "FavOk=311,315555,318555", "FavSu=vFavSu", "FavAu=vFavAu",
-        "DopOk=321,315555", "DopSu=vDopSu", "DopAu=vDopAu", "DovOk=311,315555,318555,325555",
-        "DovSu=vDovSu", "DovAu=vDovAu", "DcoDat=vDcoDat", "ObdLim=vObdLim", "Naz=vNaz"};
+    const std::vector<std::string> expected = {"Dic=vDic",
+                                               "Icd=vIcd",
+                                               "Obc=o",
+                                               "Uli=vUli",
+                                               "Cis=vCis",
+                                               "Psc=vPsc",
+                                               "Pst=vPst",
+                                               "Typ=vTyp",
+                                               "Pfk=vPfk",
+                                               "Pfn=vPfn",
+                                               "Sid=vSid",
+                                               "Nac=vNac",
+                                               "Tel=vTel",
+                                               "Fax=vFax",
+                                               "Ema=vEma",
+                                               "Orz=vOrz",
+                                               "DanOk=vDanOk",
+                                               "DanSu=vDanSu",
+                                               "DanAu=vDanAu",
+                                               "PrgRox=vPrgRox",
+                                               "fSpl=vfSpl",
+                                               "fOs1=vfOs1",
+                                               "fTe1=vfTe1",
+                                               "fOs2=vfOs2",
+                                               "fTe2=vfTe2",
+                                               "fOs3=vfOs3",
+                                               "fTe3=vfTe3",
+                                               "PokFin=1",
+                                               "FapLik=1",
+                                               "FavLik=0",
+                                               "DopLik=1",
+                                               "DovLik=0",
+                                               "FapFin=1",
+                                               "FavFin=2",
+                                               "DopFin=1",
+                                               "DovFin=2",
+                                               "FapOk=321",
+                                               "FapSu=vFapSu",
+                                               "FapAu=vFapAu",
+                                               "FavOk=311,315555,318555",
+                                               "FavSu=vFavSu",
+                                               "FavAu=vFavAu",
+                                               "DopOk=321,315555",
+                                               "DopSu=vDopSu",
+                                               "DopAu=vDopAu",
+                                               "DovOk=311,315555,318555,325555",
+                                               "DovSu=vDovSu",
+                                               "DovAu=vDovAu",
+                                               "DcoDat=vDcoDat",
+                                               "ObdLim=vObdLim",
+                                               "Naz=vNaz"};
     EXPECT_EQ(plat::IniFile(dir.win("new/ucico.ini")).readSectionValues("OPTIONS"), expected);
 }
 
@@ -201,12 +250,10 @@ TEST_P(UcIcoRokIniDcoPok, OrdinalRange) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, UcIcoRokIniDcoPok,
-                         ::testing::Values(DcoPokCase{std::nullopt, "31"}, DcoPokCase{"", "31"},
-                                           DcoPokCase{"30", "31"}, DcoPokCase{"50", "31"},
-                                           DcoPokCase{"31", "31"}, DcoPokCase{"45", "45"},
-                                           DcoPokCase{"49", "49"}, DcoPokCase{"4", "4"},
-                                           DcoPokCase{"310", "310"}, DcoPokCase{"491", "31"},
-                                           DcoPokCase{"3", "31"}, DcoPokCase{"áno", "31"}));
+                         ::testing::Values(DcoPokCase{std::nullopt, "31"}, DcoPokCase{"", "31"}, DcoPokCase{"30", "31"},
+                                           DcoPokCase{"50", "31"}, DcoPokCase{"31", "31"}, DcoPokCase{"45", "45"},
+                                           DcoPokCase{"49", "49"}, DcoPokCase{"4", "4"}, DcoPokCase{"310", "310"},
+                                           DcoPokCase{"491", "31"}, DcoPokCase{"3", "31"}, DcoPokCase{"áno", "31"}));
 
 // Outcomes that are not a plain migration, for both files.
 using TMigration = bool (*)(const std::string&, const std::string&, std::string&);
@@ -259,8 +306,8 @@ TEST_P(IniOutcome, NewFileThatCannotBeWritten) {
     // A directory in place of the new file: no write can succeed, whoever runs the test.
     std::filesystem::create_directories(dir.host(std::string("new/") + GetParam().fileName));
     std::string msg;
-    EXPECT_FALSE(GetParam().migrate(dir.win(GetParam().fileName), dir.win(std::string("new/") + GetParam().fileName),
-                                    msg));
+    EXPECT_FALSE(
+        GetParam().migrate(dir.win(GetParam().fileName), dir.win(std::string("new/") + GetParam().fileName), msg));
     EXPECT_NE(msg.find(GetParam().fileName), std::string::npos) << "the message names the file: " << msg;
 }
 

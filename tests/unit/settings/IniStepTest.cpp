@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "reinstaller/uVlakno.h"
 #include "kit/TestDir.h"
+#include "reinstaller/uVlakno.h"
 
 using namespace reinstaller;
 
@@ -43,7 +43,7 @@ struct StepCase {
     const char* fileName;
     bool oldExists;
     bool newWritable;
-    const char* line; // the completed protocol line, or its beginning for a failure
+    const char* line;  // the completed protocol line, or its beginning for a failure
     bool failed;
 };
 
@@ -87,19 +87,18 @@ TEST_P(IniStep, ProtocolLineCountsAndLabel) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, IniStep,
-    ::testing::Values(
-        StepCase{"UcIcoMigrated", &TVlakno::pReinData_UcIcoIni, "ucico.ini", true, true,
-                 "  ucico   .ini ...     1 zaz =>  ucico   .ini ...     1 zaz     Ok", false},
-        StepCase{"UcIcoOldMissing", &TVlakno::pReinData_UcIcoIni, "ucico.ini", false, true,
-                 "  ucico   .ini ...     1 zaz =>  ucico   .ini ...     1 zaz     Ok", false},
-        StepCase{"UcIcoNotWritable", &TVlakno::pReinData_UcIcoIni, "ucico.ini", true, false,
-                 "  ucico   .ini ...     1 zaz =>  ucico   .ini ...     0 zaz  Chyba ", true},
-        StepCase{"UcIcoRokMigrated", &TVlakno::pReinData_UcIcoRokIni, "ucicorok.ini", true, true,
-                 "  ucicorok.ini ...     1 zaz =>  ucicorok.ini ...     1 zaz     Ok", false},
-        StepCase{"UcIcoRokOldMissing", &TVlakno::pReinData_UcIcoRokIni, "ucicorok.ini", false, true,
-                 "  ucicorok.ini ...     1 zaz =>  ucicorok.ini ...     1 zaz     Ok", false},
-        StepCase{"UcIcoRokNotWritable", &TVlakno::pReinData_UcIcoRokIni, "ucicorok.ini", true, false,
-                 "  ucicorok.ini ...     1 zaz =>  ucicorok.ini ...     0 zaz  Chyba ", true}),
+    ::testing::Values(StepCase{"UcIcoMigrated", &TVlakno::pReinData_UcIcoIni, "ucico.ini", true, true,
+                               "  ucico   .ini ...     1 zaz =>  ucico   .ini ...     1 zaz     Ok", false},
+                      StepCase{"UcIcoOldMissing", &TVlakno::pReinData_UcIcoIni, "ucico.ini", false, true,
+                               "  ucico   .ini ...     1 zaz =>  ucico   .ini ...     1 zaz     Ok", false},
+                      StepCase{"UcIcoNotWritable", &TVlakno::pReinData_UcIcoIni, "ucico.ini", true, false,
+                               "  ucico   .ini ...     1 zaz =>  ucico   .ini ...     0 zaz  Chyba ", true},
+                      StepCase{"UcIcoRokMigrated", &TVlakno::pReinData_UcIcoRokIni, "ucicorok.ini", true, true,
+                               "  ucicorok.ini ...     1 zaz =>  ucicorok.ini ...     1 zaz     Ok", false},
+                      StepCase{"UcIcoRokOldMissing", &TVlakno::pReinData_UcIcoRokIni, "ucicorok.ini", false, true,
+                               "  ucicorok.ini ...     1 zaz =>  ucicorok.ini ...     1 zaz     Ok", false},
+                      StepCase{"UcIcoRokNotWritable", &TVlakno::pReinData_UcIcoRokIni, "ucicorok.ini", true, false,
+                               "  ucicorok.ini ...     1 zaz =>  ucicorok.ini ...     0 zaz  Chyba ", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

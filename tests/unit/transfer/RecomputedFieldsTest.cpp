@@ -12,14 +12,15 @@ namespace {
 struct InvoiceLine {
     const char* what;
     const char* fak;
-    const char* headerIcd;   // Icd of the invoice header (fak_evi)
-    const char* firmIcd;     // Icd of the firm in the register, nullptr: firm not registered
+    const char* headerIcd;  // Icd of the invoice header (fak_evi)
+    const char* firmIcd;    // Icd of the firm in the register, nullptr: firm not registered
     double dph;
     const char* expected;
 };
 
 // Every line comes from its own invoice; the old Vyk1 is never kept.
 const InvoiceLine kLines[] = {
+    // clang-format off
     {"foreign partner",                   "FaP", "CZ12345678",   nullptr,        21.0, "B1"},
     {"domestic long VAT number",          "FaP", "SK2020123456", nullptr,        20.0, "B2"},
     {"VAT number exactly SK",             "FaP", "SK",           nullptr,        20.0, ""},
@@ -31,6 +32,7 @@ const InvoiceLine kLines[] = {
     {"registered firm, empty number",     "FaP", "CZ12345678",   "",             20.0, "B1"},
     {"kind in lower case is asked for",   "fap", "CZ12345678",   nullptr,        20.0, ""},
     {"credit note gets no code",          "DoP", "CZ12345678",   nullptr,        20.0, ""},
+    // clang-format on
 };
 
 using FakPoh = TransferFixture;
@@ -38,8 +40,8 @@ using FakPoh = TransferFixture;
 TEST_F(FakPoh, SectionCodeFollowsThePartnerOfEachLine) {
     makeTable("OLD", "cis_fir", {chr("Ico", 8), chr("Icd", 14), chr("Dic", 12)});
     makeTable("OLD/ROK", "fak_evi", {chr("Fak", 3), chr("Dok", 10), chr("Ico", 8), chr("Icd", 14), chr("Dic", 12)});
-    const std::vector<TAdsFieldDef> poh = {chr("Fak", 3), chr("Dok", 10), num("Por"), num("dSad"), bcd("Dph"),
-                                           chr("Vyk1", 2)};
+    const std::vector<TAdsFieldDef> poh = {chr("Fak", 3), chr("Dok", 10), num("Por"),
+                                           num("dSad"),   bcd("Dph"),     chr("Vyk1", 2)};
     makeTable("OLD/ROK", "fak_poh", poh);
     makeTable("DEFA", "fak_poh", poh);
 
@@ -66,8 +68,8 @@ TEST_F(FakPoh, SectionCodeFollowsThePartnerOfEachLine) {
 // A partner that cannot be read (here: the old year has no invoice headers) gives no section,
 // silently: the lookup's failure is no error of the transfer.
 TEST_F(FakPoh, LineWhosePartnerCannotBeReadGetsNoSection) {
-    const std::vector<TAdsFieldDef> poh = {chr("Fak", 3), chr("Dok", 10), num("Por"), num("dSad"), bcd("Dph"),
-                                           chr("Vyk1", 2)};
+    const std::vector<TAdsFieldDef> poh = {chr("Fak", 3), chr("Dok", 10), num("Por"),
+                                           num("dSad"),   bcd("Dph"),     chr("Vyk1", 2)};
     makeTable("OLD/ROK", "fak_poh", poh);
     makeTable("DEFA", "fak_poh", poh);
     fill(conRokOld, "fak_poh", {{txt("FaP"), txt("1"), int64(1), int64(20), 20.0, txt("B1")}});

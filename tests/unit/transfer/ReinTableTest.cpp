@@ -41,11 +41,12 @@ TEST_F(ReinTable, EmptyOldTableEmptiesTheNewTableAndSucceeds) {
 TEST_F(ReinTable, TakesValuesOverByNameAndDropsFieldsTheNewTableLacks) {
     makeTable("DEFA", "cis_ban", {chr("Ban", 4), num("Poc"), memo("Naz"), dbl("Suma"), date("Dat")});
     makeTable("OLD", "cis_ban", {chr("BAN", 4), chr("Naz", 20), num("Poc"), dbl("Suma"), date("Dat"), chr("Zrus", 5)});
-    fill(conIcoOld, "cis_ban", {
-        {txt("0200"), txt("Banka  "), int64(7), 2.5, txt("2024-01-31"), txt("x")},
-        {txt("0900"), kNull, kNull, kNull, kNull, kNull},
-        {txt("1100"), txt("  s medzerou"), int64(0), 0.0, kNull, kNull},
-    });
+    fill(conIcoOld, "cis_ban",
+         {
+             {txt("0200"), txt("Banka  "), int64(7), 2.5, txt("2024-01-31"), txt("x")},
+             {txt("0900"), kNull, kNull, kNull, kNull, kNull},
+             {txt("1100"), txt("  s medzerou"), int64(0), 0.0, kNull, kNull},
+         });
 
     EXPECT_TRUE(transfer(conIcoOld, "  cis_ban ", "cis_ban  ", "im")) << msg;
     EXPECT_EQ(srcRec, 3);
@@ -74,13 +75,14 @@ TEST_F(ReinTable, NewFieldWithoutRuleFailsTheTableButCopiesEveryRecord) {
 TEST_F(ReinTable, RecordAFieldRefusesStopsTheLoopAndKeepsTheRecordsBefore) {
     makeTable("DEFA", "cis_ban", {chr("Ban", 4), num("Poc")});
     makeTable("OLD", "cis_ban", {chr("Ban", 4), chr("Poc", 5)});
-    fill(conIcoOld, "cis_ban", {{txt("0100"), txt("10")}, {txt("0200"), txt("20")}, {txt("0300"), txt("abc")},
-                                {txt("0400"), txt("40")}});
+    fill(conIcoOld, "cis_ban",
+         {{txt("0100"), txt("10")}, {txt("0200"), txt("20")}, {txt("0300"), txt("abc")}, {txt("0400"), txt("40")}});
 
     EXPECT_FALSE(transfer(conIcoOld, "cis_ban", "cis_ban", "i"));
     EXPECT_EQ(srcRec, 4);
     EXPECT_EQ(desRec, 2);
-    const std::string head = "Chyba pri prevode do tabuľky " + dir.win(newRel) + "\\cis_ban !!!\r(pravdepodobne údaj Poc)\r\r";
+    const std::string head =
+        "Chyba pri prevode do tabuľky " + dir.win(newRel) + "\\cis_ban !!!\r(pravdepodobne údaj Poc)\r\r";
     EXPECT_EQ(msg.substr(0, head.size()), head) << msg;
     EXPECT_GT(msg.size(), head.size()) << "the engine's reason follows";
     EXPECT_EQ(readText(conNew, "cis_ban", "Ban"), (std::vector<std::string>{"0100", "0200"}));
@@ -91,7 +93,7 @@ struct FailureCase {
     bool templateMissing;
     bool oldDisconnected;
     bool newDisconnected;
-    const char* message; // %OLD% = old dictionary, %NEW% = new dictionary, %DEFA% = template directory
+    const char* message;  // %OLD% = old dictionary, %NEW% = new dictionary, %DEFA% = template directory
 };
 
 class ReinTableFailure : public TransferFixture, public testing::WithParamInterface<FailureCase> {};
@@ -121,15 +123,16 @@ TEST_P(ReinTableFailure, ReportsTheReasonAndLeavesTheOldRecordsAlone) {
     EXPECT_EQ(readText(conIcoOld, "cis_ban", "Naz"), std::vector<std::string>{"A"});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Causes, ReinTableFailure,
-    testing::Values(
-        FailureCase{"template missing", true, false, false, "Chyba pri kopírovaní default súboru %DEFA%\\cis_ban.adt !"},
-        FailureCase{"old database not connected", false, true, false,
-                    "Pripojenie na databázu zdrojovej tabuľky %OLD% neexistuje !"},
-        FailureCase{"new database not connected", false, false, true,
-                    "Pripojenie na databázu cieľovej tabuľky %NEW% neexistuje !"}),
-    [](const testing::TestParamInfo<FailureCase>& info) { return "case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Causes, ReinTableFailure,
+                         testing::Values(FailureCase{"template missing", true, false, false,
+                                                     "Chyba pri kopírovaní default súboru %DEFA%\\cis_ban.adt !"},
+                                         FailureCase{"old database not connected", false, true, false,
+                                                     "Pripojenie na databázu zdrojovej tabuľky %OLD% neexistuje !"},
+                                         FailureCase{"new database not connected", false, false, true,
+                                                     "Pripojenie na databázu cieľovej tabuľky %NEW% neexistuje !"}),
+                         [](const testing::TestParamInfo<FailureCase>& info) {
+                             return "case" + std::to_string(info.index);
+                         });
 
 // A damaged old table fails its check; the file is left exactly as it was.
 TEST_F(ReinTable, DamagedOldTableFailsItsCheckAndStaysUntouched) {
@@ -155,7 +158,8 @@ TEST_F(ReinTable, RozOsuKeepsOnlyRecordsWhoseIdTheOldBudgetOutlineHas) {
     const std::vector<TAdsFieldDef> osu = {num("Id"), chr("Naz", 20)};
     makeTable("DEFA", "roz_osu", osu);
     makeTable("OLD/ROK", "roz_osu", osu);
-    fill(conRokOld, "roz_osu", {{int64(1), txt("a")}, {int64(2), txt("b")}, {int64(3), txt("c")}, {int64(4), txt("d")}});
+    fill(conRokOld, "roz_osu",
+         {{int64(1), txt("a")}, {int64(2), txt("b")}, {int64(3), txt("c")}, {int64(4), txt("d")}});
 
     EXPECT_TRUE(transfer(conRokOld, "roz_osu", "roz_osu", "i")) << msg;
     EXPECT_EQ(srcRec, 2);  // lowered by the records left out, so no shortfall
@@ -187,11 +191,12 @@ class CisFir : public TransferFixture {
 protected:
     CisFir() {
         makeTable("OLD", "cis_fir", kFirOld);
-        fill(conIcoOld, "cis_fir", {
-            {txt("00111111"), txt("Alfa"), txt("0200"), txt("123"), txt("SK3102000000000000000123")},
-            {txt("00222222"), txt("Beta"), kNull, kNull, kNull},
-            {txt("00333333"), txt("Gama"), txt("0900"), txt("456"), txt("SK5609000000000000000456")},
-        });
+        fill(conIcoOld, "cis_fir",
+             {
+                 {txt("00111111"), txt("Alfa"), txt("0200"), txt("123"), txt("SK3102000000000000000123")},
+                 {txt("00222222"), txt("Beta"), kNull, kNull, kNull},
+                 {txt("00333333"), txt("Gama"), txt("0900"), txt("456"), txt("SK5609000000000000000456")},
+             });
         makeTable("DEFA", "cis_fir", {chr("Ico", 8), chr("Naz", 30)});
         makeTable("DEFA", "cis_fiu", {chr("Ico", 8), num("Por"), chr("bIba", 34), chr("bDef", 1)});
     }
@@ -221,14 +226,15 @@ TEST_F(ReinTable, FakEviGetsTheIbanOfItsFirm) {
     fill(conIcoOld, "cis_fir", {{txt("00111111"), txt("Alfa"), kNull, kNull, txt("SK3102000000000000000123")}});
     // The invoice's Ico is wider than the firm's: it is asked for with its filling blanks.
     makeTable("OLD/ROK", "fak_evi", {chr("Fak", 3), chr("Dok", 10), chr("Ico", 12)});
-    fill(conRokOld, "fak_evi", {{txt("FaP"), txt("1"), txt("00111111")}, {txt("FaP"), txt("2"), txt("00999999")},
-                                {txt("FaV"), txt("3"), kNull}});
+    fill(conRokOld, "fak_evi",
+         {{txt("FaP"), txt("1"), txt("00111111")},
+          {txt("FaP"), txt("2"), txt("00999999")},
+          {txt("FaV"), txt("3"), kNull}});
     makeTable("DEFA", "fak_evi", {chr("Fak", 3), chr("Dok", 10), chr("Ico", 12), chr("bIba", 34), chr("LikPot", 1)});
 
     EXPECT_TRUE(transfer(conRokOld, "fak_evi", "fak_evi", "i")) << msg;
     EXPECT_EQ(desRec, 3);
-    EXPECT_EQ(readText(conNew, "fak_evi", "bIba"),
-              (std::vector<std::string>{"SK3102000000000000000123", "", ""}));
+    EXPECT_EQ(readText(conNew, "fak_evi", "bIba"), (std::vector<std::string>{"SK3102000000000000000123", "", ""}));
     EXPECT_EQ(readText(conNew, "fak_evi", "LikPot"), (std::vector<std::string>{"", "", ""}));
     EXPECT_TRUE(dialogs.shown().empty());
 }

@@ -34,9 +34,9 @@ std::map<std::string, std::string> contentOf(const std::filesystem::path& root) 
 struct FaultCase {
     const char* what;
     faults::Op op;
-    const char* pathPart; // relative to the test directory
-    bool atEnd;           // the file itself, not a temporary file or journal named after it
-    const char* message;  // the start of the status after "Chyba "; "" when the engine words it
+    const char* pathPart;  // relative to the test directory
+    bool atEnd;            // the file itself, not a temporary file or journal named after it
+    const char* message;   // the start of the status after "Chyba "; "" when the engine words it
 };
 
 class TransferFault : public TransferFixture, public testing::WithParamInterface<FaultCase> {
@@ -62,7 +62,7 @@ TEST_P(TransferFault, FailsTheStepWithOneErrorAndKeepsTheOldData) {
     makeTable("OLD", "cis_str", fields);
     fill(conIcoOld, "cis_str", {{txt("S1"), txt("Prvé")}, {txt("S2"), txt("Druhé")}, {txt("S3"), txt("Tretie")}});
     makeTable("DEFA", "cis_str", fields);
-    conIcoOld.Disconnect(); // the old files are complete on disk, as a run finds them
+    conIcoOld.Disconnect();  // the old files are complete on disk, as a run finds them
     conIcoOld.Connect();
     const auto oldBefore = contentOf(dir.host("OLD"));
 
@@ -89,15 +89,15 @@ TEST_P(TransferFault, FailsTheStepWithOneErrorAndKeepsTheOldData) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TransferFault,
-    testing::Values(
-        FaultCase{"template not readable", faults::Op::Open, "DEFA/cis_str.adt", false, "Chyba pri kopírovaní default súboru"},
-        FaultCase{"template copy not put into place", faults::Op::Rename, "NEW/cis_str.adt", true,
-                  "Chyba pri kopírovaní default súboru"},
-        FaultCase{"template copy not written", faults::Op::Write, "NEW/cis_str.adt.~tmp", false,
-                  "Chyba pri kopírovaní default súboru"},
-        FaultCase{"new table not writable", faults::Op::Write, "NEW/cis_str.adt", true, ""},
-        FaultCase{"new table not synced", faults::Op::Sync, "NEW/cis_str.adt", true, ""},
-        FaultCase{"old table cannot be opened", faults::Op::Open, "OLD/cis_str.adt", false, ""}),
+    testing::Values(FaultCase{"template not readable", faults::Op::Open, "DEFA/cis_str.adt", false,
+                              "Chyba pri kopírovaní default súboru"},
+                    FaultCase{"template copy not put into place", faults::Op::Rename, "NEW/cis_str.adt", true,
+                              "Chyba pri kopírovaní default súboru"},
+                    FaultCase{"template copy not written", faults::Op::Write, "NEW/cis_str.adt.~tmp", false,
+                              "Chyba pri kopírovaní default súboru"},
+                    FaultCase{"new table not writable", faults::Op::Write, "NEW/cis_str.adt", true, ""},
+                    FaultCase{"new table not synced", faults::Op::Sync, "NEW/cis_str.adt", true, ""},
+                    FaultCase{"old table cannot be opened", faults::Op::Open, "OLD/cis_str.adt", false, ""}),
     [](const testing::TestParamInfo<FaultCase>& info) { return "case" + std::to_string(info.index); });
 
 }  // namespace

@@ -103,8 +103,8 @@ std::vector<std::string> TransferFixture::readText(TAdsConnection& con, const st
 
 bool TransferFixture::transfer(TAdsConnection& from, const std::string& subO, const std::string& subN,
                                const std::string& ext) {
-    const bool ok = fReinTable(dir.win("DEFA"), conNew.DatabaseDirectory(), from, tabOld, subO, conNew, tabNew,
-                               subN, ext, srcRec, desRec, msg, lookup);
+    const bool ok = fReinTable(dir.win("DEFA"), conNew.DatabaseDirectory(), from, tabOld, subO, conNew, tabNew, subN,
+                               ext, srcRec, desRec, msg, lookup);
     EXPECT_EQ(ok, msg.empty()) << msg;
     EXPECT_FALSE(tabOld.Active()) << "old table left open";
     EXPECT_FALSE(tabNew.Active()) << "new table left open";

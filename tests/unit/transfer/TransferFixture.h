@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "engine/AdsEngine.h"
-#include "platform/Dialogs.h"
 #include "kit/DialogRecorder.h"
 #include "kit/TestDir.h"
+#include "platform/Dialogs.h"
 #include "uFunkcie.h"
 
 namespace transfer_test {
@@ -50,7 +50,7 @@ protected:
     std::string newRel;  // "NEW\<id>"
     TAdsConnection conIcoOld, conRokOld, conNew;
     TAdsTable tabOld, tabNew;
-    TLookupConnections lookup{&conIcoOld, &conRokOld}; // what the transfer's lookups query
+    TLookupConnections lookup{&conIcoOld, &conRokOld};  // what the transfer's lookups query
     int srcRec = -1, desRec = -1;
     std::string msg;
     testkit::DialogRecorder dialogs;

@@ -72,13 +72,14 @@ protected:
 
 TEST_F(TransferSteps, ReinDataExtraFromCisFirIntoCisFiuNamesBothTables) {
     makeTable("OLD", "cis_fir", kFir);
-    fill(conIcoOld, "cis_fir", {{txt("1"), txt("A"), txt("SK1")}, {txt("2"), txt("B"), kNull}, {txt("3"), txt("C"), txt("SK3")}});
+    fill(conIcoOld, "cis_fir",
+         {{txt("1"), txt("A"), txt("SK1")}, {txt("2"), txt("B"), kNull}, {txt("3"), txt("C"), txt("SK3")}});
     makeTable("DEFA", "cis_fiu", {chr("Ico", 8), num("Por"), chr("bIba", 34), chr("bDef", 1)});
 
-    worker.pReinDataExtra(conIcoOld, conNew, dir.win("DEFA"), "cis_fir", "cis_fiu", "i", "Databáza 12345678", errors, desRec);
+    worker.pReinDataExtra(conIcoOld, conNew, dir.win("DEFA"), "cis_fir", "cis_fiu", "i", "Databáza 12345678", errors,
+                          desRec);
 
-    expectStep("  cis_fiu .adt ...",
-               "  cis_fir .adt ...     2 zaz =>  cis_fiu .adt ...     2 zaz     Ok",
+    expectStep("  cis_fiu .adt ...", "  cis_fir .adt ...     2 zaz =>  cis_fiu .adt ...     2 zaz     Ok",
                "Databáza 12345678 / Súbor cis_fiu.adt");
     EXPECT_EQ(errors, 5);
     EXPECT_EQ(desRec, 2);
@@ -102,10 +103,11 @@ TEST_F(TransferSteps, ReinDataExtraThatFailsCountsOneErrorWithTheMessage) {
 
     worker.pReinDataExtra(conIcoOld, conNew, dir.win("DEFA"), "cis_str", "cis_str", "i", "Databáza X", errors, desRec);
 
-    expectStep("  cis_str .adt ...",
-               "  cis_str .adt ...     0 zaz =>  cis_str .adt ...     0 zaz  Chyba Chyba pri kopírovaní default súboru " +
-                   dir.win("DEFA") + "\\cis_str.adt !",
-               "Databáza X / Súbor cis_str.adt");
+    expectStep(
+        "  cis_str .adt ...",
+        "  cis_str .adt ...     0 zaz =>  cis_str .adt ...     0 zaz  Chyba Chyba pri kopírovaní default súboru " +
+            dir.win("DEFA") + "\\cis_str.adt !",
+        "Databáza X / Súbor cis_str.adt");
     EXPECT_EQ(errors, 6);
 }
 
@@ -147,8 +149,7 @@ TEST_F(TransferSteps, CopyDefaAdtWithMemoCopiesTableAndMemoOnly) {
 
     worker.pCopyDefaAdt(conNew, dir.win("DEFA"), dir.win(newRel), "cis_ima", "", "m", "Databáza X", errors);
 
-    expectStep("  cis_ima .adt ...     x zaz =>",
-               "  cis_ima .adt ...   DEFAULT =>  cis_ima .adt ...               Ok",
+    expectStep("  cis_ima .adt ...     x zaz =>", "  cis_ima .adt ...   DEFAULT =>  cis_ima .adt ...               Ok",
                "Databáza X / Súbor cis_ima.adt");
     EXPECT_EQ(errors, 5);
     EXPECT_TRUE(std::filesystem::exists(dir.host(newRel + "/cis_ima.adt")));
@@ -160,10 +161,11 @@ TEST_F(TransferSteps, CopyDefaAdtWithMemoCopiesTableAndMemoOnly) {
 TEST_F(TransferSteps, CopyDefaAdtWithoutTemplateReportsTheCopy) {
     worker.pCopyDefaAdt(conNew, dir.win("DEFA"), dir.win(newRel), "dco_log", "", "i", "Databáza X", errors);
 
-    expectStep("  dco_log .adt ...     x zaz =>",
-               "  dco_log .adt ...   DEFAULT =>  dco_log .adt ...            Chyba Chyba pri kopírovaní default súboru " +
-                   dir.win("DEFA") + "\\dco_log.adt !",
-               "Databáza X / Súbor dco_log.adt");
+    expectStep(
+        "  dco_log .adt ...     x zaz =>",
+        "  dco_log .adt ...   DEFAULT =>  dco_log .adt ...            Chyba Chyba pri kopírovaní default súboru " +
+            dir.win("DEFA") + "\\dco_log.adt !",
+        "Databáza X / Súbor dco_log.adt");
     EXPECT_EQ(errors, 6);
 }
 
@@ -182,10 +184,10 @@ TEST_F(TransferSteps, CopyDefaAdtIntoAnotherDirectoryThanTheDatabaseMisses) {
 
 struct FileCopyCase {
     const char* what;
-    const char* ext;         // as the plan passes it
+    const char* ext;  // as the plan passes it
     bool sourceExists;
     bool targetDirExists;
-    const char* counts;      // "<src>/<des>"
+    const char* counts;  // "<src>/<des>"
     bool fails;
 };
 
@@ -210,21 +212,21 @@ TEST_P(DataCopy, CopiesTheOldFileUnderTheLowerCaseExtension) {
     EXPECT_EQ(std::filesystem::exists(dir.host(target + "/fin_kon.txt")), des == "1");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DataCopy,
-    testing::Values(FileCopyCase{"old file copied", "txt", true, true, "1/1", false},
-                    FileCopyCase{"upper-case extension", "TXT", true, true, "1/1", false},
-                    FileCopyCase{"old file missing is no error", "txt", false, true, "0/0", false},
-                    FileCopyCase{"copy refused", "txt", true, false, "1/0", true}),
-    [](const testing::TestParamInfo<FileCopyCase>& info) { return "case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Cases, DataCopy,
+                         testing::Values(FileCopyCase{"old file copied", "txt", true, true, "1/1", false},
+                                         FileCopyCase{"upper-case extension", "TXT", true, true, "1/1", false},
+                                         FileCopyCase{"old file missing is no error", "txt", false, true, "0/0", false},
+                                         FileCopyCase{"copy refused", "txt", true, false, "1/0", true}),
+                         [](const testing::TestParamInfo<FileCopyCase>& info) {
+                             return "case" + std::to_string(info.index);
+                         });
 
 TEST_F(TransferSteps, CopyDefaTxtCopiesTheTemplateFile) {
     dir.writeFile("DEFA/akt_cis.inf", "[A]\r\n");
 
     worker.pCopyDefaTxt(dir.win("DEFA"), dir.win(newRel), "akt_cis", "", "inf", "Databáza SPOLOČNÁ", errors);
 
-    expectStep("  akt_cis .inf ...     1 zaz =>",
-               "  akt_cis .inf ...   DEFAULT =>  akt_cis .inf ...               Ok",
+    expectStep("  akt_cis .inf ...     1 zaz =>", "  akt_cis .inf ...   DEFAULT =>  akt_cis .inf ...               Ok",
                "Databáza SPOLOČNÁ / Súbor akt_cis.inf");
     EXPECT_EQ(errors, 5);
     EXPECT_EQ(dir.readFile(newRel + "/akt_cis.inf"), "[A]\r\n");
@@ -233,10 +235,11 @@ TEST_F(TransferSteps, CopyDefaTxtCopiesTheTemplateFile) {
 TEST_F(TransferSteps, CopyDefaTxtWithoutTemplateCountsAnError) {
     worker.pCopyDefaTxt(dir.win("DEFA"), dir.win(newRel), "akt_cis", "", "inf", "Databáza SPOLOČNÁ", errors);
 
-    expectStep("  akt_cis .inf ...     1 zaz =>",
-               "  akt_cis .inf ...   DEFAULT =>  akt_cis .inf ...            Chyba Chyba pri kopírovaní default súboru " +
-                   dir.win("DEFA") + "\\akt_cis.inf !",
-               "Databáza SPOLOČNÁ / Súbor akt_cis.inf");
+    expectStep(
+        "  akt_cis .inf ...     1 zaz =>",
+        "  akt_cis .inf ...   DEFAULT =>  akt_cis .inf ...            Chyba Chyba pri kopírovaní default súboru " +
+            dir.win("DEFA") + "\\akt_cis.inf !",
+        "Databáza SPOLOČNÁ / Súbor akt_cis.inf");
     EXPECT_EQ(errors, 6);
 }
 

@@ -48,8 +48,8 @@ TEST_F(Udrzba, RefusedRepairStopsTheWalk) {
     EXPECT_TRUE(isNumberedError(msg, " pri oprave položiek v denníkoch! ") ||
                 msg.rfind("Chyba indexov pri oprave položiek v denníkoch! ", 0) == 0)
         << msg;
-    EXPECT_EQ(found, 3);    // the moved group and the refused one
-    EXPECT_EQ(repaired, 1); // only the moved group
+    EXPECT_EQ(found, 3);     // the moved group and the refused one
+    EXPECT_EQ(repaired, 1);  // only the moved group
     EXPECT_EQ(udrzba::readJournal(con, "den_uct"),
               (std::vector<Row>{{"2016", "AA", "1", 1, 1}, {"2015", "BA", "7", 1, 2}, {"2015", "BC", "3", 1, 3}}));
     EXPECT_EQ(udrzba::readJournal(con, "den_roz"), roz);
@@ -94,9 +94,9 @@ TEST_F(Udrzba, DenDokCountCountsBothJournals) {
         const char *rok, *den, *dok;
         int dok2, count;
     } cases[] = {
-        {"2016", "BA", "1", 3, 3}, {"2016", "BA", "1", 4, 1}, {"2016", "BA", "1", 5, 0},
-        {"2015", "BA", "1", 3, 1}, {"", "BA", "1", 3, 1},     {"2016", "BA", "2", 3, 0},
-        {"2016", "BA ", "1", 3, 3}, // trailing blanks do not matter in fixed-width text
+        {"2016", "BA", "1", 3, 3},          {"2016", "BA", "1", 4, 1}, {"2016", "BA", "1", 5, 0},
+        {"2015", "BA", "1", 3, 1},          {"", "BA", "1", 3, 1},     {"2016", "BA", "2", 3, 0},
+        {"2016", "BA ", "1", 3, 3},  // trailing blanks do not matter in fixed-width text
         {"2016", "' OR 1=1 --", "1", 3, 0},
     };
     for (const auto& c : cases) {

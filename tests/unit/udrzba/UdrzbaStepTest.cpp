@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "YearDb.h"
-#include "reinstaller/uVlakno.h"
 #include "kit/TestDir.h"
+#include "reinstaller/uVlakno.h"
 
 using namespace reinstaller;
 
@@ -86,8 +86,8 @@ TEST_F(UdrzbaStep, RepairedGroups) {
 }
 
 TEST_F(UdrzbaStep, RefusedRepair) {
-    run({{"2014", "AA", "1", 1, 1}, {"2015", "BA", "7", 1, 2}},
-        {{"2016", "BB", "7", 1, 3}, {"2015", "BA", "7", 1, 4}}, {true, {"Rok", "Dok"}});
+    run({{"2014", "AA", "1", 1, 1}, {"2015", "BA", "7", 1, 2}}, {{"2016", "BB", "7", 1, 3}, {"2015", "BA", "7", 1, 4}},
+        {true, {"Rok", "Dok"}});
     expectFrame();
     const std::string head = "  Údržba 2016  ...     3 zaz =>      opravené ...     1 zaz  Chyba Chyba ";
     EXPECT_EQ(protocol.Line(0).rfind(head, 0), 0u) << protocol.Line(0);

@@ -12,11 +12,8 @@ namespace udrzba {
 namespace {
 
 const std::vector<TAdsFieldDef> kJournalFields = {
-    {"Rok", TFieldType::ftString, 4, 0},
-    {"Den", TFieldType::ftString, 4, 0},
-    {"Dok", TFieldType::ftString, 10, 0},
-    {"Dok2", TFieldType::ftInteger, 0, 0},
-    {"Poz", TFieldType::ftInteger, 0, 0},
+    {"Rok", TFieldType::ftString, 4, 0},   {"Den", TFieldType::ftString, 4, 0},  {"Dok", TFieldType::ftString, 10, 0},
+    {"Dok2", TFieldType::ftInteger, 0, 0}, {"Poz", TFieldType::ftInteger, 0, 0},
 };
 
 void fill(TAdsConnection& con, const std::string& table, const std::vector<Row>& rows,
@@ -46,8 +43,9 @@ void createYearDb(const std::vector<Row>& uct, const std::vector<Row>& roz, cons
     plat::createDirectories("C:\\ROK");
     ads::DictionaryDef def;
     if (options.withView)
-        def.views.push_back({"wDen_UR", "SELECT Rok,Den,Dok,Dok2 FROM den_uct UNION ALL "
-                                        "SELECT Rok,Den,Dok,Dok2 FROM den_roz"});
+        def.views.push_back({"wDen_UR",
+                             "SELECT Rok,Den,Dok,Dok2 FROM den_uct UNION ALL "
+                             "SELECT Rok,Den,Dok,Dok2 FROM den_roz"});
     ads::createDictionary(yearDbPath(), def, TAdsSettings::DefaultUsername(), TAdsSettings::DefaultPassword());
     // The journals' own key index, as the templates have it, so that the statements run over it.
     const TAdsIndexDef dokIndex = {"DOK", {"Rok", "Den", "Dok", "Dok2", "Poz"}, false};

@@ -30,8 +30,8 @@ void createYearDb(const std::vector<Row>& uct, const std::vector<Row>& roz, cons
 // The same from the table catalogue of data version 1.5: its year dictionary (with the view
 // wDen_UR as the templates define it) and its den_uct and den_roz; Poz goes into the field Por.
 void createCatalogueYearDb(const std::vector<Row>& uct, const std::vector<Row>& roz);
-std::string yearDbPath();      // the dictionary's Windows path
-std::string tablePath(const std::string& table); // a table file's Windows path
+std::string yearDbPath();                         // the dictionary's Windows path
+std::string tablePath(const std::string& table);  // a table file's Windows path
 
 // The rows of a journal in record order, Rok and the text keys without trailing blanks.
 std::vector<Row> readJournal(TAdsConnection& con, const std::string& table, const std::string& idField = "Poz");

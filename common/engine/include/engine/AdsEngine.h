@@ -18,22 +18,22 @@
 
 // Engine codes (ACEErrorCode / SQLErrorCode). Documented in docs/file-formats.md.
 namespace adscode {
-constexpr int CollationMismatch = 5175; // index built under another collation
-constexpr int FileNotFound = 5004;      // table, memo, index or dictionary file missing
-constexpr int FileDamaged = 5005;       // not a file of ours, or unreadable
-constexpr int TableLocked = 5006;       // opened exclusively elsewhere
-constexpr int NotConnected = 5007;      // operation needs a connected connection
-constexpr int TableNotOpen = 5008;      // operation needs an open table
+constexpr int CollationMismatch = 5175;  // index built under another collation
+constexpr int FileNotFound = 5004;       // table, memo, index or dictionary file missing
+constexpr int FileDamaged = 5005;        // not a file of ours, or unreadable
+constexpr int TableLocked = 5006;        // opened exclusively elsewhere
+constexpr int NotConnected = 5007;       // operation needs a connected connection
+constexpr int TableNotOpen = 5008;       // operation needs an open table
 constexpr int FieldNotFound = 5009;
-constexpr int ValueRefused = 5010;      // a value a field does not accept
-constexpr int LoginFailed = 5011;       // user or password do not match the dictionary
-constexpr int CompanionMismatch = 5012; // .ai/.am missing or of another dictionary
-constexpr int SqlSyntax = 5013;         // statement we cannot parse or do not support
-constexpr int SqlExecution = 5014;      // SQLite refused the statement
-constexpr int WriteFailed = 5015;       // disk write or commit failed
+constexpr int ValueRefused = 5010;       // a value a field does not accept
+constexpr int LoginFailed = 5011;        // user or password do not match the dictionary
+constexpr int CompanionMismatch = 5012;  // .ai/.am missing or of another dictionary
+constexpr int SqlSyntax = 5013;          // statement we cannot parse or do not support
+constexpr int SqlExecution = 5014;       // SQLite refused the statement
+constexpr int WriteFailed = 5015;        // disk write or commit failed
 constexpr int ParamNotFound = 5016;
-constexpr int UserRaised = 5017;        // RAISE inside a script
-constexpr int NotAppending = 5018;      // a field was set while no record is being appended
+constexpr int UserRaised = 5017;    // RAISE inside a script
+constexpr int NotAppending = 5018;  // a field was set while no record is being appended
 }  // namespace adscode
 
 class EADSDatabaseError : public std::runtime_error {
@@ -42,10 +42,13 @@ public:
         : std::runtime_error(message), ACEErrorCode(aceErrorCode), SQLErrorCode(sqlErrorCode) {}
     EADSDatabaseError(int aceErrorCode, int sqlErrorCode, const std::string& message, int sqliteCode,
                       std::string sqliteMessage)
-        : std::runtime_error(message), ACEErrorCode(aceErrorCode), SQLErrorCode(sqlErrorCode), SqliteCode(sqliteCode),
+        : std::runtime_error(message),
+          ACEErrorCode(aceErrorCode),
+          SQLErrorCode(sqlErrorCode),
+          SqliteCode(sqliteCode),
           SqliteMessage(std::move(sqliteMessage)) {}
     int ACEErrorCode;
-    int SQLErrorCode; // 0 unless a statement failed
+    int SQLErrorCode;  // 0 unless a statement failed
     // SQLite's own extended result code and message when SQLite reported the failure (else 0, "").
     int SqliteCode = 0;
     std::string SqliteMessage;
@@ -54,16 +57,16 @@ public:
 // ---- values and fields ----------------------------------------------------------------------
 
 enum class TFieldType {
-    ftString,   // Character(n)
-    ftMemo,     // Memo (values in the .adm file)
-    ftInteger,  // Integer
-    ftSmallint, // ShortInteger
-    ftAutoInc,  // AutoIncrement
-    ftFloat,    // Double
-    ftBCD,      // Numeric(n,d)
-    ftDate,     // Date
-    ftBoolean,  // Logical
-    ftDateTime  // Timestamp
+    ftString,    // Character(n)
+    ftMemo,      // Memo (values in the .adm file)
+    ftInteger,   // Integer
+    ftSmallint,  // ShortInteger
+    ftAutoInc,   // AutoIncrement
+    ftFloat,     // Double
+    ftBCD,       // Numeric(n,d)
+    ftDate,      // Date
+    ftBoolean,   // Logical
+    ftDateTime   // Timestamp
 };
 
 // A stored value: null, integer (also logical 0/1), real, or text (also dates as
@@ -73,13 +76,13 @@ using TAdsValue = std::variant<std::monostate, std::int64_t, double, std::string
 struct TAdsFieldDef {
     std::string name;
     TFieldType type = TFieldType::ftString;
-    int width = 0;    // Character and Numeric
-    int decimals = 0; // Numeric
+    int width = 0;     // Character and Numeric
+    int decimals = 0;  // Numeric
 };
 
 struct TAdsIndexDef {
     std::string tag;
-    std::vector<std::string> fields; // key fields in order
+    std::vector<std::string> fields;  // key fields in order
     bool unique = false;
 };
 
@@ -112,9 +115,9 @@ public:
 // The administrator's name and password come from UCTO_ENGINE_USER / UCTO_ENGINE_PASSWORD.
 struct TAdsSettings {
     std::string DateFormat = "dd.MM.ccyy";
-    void Apply() const; // makes DateFormat the process-wide format for date texts
-    static std::string DefaultUsername(); // "AdsSys" unless set
-    static std::string DefaultPassword(); // from the setting; never logged or shown
+    void Apply() const;                    // makes DateFormat the process-wide format for date texts
+    static std::string DefaultUsername();  // "AdsSys" unless set
+    static std::string DefaultPassword();  // from the setting; never logged or shown
 };
 
 enum TAdsIndexCollationMismatch { icmError, icmReindex };
@@ -138,10 +141,10 @@ public:
     // is written, no journal mode is set. Tables cannot be opened on such a connection.
     bool ReadOnly = false;
 
-    void Connect();          // opens and checks the dictionary, or raises EADSDatabaseError
-    void Disconnect();       // harmless when not connected; closes the tables bound to it
+    void Connect();     // opens and checks the dictionary, or raises EADSDatabaseError
+    void Disconnect();  // harmless when not connected; closes the tables bound to it
     bool IsConnected() const;
-    std::string DatabaseDirectory() const; // directory of ConnectPath, no trailing backslash
+    std::string DatabaseDirectory() const;  // directory of ConnectPath, no trailing backslash
 
     TAdsConnectionImpl* impl() { return impl_.get(); }
 
@@ -161,7 +164,7 @@ public:
     TAdsTable& operator=(const TAdsTable&) = delete;
 
     TAdsConnection* AdsConnection = nullptr;
-    std::string TableName;            // base name, without extension
+    std::string TableName;  // base name, without extension
     std::string IndexName = "ADS_DEFAULT";
     bool Exclusive = true;
     TAdsIndexCollationMismatch IndexCollationMismatch = icmError;
@@ -170,24 +173,24 @@ public:
     void Close();  // commits pending writes; harmless when closed
     bool Active() const;
 
-    void AdsReindex(); // rebuilds every index under the current collation
-    void EmptyTable(); // deletes every record (and memo value)
+    void AdsReindex();  // rebuilds every index under the current collation
+    void EmptyTable();  // deletes every record (and memo value)
 
     void First();
     void Next();
     bool Eof() const;
     int RecordCount() const;
 
-    void Append(); // a new record with every field null
-    void Post();   // writes it; raises EADSDatabaseError naming table and field on refusal
-    void Cancel(); // drops the record being appended
+    void Append();  // a new record with every field null
+    void Post();    // writes it; raises EADSDatabaseError naming table and field on refusal
+    void Cancel();  // drops the record being appended
 
     int FieldCount() const;
     TField& Fields(int index);
-    TField* FindField(const std::string& name);      // without regard to letter case
-    TField& FieldByName(const std::string& name);    // raises when missing
+    TField* FindField(const std::string& name);    // without regard to letter case
+    TField& FieldByName(const std::string& name);  // raises when missing
 
-    std::string DatabasePath() const; // directory of the table files, no trailing backslash
+    std::string DatabasePath() const;  // directory of the table files, no trailing backslash
 
     TAdsTableImpl* impl() { return impl_.get(); }
 
@@ -213,11 +216,11 @@ public:
     TAdsQuery(const TAdsQuery&) = delete;
     TAdsQuery& operator=(const TAdsQuery&) = delete;
 
-    std::vector<std::string> SQL; // the statement's lines, joined with line breaks
+    std::vector<std::string> SQL;  // the statement's lines, joined with line breaks
 
-    TAdsParam& ParamByName(const std::string& name); // raises when the text has no such parameter
-    void Open();    // runs a statement with a result set
-    void ExecSQL(); // runs a statement or a BEGIN TRANSACTION; TRY ... END; script
+    TAdsParam& ParamByName(const std::string& name);  // raises when the text has no such parameter
+    void Open();                                      // runs a statement with a result set
+    void ExecSQL();                                   // runs a statement or a BEGIN TRANSACTION; TRY ... END; script
     void Close();
     bool Active() const;
 
@@ -237,20 +240,19 @@ private:
 namespace ads {
 
 struct DictionaryDef {
-    std::vector<std::pair<std::string, std::string>> views; // name, SQL text in our dialect
-    std::vector<std::pair<std::string, std::string>> links; // name, path of another .add relative to this one
+    std::vector<std::pair<std::string, std::string>> views;  // name, SQL text in our dialect
+    std::vector<std::pair<std::string, std::string>> links;  // name, path of another .add relative to this one
 };
 
 // Creates <dir>\<name>.adt (and .adi when indexes are given, .adm when a memo field exists).
 // Raises EADSDatabaseError on failure; an existing file is never overwritten.
-void createTable(const std::string& dirWin, const std::string& tableName,
-                 const std::vector<TAdsFieldDef>& fields,
+void createTable(const std::string& dirWin, const std::string& tableName, const std::vector<TAdsFieldDef>& fields,
                  const std::vector<TAdsIndexDef>& indexes);
 
 // Creates the dictionary .add with its companions .ai and .am (same stamp); an existing .add
 // is never overwritten.
-void createDictionary(const std::string& addPathWin, const DictionaryDef& def,
-                      const std::string& username, const std::string& password);
+void createDictionary(const std::string& addPathWin, const DictionaryDef& def, const std::string& username,
+                      const std::string& password);
 
 // The identity of the engine's current collation (name + ICU collator version).
 std::string currentCollationIdentity();

@@ -11,14 +11,20 @@ namespace plat {
 enum class DialogKind { Warning, Error, Information, Confirmation, Plain };
 
 enum DialogButton : unsigned {
-    btnNone = 0, btnOk = 1, btnYes = 2, btnNo = 4, btnAbort = 8, btnRetry = 16, btnCancel = 32
+    btnNone = 0,
+    btnOk = 1,
+    btnYes = 2,
+    btnNo = 4,
+    btnAbort = 8,
+    btnRetry = 16,
+    btnCancel = 32
 };
 
 struct DialogRequest {
     DialogKind kind = DialogKind::Information;
-    std::string text;            // "\r" breaks a line
+    std::string text;  // "\r" breaks a line
     unsigned buttons = btnOk;
-    std::string title;           // only for DialogKind::Plain (the application title)
+    std::string title;  // only for DialogKind::Plain (the application title)
 };
 
 using DialogHandler = std::function<DialogButton(const DialogRequest&)>;

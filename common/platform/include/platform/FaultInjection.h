@@ -16,21 +16,21 @@ enum class Op { Open, Write, Sync, Rename, Delete };
 
 struct Fault {
     Op op = Op::Write;
-    std::string pathPart; // fires on a host path that contains this text ("" = any path)
-    bool atEnd = false;   // pathPart must end the path after a "/" (so that a temporary file
-                          // or a journal named after the file does not match)
-    int nth = 1;          // the nth matching operation fails (1 = the first one)
-    int error = EIO;      // the errno it fails with
-    bool sticky = false;  // every matching operation from the nth on fails, not the nth alone
+    std::string pathPart;  // fires on a host path that contains this text ("" = any path)
+    bool atEnd = false;    // pathPart must end the path after a "/" (so that a temporary file
+                           // or a journal named after the file does not match)
+    int nth = 1;           // the nth matching operation fails (1 = the first one)
+    int error = EIO;       // the errno it fails with
+    bool sticky = false;   // every matching operation from the nth on fails, not the nth alone
 };
 
-void arm(const Fault& fault); // in addition to those armed already
-void disarm();                // every fault
-int fired();                  // operations failed so far (reset by disarm)
+void arm(const Fault& fault);  // in addition to those armed already
+void disarm();                 // every fault
+int fired();                   // operations failed so far (reset by disarm)
 
 // 0, or the errno the operation on hostPath fails with (errno is then set to it).
 int check(Op op, std::string_view hostPath);
-int checkFd(Op op, int fd); // the same for an open descriptor (its path read only when armed)
+int checkFd(Op op, int fd);  // the same for an open descriptor (its path read only when armed)
 
 // Arms for one scope; disarms everything when it ends.
 class Scope {

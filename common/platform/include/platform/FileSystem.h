@@ -13,22 +13,22 @@
 namespace plat {
 
 struct DirEntry {
-    std::string name;        // UTF-8, always a valid Windows name
+    std::string name;  // UTF-8, always a valid Windows name
     bool isDirectory = false;
-    bool isReadOnly = false; // the owner may not write
-    bool isHidden = false;   // the name begins with "."
-    bool isLink = false;     // a symbolic link (never followed)
-    std::uint64_t size = 0;  // 0 for directories and links
+    bool isReadOnly = false;  // the owner may not write
+    bool isHidden = false;    // the name begins with "."
+    bool isLink = false;      // a symbolic link (never followed)
+    std::uint64_t size = 0;   // 0 for directories and links
 };
 
-bool fileExists(const std::string& winPath);       // a file (not a directory)
+bool fileExists(const std::string& winPath);  // a file (not a directory)
 bool directoryExists(const std::string& winPath);
 bool isLink(const std::string& winPath);             // the path itself is a symbolic link
-bool createDirectories(const std::string& winPath); // with every missing parent
+bool createDirectories(const std::string& winPath);  // with every missing parent
 // Copies through a temporary file renamed into place, so a failed copy leaves no half file.
 // With overwrite false an existing target makes the copy fail.
 bool copyFile(const std::string& fromWin, const std::string& toWin, bool overwrite);
-bool deleteFile(const std::string& winPath);        // a file or a link, never a directory
+bool deleteFile(const std::string& winPath);  // a file or a link, never a directory
 bool removeEmptyDirectory(const std::string& winPath);
 bool clearReadOnly(const std::string& winPath);
 std::int64_t fileSize(const std::string& winPath);  // -1 when missing

@@ -16,10 +16,9 @@ class IniDocument {
 public:
     IniDocument() = default;
     explicit IniDocument(const std::vector<std::string>& lines);
-    static IniDocument fromText(const std::string& utf8Text); // splits at CR LF, LF or CR
+    static IniDocument fromText(const std::string& utf8Text);  // splits at CR LF, LF or CR
 
-    std::string readString(const std::string& section, const std::string& key,
-                           const std::string& defaultValue) const;
+    std::string readString(const std::string& section, const std::string& key, const std::string& defaultValue) const;
     bool hasKey(const std::string& section, const std::string& key) const;
     bool hasSection(const std::string& section) const;
     void writeString(const std::string& section, const std::string& key, const std::string& value);
@@ -34,7 +33,7 @@ public:
     void writeBinary(const std::string& section, const std::string& key, const std::string& bytes);
 
     const std::vector<std::string>& lines() const { return lines_; }
-    std::string text() const; // lines joined by CR LF, CR LF after the last
+    std::string text() const;  // lines joined by CR LF, CR LF after the last
 
 private:
     std::vector<std::string> lines_;
@@ -54,8 +53,7 @@ public:
     explicit IniFile(std::string winPath);
     const std::string& path() const { return path_; }
 
-    std::string readString(const std::string& section, const std::string& key,
-                           const std::string& defaultValue) const;
+    std::string readString(const std::string& section, const std::string& key, const std::string& defaultValue) const;
     bool hasKey(const std::string& section, const std::string& key) const;
     std::optional<std::string> readBinary(const std::string& section, const std::string& key) const;
     std::vector<std::string> readSectionValues(const std::string& section) const;
@@ -66,7 +64,7 @@ public:
     void deleteKey(const std::string& section, const std::string& key);
 
     IniDocument load() const;
-    void save(const IniDocument& doc); // throws IniWriteError
+    void save(const IniDocument& doc);  // throws IniWriteError
 
 private:
     std::string path_;

@@ -63,9 +63,9 @@ public:
     // Every entry but "." and "..", each looked at without following links. false when the
     // directory cannot be read.
     bool list(std::vector<Entry>& out) const;
-    std::optional<Entry> stat(const std::string& name) const; // no-follow
-    bool unlinkFile(const std::string& name) const;          // a file, link or special file
-    bool removeDirectory(const std::string& name) const;     // an empty directory
+    std::optional<Entry> stat(const std::string& name) const;  // no-follow
+    bool unlinkFile(const std::string& name) const;            // a file, link or special file
+    bool removeDirectory(const std::string& name) const;       // an empty directory
 
 private:
     int fd_ = -1;

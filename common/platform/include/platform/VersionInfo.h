@@ -19,7 +19,6 @@ VersionReadResult readVersionStringsFromBytes(const std::string& bytes, const st
 
 // Builds a complete VS_VERSIONINFO block (UTF-16LE, 32-bit aligned) holding one string table
 // with the given values, for the given language block, plus the translation entry.
-std::string buildVersionBlock(const std::string& langBlock,
-                              const std::map<std::string, std::string>& values);
+std::string buildVersionBlock(const std::string& langBlock, const std::map<std::string, std::string>& values);
 
 }  // namespace plat

@@ -8,7 +8,7 @@ class TfData {
 public:
     TfData();
     TAdsConnection ConNew;
-    TAdsTable TabNew; // bound to ConNew, opened exclusively
+    TAdsTable TabNew;  // bound to ConNew, opened exclusively
     TAdsSettings AdsSet;
 };
 

@@ -14,8 +14,7 @@ inline constexpr const char* cIcoNameSection = "OPTIONS";
 
 // Lines "Ico name" and "Ico ROK-yyyy" in the order of the directory listing (byte order of the
 // names). False only when the walk itself failed.
-bool fFindDatabases(const std::string& DatVer, std::vector<std::string>& IcoLines,
-                    std::vector<std::string>& RokLines);
+bool fFindDatabases(const std::string& DatVer, std::vector<std::string>& IcoLines, std::vector<std::string>& RokLines);
 void fIcoName(const std::string& DatVer, const std::string& Ico, std::string& Name);
 // True when the worker may connect to the dictionary; renews it from its template when copies
 // from the templates are accepted (DirDefa is the template directory itself).

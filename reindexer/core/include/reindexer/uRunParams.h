@@ -8,7 +8,7 @@
 namespace reindexer {
 
 extern std::string xDatDef;
-extern std::string xDat; // the data-version directory
+extern std::string xDat;  // the data-version directory
 extern bool xComplet;
 extern TProtocolList* xListBox;
 extern std::vector<std::string> xIcoList;

@@ -15,16 +15,16 @@ namespace reindexer {
 class TVlaknoView {
 public:
     virtual ~TVlaknoView() = default;
-    virtual void ShowLabel(const std::string& caption, int errors) = 0; // LabProcess, LabErrors
+    virtual void ShowLabel(const std::string& caption, int errors) = 0;  // LabProcess, LabErrors
     virtual void SetGaugeMax(int maximum) = 0;
     virtual void ShowGauge(int progress) = 0;
-    virtual void CloseWindow() = 0; // empties EditUkoncit2
+    virtual void CloseWindow() = 0;  // empties EditUkoncit2
 };
 
 class TVlakno {
 public:
-    explicit TVlakno(TVlaknoView* view); // view may be null (tests): nothing is shown
-    void Execute();                      // the whole run; reads the run values of uRunParams
+    explicit TVlakno(TVlaknoView* view);  // view may be null (tests): nothing is shown
+    void Execute();                       // the whole run; reads the run values of uRunParams
 
     // Starts Execute on a thread of its own; the object deletes itself when Execute has ended.
     // Throws std::system_error when no thread can be made (the object is then still owned by
@@ -37,8 +37,8 @@ public:
     void DoGaugeMax();
     void DoEditUkoncit2();
 
-    void pReindex(const std::string& vLabProcessCaptionZac, const std::string& TabNaz,
-                  const std::string& AdiAdm, int Medzery, int& Rei, int& Opr, int& Neuspesne);
+    void pReindex(const std::string& vLabProcessCaptionZac, const std::string& TabNaz, const std::string& AdiAdm,
+                  int Medzery, int& Rei, int& Opr, int& Neuspesne);
 
     std::string vLabProcessCaption;
     int vGaugeProgress = 0;

@@ -8,11 +8,11 @@ namespace reinstaller {
 
 class TfData {
 public:
-    TfData(); // sets the table modes
+    TfData();  // sets the table modes
     TAdsConnection ConComOld, ConComNew;
     TAdsConnection ConIcoOld, ConIcoNew;
     TAdsConnection ConRokOld, ConRokNew;
-    TAdsTable TabOld, TabNew; // start in icmReindex mode
+    TAdsTable TabOld, TabNew;  // start in icmReindex mode
     TAdsSettings AdsSet;
     // The conversion lookups of the table transfer query the old organisation and year.
     const TLookupConnections Lookup{&ConIcoOld, &ConRokOld};

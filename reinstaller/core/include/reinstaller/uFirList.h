@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "uFunkcie.h" // fIsIcoDirName
+#include "uFunkcie.h"  // fIsIcoDirName
 
 namespace reinstaller {
 

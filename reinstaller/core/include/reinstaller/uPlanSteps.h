@@ -9,19 +9,19 @@
 
 namespace reinstaller {
 
-inline constexpr int cFirstYear = 2013; // the first accounting year a run visits
+inline constexpr int cFirstYear = 2013;  // the first accounting year a run visits
 
 // The last migrated year for the clock's year text: that year + 1, at least 2017 (2016 + 1 when
 // the text is no number).
 int fLastYear(const std::string& currentYearText);
 
 enum class TPlanStepKind {
-    Transfer,     // pReinDataExtra: the old table's records, converted
-    Template,     // pCopyDefaAdt: an empty table from the template
-    OldFile,      // pReinDataCopy: a file of the old organisation, copied unchanged
-    TemplateFile, // pCopyDefaTxt: a file from the templates
-    Settings,     // pReinData_UcIcoIni / pReinData_UcIcoRokIni
-    Maintenance   // pUdrzbaRok
+    Transfer,      // pReinDataExtra: the old table's records, converted
+    Template,      // pCopyDefaAdt: an empty table from the template
+    OldFile,       // pReinDataCopy: a file of the old organisation, copied unchanged
+    TemplateFile,  // pCopyDefaTxt: a file from the templates
+    Settings,      // pReinData_UcIcoIni / pReinData_UcIcoRokIni
+    Maintenance    // pUdrzbaRok
 };
 
 // Where the old records of a step lie: the old database of the level, or (for the cost centres
@@ -30,9 +30,9 @@ enum class TPlanSource { OwnDatabase, OldOrganisation };
 
 struct TPlanStep {
     TPlanStepKind Kind;
-    std::string SubO; // old table or file; for a template step the old table it stands in for
-    std::string SubN; // new table or file
-    std::string Ext;  // a table's companion letters ("i", "m") or a file's extension
+    std::string SubO;  // old table or file; for a template step the old table it stands in for
+    std::string SubN;  // new table or file
+    std::string Ext;   // a table's companion letters ("i", "m") or a file's extension
     TPlanSource Source = TPlanSource::OwnDatabase;
     // A template step chosen because the transfer before it brought no records: the old
     // table's records, if it has any, are left behind.

@@ -14,7 +14,7 @@ extern std::string xDatOld;  // <xDat>\UCTO-D14
 extern std::string xDatNew;  // <xDat>\UCTO-D15
 extern TProtocolList* xListBox;
 extern int xFirCount;
-extern std::vector<std::string> xFirList; // INI lines [Fir1]..[FirN] with Ico and Naz
+extern std::vector<std::string> xFirList;  // INI lines [Fir1]..[FirN] with Ico and Naz
 extern int xNeuspesne;
 extern bool xSpustene;
 

@@ -13,16 +13,16 @@ namespace reinstaller {
 class TVlaknoView {
 public:
     virtual ~TVlaknoView() = default;
-    virtual void ShowLabel(const std::string& caption, int errors) = 0; // LabProcess, LabErrors
+    virtual void ShowLabel(const std::string& caption, int errors) = 0;  // LabProcess, LabErrors
     virtual void SetGaugeMax(int maximum) = 0;
     virtual void ShowGauge(int progress) = 0;
-    virtual void CloseWindow() = 0; // empties EditUkoncit2
+    virtual void CloseWindow() = 0;  // empties EditUkoncit2
 };
 
 class TVlakno {
 public:
-    explicit TVlakno(TVlaknoView* view); // view may be null (tests): nothing is shown
-    void Execute();                      // the whole run (frame + plan)
+    explicit TVlakno(TVlaknoView* view);  // view may be null (tests): nothing is shown
+    void Execute();                       // the whole run (frame + plan)
 
     // Hand-over to the GUI thread.
     void DoLabel();
@@ -42,17 +42,15 @@ public:
                       const std::string& SubOd, const std::string& SubDo, const std::string& Ext,
                       const std::string& Txt, int& Neuspesne);
     void pReinDataCopy(const std::string& DirOd, const std::string& DirDo, const std::string& SubO,
-                       const std::string& SubN, const std::string& Ext, const std::string& Txt,
-                       int& Neuspesne, int& DesRec);
+                       const std::string& SubN, const std::string& Ext, const std::string& Txt, int& Neuspesne,
+                       int& DesRec);
     void pCopyDefaTxt(const std::string& DirOd, const std::string& DirDo, const std::string& SubOd,
-                      const std::string& SubDo, const std::string& Ext, const std::string& Txt,
-                      int& Neuspesne);
-    void pReinData_UcIcoIni(const std::string& DatSubOld, const std::string& DatSubNew,
-                            const std::string& Txt, int& Neuspesne);
-    void pReinData_UcIcoRokIni(const std::string& DatSubOld, const std::string& DatSubNew,
-                               const std::string& Txt, int& Neuspesne);
-    void pUdrzbaRok(TAdsConnection& ConRokNew, const std::string& aRok, const std::string& Txt,
-                    int& Neuspesne);
+                      const std::string& SubDo, const std::string& Ext, const std::string& Txt, int& Neuspesne);
+    void pReinData_UcIcoIni(const std::string& DatSubOld, const std::string& DatSubNew, const std::string& Txt,
+                            int& Neuspesne);
+    void pReinData_UcIcoRokIni(const std::string& DatSubOld, const std::string& DatSubNew, const std::string& Txt,
+                               int& Neuspesne);
+    void pUdrzbaRok(TAdsConnection& ConRokNew, const std::string& aRok, const std::string& Txt, int& Neuspesne);
 
     // The migration plan (body of Execute) and its end check.
     void pMigrationPlan();
