@@ -246,6 +246,8 @@ TEST_F(TableTest, ReadOnlyTableReadsButRefusesToSaveAppendedRecords) {
     tab.Open();
     appendRows(tab, {{"1"}});
     tab.Close();
+    con->Disconnect();  // a closed table stays attached: the file is opened again below
+    con->Connect();
     // The file refuses to open for writing, as a file its owner may not write does (the fault
     // seam refuses also to a privileged user, whom file modes do not stop).
     const plat::faults::Scope readOnly(
