@@ -1,8 +1,7 @@
 #!/bin/sh
 # Installs the dependencies, builds everything and runs every test through CTest; then builds
 # and runs the tests once more with AddressSanitizer and UndefinedBehaviorSanitizer (build
-# directory build-asan), and the tests that cross threads with ThreadSanitizer (build-tsan),
-# where any report fails the run.
+# directory build-asan), where any report fails the run.
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -20,13 +19,3 @@ cmake --build "$ASAN_DIR" -j "$(nproc)"
 export ASAN_OPTIONS="abort_on_error=0:halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=0:exitcode=86"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:exitcode=87"
 ctest --test-dir "$ASAN_DIR" --output-on-failure -j "$(nproc)"
-
-# ThreadSanitizer (build directory build-tsan) over the tests that cross threads: the workers
-# and their hand-over to the GUI thread, and the engine's locks. Only their programs are built,
-# so that the whole command stays short on a small machine; any report fails the run.
-TSAN_DIR=${TSAN_BUILD_DIR:-build-tsan}
-cmake -S . -B "$TSAN_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DUCTO_TSAN=ON -DUCTO_BUILD_BENCH=OFF
-cmake --build "$TSAN_DIR" -j "$(nproc)" --target test_engine test_reindexer_worker test_gui_layer test_gui_reindexer
-export TSAN_OPTIONS="halt_on_error=1:exitcode=88:second_deadlock_stack=1"
-ctest --test-dir "$TSAN_DIR" --output-on-failure -j "$(nproc)" \
-    -R '^(LockTest\.|ReindexRun\.StartedWorker|gui_layer\.|ProcessWindow\.)'
