@@ -10,6 +10,8 @@
 #include "uFunkcie.h"
 #include "uFunkcie_Rules.h"
 
+using namespace reinstaller;
+
 namespace preview {
 
 namespace {

@@ -42,7 +42,7 @@ struct StepContext {
 };
 
 // Predicts one step and answers the DesRec the run's choices read.
-int predictStep(Result& result, StepContext& context, const TPlanStep& step, Reached& reached);
+int predictStep(Result& result, StepContext& context, const reinstaller::TPlanStep& step, Reached& reached);
 
 // Directories of the old version the plan does not reach (names outside the rules, case twins,
 // links, years outside the range, directories without their dictionary), as findings.

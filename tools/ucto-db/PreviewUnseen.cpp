@@ -12,6 +12,8 @@
 #include "platform/WinPath.h"
 #include "uFunkcie.h"
 
+using namespace reinstaller;
+
 namespace preview {
 
 namespace fs = std::filesystem;
