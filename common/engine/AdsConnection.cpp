@@ -168,10 +168,9 @@ Attachment& TAdsConnectionImpl::attachTable(const std::string& dirWin, const std
     const std::string key = lowerAscii(dirWin) + "\\" + lowerAscii(baseName);
     for (auto& a : attachments_) {
         if (a->lookupKey != key) continue;
-        struct stat now {};
-        if (stat(a->hostPath.c_str(), &now) != 0 || FileKey{now.st_dev, now.st_ino} != a->lockKey) break;
+        if (!stillTheAttachedFile(*a)) break;
         reuse(*a);
-        refreshIndexState(*a);
+        refreshIndexState(*a, true);
         return *a;
     }
     const std::string display = dirWin + "\\" + baseName + ".adt";
@@ -215,6 +214,15 @@ Attachment& TAdsConnectionImpl::attachTable(const std::string& dirWin, const std
     return a;
 }
 
+bool TAdsConnectionImpl::stillTheAttachedFile(Attachment& a) {
+    if (a.attachedFileWatch.unchanged()) return true;
+    plat::FileChangeTicket watch = plat::FileChangeTicket::watch(a.hostPath);
+    struct stat now {};
+    if (stat(a.hostPath.c_str(), &now) != 0 || FileKey{now.st_dev, now.st_ino} != a.lockKey) return false;
+    a.attachedFileWatch = watch;
+    return true;
+}
+
 void TAdsConnectionImpl::reuse(Attachment& a) {
     if (!a.locked) {
         FileKey now{};
@@ -253,6 +261,7 @@ void TAdsConnectionImpl::noteIndexesRebuilt(Attachment& a, const std::string& id
     a.collationMismatch = false;
     a.indexProblemCode = 0;
     a.indexProblem.clear();
+    a.adiWatch = plat::FileChangeTicket::watch(a.adiHost);
     a.adiStamp = indexFileStamp(a.adiHost);
 }
 
@@ -275,16 +284,22 @@ void TAdsConnectionImpl::restoreDeferredIndexes(Attachment& a) {
     }
 }
 
-void TAdsConnectionImpl::refreshIndexState(Attachment& a) {
+void TAdsConnectionImpl::refreshIndexState(Attachment& a, bool justChecked) {
     if (!a.table.hasIndexFile) return;
     restoreDeferredIndexes(a);
-    // The path is mapped once; while the file is there one stat tells whether it changed
-    // (a lookup query per record asks this every time).
+    // A lookup query per record asks this every time: while the .adi that was read is watched
+    // and nothing happened to it, its state stands without a look at the file.
+    if (a.adiStamp.known && a.adiStamp.exists &&
+        (justChecked ? a.adiWatch.unchangedAsLastReported() : a.adiWatch.unchanged()))
+        return;
+    // The path is mapped once; while the file is there one stat tells whether it changed.
+    a.adiWatch = a.adiHost.empty() ? plat::FileChangeTicket() : plat::FileChangeTicket::watch(a.adiHost);
     IndexFileStamp stamp = indexFileStamp(a.adiHost);
     const std::string adiWin = stamp.exists ? std::string() : replaceWinExtension(a.displayPath, ".adi");
     if (!stamp.exists) {
         auto mapped = plat::toHost(adiWin);
         a.adiHost = mapped ? mapped->string() : "";
+        a.adiWatch = a.adiHost.empty() ? plat::FileChangeTicket() : plat::FileChangeTicket::watch(a.adiHost);
         stamp = indexFileStamp(a.adiHost);
     }
     if (stamp == a.adiStamp) return;

@@ -19,11 +19,10 @@ public:
     TAdsValue value;
 };
 
-// The declared type of a result column, when it comes straight from a table field.
-TAdsFieldDef defFromDeclaredType(const char* name, const char* decl, int valueType) {
-    TAdsFieldDef def;
-    def.name = name ? name : "";
-    std::string d = decl ? decl : "";
+// The declared type of a result column, when it comes straight from a table field; false for
+// a computed column, whose type the value tells.
+bool defFromDeclaration(const char* decl, TAdsFieldDef& def) {
+    const std::string d = decl ? decl : "";
     int width = 0, decimals = 0;
     if (std::sscanf(d.c_str(), "CHAR(%d)", &width) == 1) {
         def.type = TFieldType::ftString;
@@ -40,7 +39,15 @@ TAdsFieldDef defFromDeclaredType(const char* name, const char* decl, int valueTy
     } else if (d == "DATE") def.type = TFieldType::ftDate;
     else if (d == "LOGICAL") def.type = TFieldType::ftBoolean;
     else if (d == "TIMESTAMP") def.type = TFieldType::ftDateTime;
-    else if (valueType == SQLITE_INTEGER) def.type = TFieldType::ftInteger;
+    else return false;
+    return true;
+}
+
+TAdsFieldDef defFromDeclaredType(const char* name, const char* decl, int valueType) {
+    TAdsFieldDef def;
+    def.name = name ? name : "";
+    if (defFromDeclaration(decl, def)) return def;
+    if (valueType == SQLITE_INTEGER) def.type = TFieldType::ftInteger;
     else if (valueType == SQLITE_FLOAT) def.type = TFieldType::ftFloat;
     else def.type = TFieldType::ftString;  // computed text: read as it is, no width
     return def;
@@ -54,6 +61,7 @@ namespace {
 
 class QueryField final : public TField {
 public:
+    // owner: the query's description for messages, kept by the query while its fields live.
     QueryField(TAdsQueryImpl& q, int col, TAdsFieldDef def, const std::string& owner)
         : q_(q), col_(col), def_(std::move(def)), owner_(owner) {}
     const std::string& FieldName() const override { return def_.name; }
@@ -79,7 +87,7 @@ private:
     TAdsQueryImpl& q_;
     int col_;
     TAdsFieldDef def_;
-    std::string owner_;
+    const std::string& owner_;
 };
 
 }  // namespace
@@ -125,12 +133,11 @@ public:
             registered_ = true;
             bindParams(stmt());
             stepRow();
-            for (int i = 0; i < sqlite3_column_count(stmt()); ++i) {
-                int type = onRow_ ? sqlite3_column_type(stmt(), i) : SQLITE_NULL;
-                fields_.push_back(std::make_unique<QueryField>(
-                    *this, i,
-                    defFromDeclaredType(sqlite3_column_name(stmt(), i), sqlite3_column_decltype(stmt(), i), type),
-                    "query on " + con_.ConnectPath));
+            fieldOwner_ = "query on " + con_.ConnectPath;
+            const int columns = sqlite3_column_count(stmt());
+            fields_.reserve(size_t(columns));
+            for (int i = 0; i < columns; ++i) {
+                fields_.push_back(std::make_unique<QueryField>(*this, i, columnDef(i), fieldOwner_));
             }
         });
     }
@@ -173,6 +180,26 @@ public:
         releaseTables();
         if (registered_) con_.impl()->unregisterQuery(this);
         registered_ = false;
+    }
+
+    // A column's definition; a cached statement keeps those its declarations fix (a lookup
+    // per record would parse them again each time).
+    TAdsFieldDef columnDef(int i) {
+        sqlite3_stmt* st = stmt();
+        if (borrowed_) {
+            auto& known = borrowed_->declaredColumns;
+            if (known.empty()) {
+                known.resize(size_t(sqlite3_column_count(st)));
+                for (int c = 0; c < int(known.size()); ++c) {
+                    TAdsFieldDef def;
+                    def.name = sqlite3_column_name(st, c) ? sqlite3_column_name(st, c) : "";
+                    if (defFromDeclaration(sqlite3_column_decltype(st, c), def)) known[size_t(c)] = std::move(def);
+                }
+            }
+            if (size_t(i) < known.size() && known[size_t(i)]) return *known[size_t(i)];
+        }
+        const int type = onRow_ ? sqlite3_column_type(st, i) : SQLITE_NULL;
+        return defFromDeclaredType(sqlite3_column_name(st, i), sqlite3_column_decltype(st, i), type);
     }
 
     bool active() const { return stmt_ || borrowed_; }
@@ -271,10 +298,8 @@ private:
         std::vector<Attachment*> tables;
         for (const auto& s : cached.schemas) {
             Attachment* a = con->findAttachment(s);
-            struct stat now {};
-            if (!a || stat(a->hostPath.c_str(), &now) != 0 || FileKey{now.st_dev, now.st_ino} != a->lockKey)
-                return false;
-            con->refreshIndexState(*a);
+            if (!a || !TAdsConnectionImpl::stillTheAttachedFile(*a)) return false;
+            con->refreshIndexState(*a, true);
             if (a->indexProblemCode) raise(a->indexProblemCode, a->indexProblem, a->indexProblemCode);
             if (a->collationMismatch)
                 raise(adscode::CollationMismatch,
@@ -371,6 +396,7 @@ private:
     std::map<std::string, std::unique_ptr<QueryParam>> params_;
     Stmt stmt_;
     bool onRow_ = false;
+    std::string fieldOwner_;  // "query on <dictionary>", named by the fields' messages
     std::vector<std::unique_ptr<QueryField>> fields_;
     std::vector<std::string> used_;
     bool registered_ = false;

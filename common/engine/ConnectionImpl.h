@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "FileLocks.h"
 #include "TableFormat.h"
 #include "engine/AdsEngine.h"
+#include "platform/ChangeWatch.h"
 
 class TAdsTableImpl;
 class TAdsQueryImpl;
@@ -37,6 +39,9 @@ struct Attachment {
     std::string lookupKey;    // directory and name as the programs wrote them, lower case
     std::string adiHost;      // host path of the .adi once found
     FileKey lockKey{};
+    // Taken before the file at hostPath was last found to be the attached one (lockKey): while
+    // unchanged, the name still leads to it without looking again.
+    plat::FileChangeTicket attachedFileWatch;
     int users = 0;              // open tables and running queries that need it
     bool locked = false;        // holds the shared lock; a closed table's idle attachment does not
     std::uint64_t lastUse = 0;  // for evicting the least recently used idle attachment
@@ -47,7 +52,8 @@ struct Attachment {
     bool collationMismatch = false;  // built under another collation, or not as the .adi defines
     int indexProblemCode = 0;        // FileNotFound or FileDamaged when the .adi is missing or bad
     std::string indexProblem;
-    IndexFileStamp adiStamp;  // the .adi as last read
+    IndexFileStamp adiStamp;          // the .adi as last read
+    plat::FileChangeTicket adiWatch;  // taken before adiStamp was read
     // Indexes dropped while a table that was empty is filled, built again once after its
     // records, before anything else reads the table or the writes are committed.
     std::vector<TAdsIndexDef> deferredIndexes;
@@ -60,6 +66,8 @@ struct CachedStatement {
     std::vector<std::string> paramNames;  // lower case
     std::vector<std::string> schemas;     // attachments the statement reads
     sqlite3_stmt* stmt = nullptr;
+    // Result columns whose declared type fixes their definition (computed ones stay empty).
+    std::vector<std::optional<TAdsFieldDef>> declaredColumns;
     bool inUse = false;
     bool stale = false;  // finalize when released
     std::uint64_t lastUse = 0;
@@ -97,8 +105,11 @@ public:
     void releaseStatement(adsimpl::CachedStatement* s);
     void clearStatementCache();
 
-    // Re-reads the table's .adi when it changed since last read.
-    void refreshIndexState(adsimpl::Attachment& a);
+    // Re-reads the table's .adi when it changed since last read. justChecked: the table file's
+    // watch was asked a moment ago, its reports stand for the .adi beside it too.
+    void refreshIndexState(adsimpl::Attachment& a, bool justChecked = false);
+    // True when hostPath still names the attached file.
+    static bool stillTheAttachedFile(adsimpl::Attachment& a);
     // After the indexes were rebuilt from a.indexFile and the .adi now names `identity`: the
     // state is known without reading the .adi again.
     void noteIndexesRebuilt(adsimpl::Attachment& a, const std::string& identity);

@@ -1,0 +1,44 @@
+#pragma once
+// Whether a file may have changed since it was last looked at, told without a path lookup.
+//
+// A lookup query runs once per record and must notice a table or index file that was replaced,
+// written or deleted since the query before (by this process or any other). A stat of the path
+// per query costs more than the query. The kernel reports every change to a watched directory's
+// entries as it happens (inotify), so a query asks for the pending reports (one read that
+// usually finds none) instead of stating its files. Any doubt counts as a change: no watch
+// possible, the report queue overflowed, the directory itself moved or vanished. A directory
+// above the watched one that is renamed meanwhile is not seen; the file already opened is then
+// still the one read.
+//
+// Thread-safe.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+namespace plat {
+
+// One file name in one directory, watched from the moment the ticket was made. Take it before
+// looking at the file: a change in between is then reported, not missed.
+class FileChangeTicket {
+public:
+    // An empty ticket for nothing; unchanged() is always false for it.
+    FileChangeTicket() = default;
+    // Starts watching hostPath's directory, reached as the host resolves it.
+    static FileChangeTicket watch(const std::filesystem::path& hostPath);
+
+    // False when the file's directory entry or contents may have changed since watch() (created,
+    // deleted, renamed, written, attributes changed), when the directory moved or vanished, and
+    // when nothing could be watched.
+    bool unchanged() const;
+    // The same answer from the reports read by the last unchanged() of any ticket, without
+    // reading new ones: for a second file checked together with a first one.
+    bool unchangedAsLastReported() const;
+    bool valid() const { return watch_ >= 0; }
+
+private:
+    int watch_ = -1;                  // the directory's watch
+    std::uint64_t name_ = 0;          // the name's slot in the watch registry
+    std::uint64_t seenRevision_ = 0;  // what the registry counted for both when the ticket was made
+};
+
+}  // namespace plat
