@@ -61,16 +61,14 @@ namespace {
 
 class QueryField final : public TField {
 public:
-    // owner: the query's description for messages, kept by the query while its fields live.
-    QueryField(TAdsQueryImpl& q, int col, TAdsFieldDef def, const std::string& owner)
-        : q_(q), col_(col), def_(std::move(def)), owner_(owner) {}
+    QueryField(TAdsQueryImpl& q, int col, TAdsFieldDef def) : q_(q), col_(col), def_(std::move(def)) {}
     const std::string& FieldName() const override { return def_.name; }
     TFieldType DataType() const override { return def_.type; }
     int Size() const override { return def_.width; }
     bool IsNull() const override { return valueIsNull(def_, view()); }
     std::string AsString() const override { return valueAsString(def_, view()); }
-    std::int64_t AsInteger() const override { return valueAsInteger({&def_, &owner_}, view()); }
-    double AsFloat() const override { return valueAsFloat({&def_, &owner_}, view()); }
+    std::int64_t AsInteger() const override { return valueAsInteger({&def_, &owner()}, view()); }
+    double AsFloat() const override { return valueAsFloat({&def_, &owner()}, view()); }
     TAdsValue AsVariant() const override { return valueAsVariant(def_, view()); }
     void SetAsString(const std::string&) override { readOnly(); }
     void SetAsInteger(std::int64_t) override { readOnly(); }
@@ -83,11 +81,11 @@ private:
         raise(adscode::ValueRefused, "Field " + def_.name + " of a query result cannot be set");
     }
     ValueView view() const;
+    const std::string& owner() const;
 
     TAdsQueryImpl& q_;
     int col_;
     TAdsFieldDef def_;
-    const std::string& owner_;
 };
 
 }  // namespace
@@ -111,7 +109,8 @@ public:
     void open() {
         if (active()) return;
         runGuarded([&] {
-            const std::string sqlText = text();
+            refreshParams();
+            const std::string sqlText = parsedText_;
             TAdsConnectionImpl* con = con_.impl();
             CachedStatement* cached = con->cachedStatement(sqlText);
             if (cached && !cached->inUse && reuseCached(*cached)) {
@@ -133,12 +132,9 @@ public:
             registered_ = true;
             bindParams(stmt());
             stepRow();
-            fieldOwner_ = "query on " + con_.ConnectPath;
             const int columns = sqlite3_column_count(stmt());
             fields_.reserve(size_t(columns));
-            for (int i = 0; i < columns; ++i) {
-                fields_.push_back(std::make_unique<QueryField>(*this, i, columnDef(i), fieldOwner_));
-            }
+            for (int i = 0; i < columns; ++i) fields_.push_back(std::make_unique<QueryField>(*this, i, columnDef(i)));
         });
     }
 
@@ -173,6 +169,7 @@ public:
 
     void close() {
         fields_.clear();
+        fieldOwner_.clear();
         stmt_ = Stmt();
         if (borrowed_ && con_.impl()->connected()) con_.impl()->releaseStatement(borrowed_);
         borrowed_ = nullptr;
@@ -200,6 +197,12 @@ public:
         }
         const int type = onRow_ ? sqlite3_column_type(st, i) : SQLITE_NULL;
         return defFromDeclaredType(sqlite3_column_name(st, i), sqlite3_column_decltype(st, i), type);
+    }
+
+    // "query on <dictionary>" for the fields' messages, made when one needs it.
+    const std::string& fieldOwner() {
+        if (fieldOwner_.empty()) fieldOwner_ = "query on " + con_.ConnectPath;
+        return fieldOwner_;
     }
 
     bool active() const { return stmt_ || borrowed_; }
@@ -295,7 +298,6 @@ private:
     // same files still, and their indexes of the current collation. False: prepare anew.
     bool reuseCached(const CachedStatement& cached) {
         TAdsConnectionImpl* con = con_.impl();
-        std::vector<Attachment*> tables;
         for (const auto& s : cached.schemas) {
             Attachment* a = con->findAttachment(s);
             if (!a || !TAdsConnectionImpl::stillTheAttachedFile(*a)) return false;
@@ -305,11 +307,10 @@ private:
                 raise(adscode::CollationMismatch,
                       "Indexes of table " + a->displayPath + " were built under another collation",
                       adscode::CollationMismatch);
-            tables.push_back(a);
         }
-        for (Attachment* a : tables) {
-            ++a->users;
-            used_.push_back(a->schema);
+        for (const auto& s : cached.schemas) {
+            ++con->findAttachment(s)->users;
+            used_.push_back(s);
         }
         return true;
     }
@@ -396,7 +397,7 @@ private:
     std::map<std::string, std::unique_ptr<QueryParam>> params_;
     Stmt stmt_;
     bool onRow_ = false;
-    std::string fieldOwner_;  // "query on <dictionary>", named by the fields' messages
+    std::string fieldOwner_;
     std::vector<std::unique_ptr<QueryField>> fields_;
     std::vector<std::string> used_;
     bool registered_ = false;
@@ -404,6 +405,8 @@ private:
 };
 
 void closeQueryForDisconnect(TAdsQueryImpl* q) noexcept { q->close(); }
+
+const std::string& QueryField::owner() const { return q_.fieldOwner(); }
 
 ValueView QueryField::view() const {
     ValueView v;
