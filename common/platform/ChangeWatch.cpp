@@ -1,5 +1,7 @@
 #include "platform/ChangeWatch.h"
 
+#include "platform/CodePage.h"
+
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -19,6 +21,7 @@ namespace plat {
 namespace {
 
 constexpr std::uint32_t kNameEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY | IN_ATTRIB;
+constexpr std::uint32_t kEntryEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
 constexpr std::uint32_t kDirectoryEvents = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT;
 
 // Every report moves a clock; a ticket remembers the clock when it was made and is unchanged
@@ -30,10 +33,10 @@ public:
         return r;
     }
 
-    // The watch and name slot for a file; false when nothing can be watched.
-    bool watch(const fs::path& hostPath, int& wd, std::uint64_t& slot, std::uint64_t& madeAt) {
-        const fs::path dir = hostPath.has_parent_path() ? hostPath.parent_path() : fs::path(".");
-        const std::string name = hostPath.filename().string();
+    // The watch and name slot for a file (folded: for every entry whose folded name is that);
+    // false when nothing can be watched.
+    bool watch(const fs::path& dir, const std::string& name, bool folded, int& wd, std::uint64_t& slot,
+               std::uint64_t& madeAt) {
         if (name.empty()) return false;
         std::lock_guard<std::mutex> g(lock_);
         if (!ensureOpen()) return false;
@@ -47,9 +50,10 @@ public:
             fresh.revision = ++clock_;
             it = dirs_.insert_or_assign(w, std::move(fresh)).first;
         }
-        auto n = it->second.names.find(name);
-        if (n == it->second.names.end()) {
-            n = it->second.names.emplace(name, nameRevisions_.size()).first;
+        auto& names = folded ? it->second.foldedNames : it->second.names;
+        auto n = names.find(name);
+        if (n == names.end()) {
+            n = names.emplace(name, nameRevisions_.size()).first;
             nameRevisions_.push_back(0);
         }
         wd = w;
@@ -72,7 +76,8 @@ private:
     struct Directory {
         std::uint64_t revision = 0;  // the directory itself moved or vanished
         bool gone = false;
-        std::map<std::string, std::uint64_t> names;  // name -> slot in nameRevisions_
+        std::map<std::string, std::uint64_t> names;        // name -> slot in nameRevisions_
+        std::map<std::string, std::uint64_t> foldedNames;  // folded name -> slot, for entry changes only
     };
 
     bool ensureOpen() {
@@ -124,8 +129,13 @@ private:
             return;
         }
         if (!rawName) return;
-        const auto n = d.names.find(std::string(rawName, ::strnlen(rawName, ev.len)));
+        const std::string name(rawName, ::strnlen(rawName, ev.len));
+        const auto n = d.names.find(name);
         if (n != d.names.end()) nameRevisions_[n->second] = now;
+        if (!d.foldedNames.empty() && (ev.mask & kEntryEvents)) {
+            const auto f = d.foldedNames.find(foldCaseForNames(name));
+            if (f != d.foldedNames.end()) nameRevisions_[f->second] = now;
+        }
     }
 
     std::mutex lock_;
@@ -143,7 +153,8 @@ FileChangeTicket FileChangeTicket::watch(const fs::path& hostPath) {
     FileChangeTicket t;
     int wd = -1;
     std::uint64_t slot = 0, madeAt = 0;
-    if (WatchRegistry::instance().watch(hostPath, wd, slot, madeAt)) {
+    const fs::path dir = hostPath.has_parent_path() ? hostPath.parent_path() : fs::path(".");
+    if (WatchRegistry::instance().watch(dir, hostPath.filename().string(), false, wd, slot, madeAt)) {
         t.watch_ = wd;
         t.name_ = slot;
         t.seenRevision_ = madeAt;
@@ -156,6 +167,30 @@ bool FileChangeTicket::unchanged() const {
 }
 
 bool FileChangeTicket::unchangedAsLastReported() const {
+    return watch_ >= 0 && WatchRegistry::instance().unchanged(watch_, name_, seenRevision_, false);
+}
+
+}  // namespace plat
+
+namespace plat {
+
+NameChangeTicket NameChangeTicket::watch(const fs::path& hostDirectory, const std::string& foldedName) {
+    NameChangeTicket t;
+    int wd = -1;
+    std::uint64_t slot = 0, madeAt = 0;
+    if (WatchRegistry::instance().watch(hostDirectory, foldedName, true, wd, slot, madeAt)) {
+        t.watch_ = wd;
+        t.name_ = slot;
+        t.seenRevision_ = madeAt;
+    }
+    return t;
+}
+
+bool NameChangeTicket::unchanged() const {
+    return watch_ >= 0 && WatchRegistry::instance().unchanged(watch_, name_, seenRevision_, true);
+}
+
+bool NameChangeTicket::unchangedAsLastReported() const {
     return watch_ >= 0 && WatchRegistry::instance().unchanged(watch_, name_, seenRevision_, false);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/WinPath.h"
 
 #include "platform/Blanks.h"
+#include "platform/ChangeWatch.h"
 #include "platform/CodePage.h"
 
 #include <dirent.h>
@@ -8,6 +9,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <mutex>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -71,6 +73,66 @@ std::string findComponent(const fs::path& dir, const std::string& comp) {
     ::closedir(d);
     return best;
 }
+
+// Which entry answers to a name in a directory, remembered while the directory is watched and
+// no entry of that name (in any letter case) was created, deleted or renamed there. Paths are
+// mapped on every file access; looking each component up again cost a stat per component.
+// Only the mapping is cached: what is then done with the path (no-follow walks for writes,
+// SQLite's own checks) looks at the file system itself.
+class ResolvedNames {
+public:
+    static ResolvedNames& instance() {
+        static ResolvedNames r;
+        return r;
+    }
+
+    // firstInWalk: the first component of a path; its check reads the pending change reports,
+    // the later ones of the same path use them.
+    std::string find(const fs::path& dir, const std::string& comp, bool firstInWalk) {
+        std::lock_guard<std::mutex> g(lock_);
+        const std::string key = dir.string();
+        auto d = dirs_.find(key);
+        if (d != dirs_.end()) {
+            const auto e = d->second.find(comp);
+            if (e != d->second.end()) {
+                const bool fresh =
+                    firstInWalk ? e->second.watch.unchanged() : e->second.watch.unchangedAsLastReported();
+                if (fresh) return e->second.found;
+                // A folder below may now be another one: forget what was found beneath.
+                forgetBelow(key);
+                d->second.erase(e);
+            }
+        }
+        NameChangeTicket watch = NameChangeTicket::watch(dir, foldCaseForNames(comp));  // before looking
+        std::string found = findComponent(dir, comp);
+        if (watch.valid()) {
+            if (++entries_ > kMaxEntries) {
+                dirs_.clear();
+                entries_ = 1;
+            }
+            dirs_[key][comp] = Entry{found, watch};
+        }
+        return found;
+    }
+
+private:
+    struct Entry {
+        std::string found;  // "" when there was none
+        NameChangeTicket watch;
+    };
+    static constexpr std::size_t kMaxEntries = 200000;
+
+    void forgetBelow(const std::string& dir) {
+        const std::string prefix = !dir.empty() && dir.back() == '/' ? dir : dir + "/";
+        for (auto it = dirs_.lower_bound(prefix);
+             it != dirs_.end() && it->first.compare(0, prefix.size(), prefix) == 0;)
+            it = dirs_.erase(it);
+    }
+
+    std::mutex lock_;
+    std::map<std::string, std::map<std::string, Entry>> dirs_;
+    std::size_t entries_ = 0;
+};
 
 // Number of leading components of p that equal root's; -1 when root is not a prefix of p.
 int prefixLength(const fs::path& p, const fs::path& root) {
@@ -172,9 +234,11 @@ std::optional<fs::path> toHost(const std::string& winPath) {
 
     fs::path host = base;
     bool lookUp = true;  // false once a component is missing: the rest is used as written
+    bool first = true;
     for (const std::string& c : comps) {
         if (lookUp) {
-            const std::string found = findComponent(host, c);
+            const std::string found = ResolvedNames::instance().find(host, c, first);
+            first = false;
             if (found.empty()) {
                 lookUp = false;
                 host /= c;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace fs = std::filesystem;
 
@@ -119,6 +120,41 @@ TEST_F(WinPathTree, MapsWindowsFormToHostPaths) {
             ASSERT_TRUE(host.has_value()) << c.win;
             const fs::path expected = c.rel->empty() ? dir.host() : dir.host(*c.rel);
             EXPECT_EQ(*host, expected) << c.win;
+        }
+    }
+}
+
+// Mapping is remembered per folder; every change of the entries on the way shows in the next
+// answer, whether made by this process or another.
+TEST_F(WinPathTree, AChangeOnTheWayShowsInTheNextMapping) {
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        const char* expected;  // relative to the test directory
+    };
+    const std::string win = "C:\\Data\\Sub\\FILE.txt";
+    const Step steps[] = {
+        {"as it is", [] {}, "Data/Sub/File.TXT"},
+        {"the exact name made beside it", [&] { dir.writeFile("Data/Sub/FILE.txt", "y"); }, "Data/Sub/FILE.txt"},
+        {"the exact name gone again", [&] { fs::remove(dir.host("Data/Sub/FILE.txt")); }, "Data/Sub/File.TXT"},
+        {"renamed to another letter case",
+         [&] { fs::rename(dir.host("Data/Sub/File.TXT"), dir.host("Data/Sub/file.txt")); }, "Data/Sub/file.txt"},
+        {"deleted: used as written", [&] { fs::remove(dir.host("Data/Sub/file.txt")); }, "Data/Sub/FILE.txt"},
+        {"made again in a new letter case", [&] { dir.writeFile("Data/Sub/fILE.TXT", "z"); }, "Data/Sub/fILE.TXT"},
+        {"a folder above swapped for another",
+         [&] {
+             fs::rename(dir.host("Data"), dir.host("Old"));
+             dir.writeFile("Data/Sub/file.TXT", "w");
+         },
+         "Data/Sub/file.TXT"},
+        {"a folder above gone: used as written", [&] { fs::remove_all(dir.host("Data")); }, "Data/Sub/FILE.txt"},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        for (int again = 0; again < 2; ++again) {
+            const auto host = plat::toHost(win);
+            ASSERT_TRUE(host.has_value()) << step.what;
+            EXPECT_EQ(*host, dir.host(step.expected)) << step.what << (again ? " (asked again)" : "");
         }
     }
 }

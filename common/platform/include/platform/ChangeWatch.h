@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 namespace plat {
 
@@ -39,6 +40,26 @@ private:
     int watch_ = -1;                  // the directory's watch
     std::uint64_t name_ = 0;          // the name's slot in the watch registry
     std::uint64_t seenRevision_ = 0;  // what the registry counted for both when the ticket was made
+};
+
+// The entries of one directory that could answer to a name in some letter case (the name
+// folded as names are compared), watched from the moment the ticket was made: for a cached
+// answer to "which entry is this name?".
+class NameChangeTicket {
+public:
+    NameChangeTicket() = default;
+    static NameChangeTicket watch(const std::filesystem::path& hostDirectory, const std::string& foldedName);
+
+    // False when an entry of that folded name may have been created, deleted or renamed since
+    // watch(), when the directory moved or vanished, and when nothing could be watched.
+    bool unchanged() const;
+    bool unchangedAsLastReported() const;
+    bool valid() const { return watch_ >= 0; }
+
+private:
+    int watch_ = -1;
+    std::uint64_t name_ = 0;
+    std::uint64_t seenRevision_ = 0;
 };
 
 }  // namespace plat

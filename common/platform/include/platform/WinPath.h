@@ -11,7 +11,9 @@
 //    a missing one is used as written;
 //  - a UNC path (\\server\share) maps to nothing: it is never found;
 //  - a relative path is relative to the current directory.
-// Thread-safe: keeps no state except the cached executable path.
+// Which entry answers to a component is remembered per directory while the kernel reports no
+// entry of that name (any letter case) created, deleted or renamed there (platform/ChangeWatch.h).
+// Thread-safe.
 #include <filesystem>
 #include <map>
 #include <optional>
