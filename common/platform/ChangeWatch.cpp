@@ -2,6 +2,7 @@
 
 #include "platform/CodePage.h"
 
+#include <pthread.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -31,6 +32,20 @@ public:
     static WatchRegistry& instance() {
         static WatchRegistry r;
         return r;
+    }
+
+    WatchRegistry() {
+        // A child made by fork shares the report queue: its reads would take the reports from
+        // this process. The child starts with a queue of its own, and none of the old tickets.
+        ::pthread_atfork([] { instance().lock_.lock(); }, [] { instance().lock_.unlock(); },
+                         [] {
+                             WatchRegistry& r = instance();
+                             if (r.fd_ >= 0) ::close(r.fd_);
+                             r.fd_ = -1;
+                             r.dirs_.clear();
+                             r.overflow_ = ++r.clock_;
+                             r.lock_.unlock();
+                         });
     }
 
     // The watch and name slot for a file (folded: for every entry whose folded name is that);

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -119,6 +120,34 @@ TEST(ChangeWatchTogether, ASecondFileUsesTheReportsTheFirstCheckRead) {
     EXPECT_TRUE(table.unchanged());
     EXPECT_FALSE(index.unchangedAsLastReported()) << "the table's check read the index's report";
     EXPECT_FALSE(index.unchanged());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ChangeWatchFork, AChildMadeByForkDoesNotTakeTheParentsReports) {
+    testkit::TestDir dir;
+    const fs::path folder = dir.host("Data");
+    fs::create_directories(folder);
+    writeBytes(folder / "t.adi", "index");
+    writeBytes(folder / "u.adi", "index");
+    const auto ticket = plat::FileChangeTicket::watch(folder / "t.adi");
+    const auto other = plat::FileChangeTicket::watch(folder / "u.adi");
+    writeBytes(folder / "t.adi", "changed");  // reported, not yet read
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const bool inheritedTicketTrusted = other.unchanged();
+        const auto fresh = plat::FileChangeTicket::watch(folder / "u.adi");
+        const bool freshWorks = fresh.valid() && fresh.unchanged();
+        ::_exit(!inheritedTicketTrusted && freshWorks ? 0 : 1);
+    }
+    ASSERT_GT(child, 0);
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child trusted an inherited ticket";
+    EXPECT_FALSE(ticket.unchanged()) << "the change was reported to this process";
+    EXPECT_TRUE(other.unchanged());
 }
 
 }  // namespace
