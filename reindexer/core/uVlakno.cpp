@@ -1,14 +1,18 @@
 #include "reindexer/uVlakno.h"
 
 #include <exception>
+#include <map>
+#include <set>
 #include <thread>
 
 #include "platform/Blanks.h"
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
 #include "platform/ExceptionMessage.h"
+#include "platform/FileSystem.h"
 #include "platform/HandOver.h"
 #include "platform/System.h"
+#include "platform/WinPath.h"
 #include "reindexer/uData.h"
 #include "reindexer/uDiscovery.h"
 #include "reindexer/uRunParams.h"
@@ -20,6 +24,34 @@ namespace reindexer {
 namespace {
 
 std::string connectError() { return "Chyba pri pripájaní sa na databázu " + fData->ConNew.ConnectPath + " !"; }
+
+// A list line "<8-character name> <rest>": the name keeps a blank it ends with ("1234567 " is
+// an organisation folder of its own); only what lies before it and after the rest is dropped.
+std::string lineName(const std::string& line) {
+    std::size_t b = 0;
+    while (b < line.size() && static_cast<unsigned char>(line[b]) <= 0x20) ++b;
+    return plat::utf8Left(line.substr(b), 8);
+}
+
+std::string lineRest(const std::string& line) {
+    std::size_t b = 0;
+    while (b < line.size() && static_cast<unsigned char>(line[b]) <= 0x20) ++b;
+    return plat::trimControls(plat::utf8Mid(line.substr(b), 9));
+}
+
+// The protocol texts for names of a list that differ only in letter case, by the group's first
+// name; the group's other names are in skipped.
+std::map<std::string, std::string> caseTwinsOf(const std::vector<std::string>& names, const std::string& dir,
+                                               std::set<std::string>& skipped) {
+    std::vector<plat::DirEntry> entries;
+    for (const std::string& n : names) entries.push_back(plat::DirEntry{n});
+    std::map<std::string, std::string> texts;
+    for (const auto& group : fCaseTwins(entries, [](const std::string&) { return true; })) {
+        texts[group.front()] = fCaseTwinsText(dir, group);
+        skipped.insert(group.begin() + 1, group.end());
+    }
+    return texts;
+}
 
 template <std::size_t N>
 std::vector<std::string_view> tableList(const std::array<std::string_view, N>& a) {
@@ -90,11 +122,17 @@ void TVlakno::pReindex(const std::string& vLabProcessCaptionZac, const std::stri
 
 void TVlakno::pDatabase(const std::string& LineName, const std::string& StepName, const std::string& DictPath,
                         const std::string& SubDefa, const std::vector<std::string_view>& Tables,
-                        const std::function<void()>& Inner) {
+                        const std::function<void()>& Inner, const std::string& Problem) {
     Label(StepName + " / Kontrola existencie ...");
     pProtokolTyp(vListBox, "D", LineName, "", "", true);
-    std::string Chyba;
-    if (!fCheckDatabase(xDatDef, DictPath, Chyba)) {
+    std::string Chyba = Problem;
+    if (Chyba.empty()) {
+        // One listing of the database's folder: files that differ only in letter case are left.
+        const std::string dir = plat::winDirName(DictPath);
+        for (const auto& group : fCaseTwins(plat::listDirectory(dir), fIsDatabaseEntryName))
+            Chyba += (Chyba.empty() ? "" : " ") + fCaseTwinsText(dir, group);
+    }
+    if (!Chyba.empty() || !fCheckDatabase(xDatDef, DictPath, Chyba)) {
         ++xNeuspesne;
         pProtokolTyp(vListBox, "D", LineName, "", "Chyba " + Chyba, false);
         ShowError("POZOR !\r" + Chyba);
@@ -128,12 +166,18 @@ void TVlakno::pDatabase(const std::string& LineName, const std::string& StepName
 }
 
 void TVlakno::pYears(const std::string& Ico) {
+    std::vector<std::string> years;
     for (const std::string& line : xRokList) {
-        const std::string trimmed = plat::trimControls(line);
-        if (plat::utf8Left(trimmed, 8) != Ico) continue;
-        const std::string year = plat::trimControls(plat::utf8Mid(trimmed, 9));
+        if (lineName(line) == Ico) years.push_back(lineRest(line));
+    }
+    std::set<std::string> skipped;
+    const auto twins = caseTwinsOf(years, xDat + "\\" + Ico, skipped);
+    for (const std::string& year : years) {
+        if (skipped.count(year)) continue;
+        const auto problem = twins.find(year);
         pDatabase("  Databáza " + year, "Databáza " + Ico + " " + year,
-                  xDat + "\\" + Ico + "\\" + year + "\\ucicorok.add", "ICO\\ROK", tableList(cTabRok), nullptr);
+                  xDat + "\\" + Ico + "\\" + year + "\\ucicorok.add", "ICO\\ROK", tableList(cTabRok), nullptr,
+                  problem == twins.end() ? "" : problem->second);
     }
 }
 
@@ -149,12 +193,18 @@ void TVlakno::Execute() {
         pDatabase("Databáza SPOLOČNÁ", "Databáza SPOLOČNÁ", xDat + "\\COMMON\\uccom.add", "COMMON", tableList(cTabCom),
                   nullptr);
 
+        std::vector<std::string> icos;
+        for (const std::string& line : xIcoList) icos.push_back(lineName(line));
+        std::set<std::string> skipped;
+        const auto twins = caseTwinsOf(icos, xDat, skipped);
         for (const std::string& line : xIcoList) {
-            const std::string trimmed = plat::trimControls(line);
-            const std::string Ico = plat::utf8Left(trimmed, 8);
-            const std::string name = plat::trimControls(plat::utf8Mid(trimmed, 9));
-            pDatabase("Databáza " + Ico + " " + name, "Databáza " + Ico, xDat + "\\" + Ico + "\\ucico.add", "ICO",
-                      tableList(cTabIco), [this, Ico] { pYears(Ico); });
+            const std::string Ico = lineName(line);
+            if (skipped.count(Ico)) continue;
+            const std::string name = lineRest(line);
+            const auto problem = twins.find(Ico);
+            pDatabase(
+                "Databáza " + Ico + " " + name, "Databáza " + Ico, xDat + "\\" + Ico + "\\ucico.add", "ICO",
+                tableList(cTabIco), [this, Ico] { pYears(Ico); }, problem == twins.end() ? "" : problem->second);
         }
     } catch (...) {
         const std::string message = plat::exceptionMessage(std::current_exception());

@@ -1,7 +1,11 @@
 #include "reinstaller/uFirList.h"
 
 #include <algorithm>
+#include <iterator>
+#include <map>
+#include <set>
 
+#include "platform/Blanks.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
@@ -9,10 +13,40 @@
 
 namespace reinstaller {
 
+namespace {
+
+// Why an organisation directory cannot go through the list under its own name; "" when it can.
+std::string nameProblem(const std::string& DatOld, const std::string& ico) {
+    if (plat::trimSpacesAndTabs(ico) != ico)
+        return "Názov adresára organizácie „" + ico + "“ v adresári " + DatOld +
+               " má na začiatku alebo na konci medzeru !";
+    if (plat::cp1250ToUtf8(plat::utf8ToCp1250(ico)) != ico)
+        return "Názov adresára organizácie „" + ico + "“ v adresári " + DatOld +
+               " obsahuje znaky mimo kódovej stránky Windows-1250 !";
+    return "";
+}
+
+}  // namespace
+
 std::vector<std::string> fFirList(const std::string& DatOld, int& Count) {
+    const std::vector<plat::DirEntry> entries = plat::listDirectory(DatOld);
+    auto isIco = [](const plat::DirEntry& e) {
+        return e.isDirectory && !e.isLink && !e.isHidden && fIsIcoDirName(e.name);
+    };
+    std::vector<plat::DirEntry> icoEntries;
+    std::copy_if(entries.begin(), entries.end(), std::back_inserter(icoEntries), isIco);
+    const auto twins = fCaseTwins(icoEntries, [](const std::string&) { return true; });
+
+    // Each directory with its problem; a group of case twins is one entry under its first name.
+    std::map<std::string, std::string> problems;
+    std::set<std::string> laterTwins;
+    for (const auto& group : twins) {
+        problems[group.front()] = fCaseTwinsText(DatOld, group);
+        laterTwins.insert(group.begin() + 1, group.end());
+    }
     std::vector<std::string> icos;
-    for (const plat::DirEntry& e : plat::listDirectory(DatOld)) {
-        if (e.isDirectory && !e.isLink && !e.isHidden && fIsIcoDirName(e.name)) icos.push_back(e.name);
+    for (const plat::DirEntry& e : icoEntries) {
+        if (laterTwins.count(e.name) == 0) icos.push_back(e.name);
     }
     std::sort(icos.begin(), icos.end());
 
@@ -23,6 +57,8 @@ std::vector<std::string> fFirList(const std::string& DatOld, int& Count) {
         const std::string section = "Fir" + std::to_string(++n);
         list.writeString(section, "Ico", ico);
         list.writeString(section, "Naz", settings.readString("OPTIONS", "Naz", ""));
+        std::string problem = problems.count(ico) ? problems[ico] : nameProblem(DatOld, ico);
+        if (!problem.empty()) list.writeString(section, "Chyba", problem);
     }
     Count = n;
     return list.lines();

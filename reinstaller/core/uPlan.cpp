@@ -3,8 +3,10 @@
 // migrated year), builds each new database from its template and runs one step per table or
 // settings file. A failure never stops the run: it is counted, written, and the next step follows.
 #include <functional>
+#include <map>
 #include <string>
 
+#include "platform/CodePage.h"
 #include "platform/Dialogs.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
@@ -39,6 +41,24 @@ void completeLine(const std::string& name, const std::string& status) { pProtoko
 std::string connectError(bool oldDatabase, const TAdsConnection& con, const std::string& message) {
     return std::string("Chyba ") + "Chyba pri pripájaní sa na " + (oldDatabase ? "starú" : "novú") + " databázu " +
            con.ConnectPath + " !" + " " + message;
+}
+
+// A database that is not migrated because of what its folder or the organisation list holds:
+// its own protocol line with the reason, one error, and the progress of all its steps.
+void reportAndSkip(TVlakno& w, const std::string& line, const std::string& problem, int steps) {
+    ++xNeuspesne;
+    addLine(line);
+    completeLine(line, "Chyba " + problem);
+    w.Advance(steps);
+}
+
+// The protocol text for the names in a database folder that differ only in letter case; "" when
+// there are none. One listing of the folder.
+std::string caseTwinsIn(const std::string& dir) {
+    std::string text;
+    for (const auto& group : fCaseTwins(plat::listDirectory(dir), fIsDatabaseEntryName))
+        text += (text.empty() ? "" : " ") + fCaseTwinsText(dir, group);
+    return text;
 }
 
 }  // namespace
@@ -178,24 +198,31 @@ static void yearSteps(TVlakno& w, const std::string& ico, int year) {
                                xDatNew + rok, d.ConRokOld, d.ConRokNew, &d.ConIcoOld, ico, yyyy});
 }
 
-static void yearLoop(TVlakno& w, const std::string& ico) {
+static void yearLoop(TVlakno& w, const std::string& ico, const std::map<std::string, std::string>& yearTwins) {
     TfData& d = *fData;
     for (int year = cFirstYear; year <= w.vLastYear; ++year) {
         const std::string yyyy = std::to_string(year);
         const std::string prefix = "Databáza " + ico + " Rok " + yyyy;
+        const std::string line = "  Databáza Rok-" + yyyy;
         w.Label("Databáza " + ico + " - Rok " + yyyy + " / Spojenie (staré) ...");
+        if (const auto twins = yearTwins.find("rok-" + yyyy); twins != yearTwins.end()) {
+            reportAndSkip(w, line, twins->second, kStepsYear);
+            continue;
+        }
         d.ConRokOld.Disconnect();
         d.ConRokOld.ConnectPath = xDatOld + "\\" + ico + "\\ROK-" + yyyy + "\\ucicorok.add";
         if (!plat::fileExists(d.ConRokOld.ConnectPath)) {
             w.Advance(kStepsYear);
             continue;
         }
-        const DatabaseLevel level{"  Databáza Rok-" + yyyy,
-                                  prefix,
-                                  &d.ConRokOld,
-                                  &d.ConRokNew,
-                                  xDatNew + "\\" + ico + "\\ROK-" + yyyy + "\\ucicorok.add",
-                                  kStepsYear};
+        const std::string dirOld = xDatOld + "\\" + ico + "\\ROK-" + yyyy;
+        if (const std::string twins = caseTwinsIn(dirOld); !twins.empty()) {
+            reportAndSkip(w, line, twins, kStepsYear);
+            continue;
+        }
+        const DatabaseLevel level{
+            line,      prefix, &d.ConRokOld, &d.ConRokNew, xDatNew + "\\" + ico + "\\ROK-" + yyyy + "\\ucicorok.add",
+            kStepsYear};
         addLine(level.line);
         runLevel(
             w, level, [&] { yearSteps(w, ico, year); }, nullptr);
@@ -209,14 +236,35 @@ static void organisationLoop(TVlakno& w) {
         const std::string section = "Fir" + std::to_string(n);
         const std::string ico = list.readString(section, "Ico", "");
         const std::string naz = list.readString(section, "Naz", "");
+        const std::string line = "Databáza " + ico + " " + naz;
         w.Label("Databáza " + ico + " / Spojenie (staré) ...");
+        const std::string listProblem = list.readString(section, "Chyba", "");
+        if (!listProblem.empty()) {
+            reportAndSkip(w, line, listProblem, kStepsOrganisation + kStepsYear * w.vYears);
+            continue;
+        }
         d.ConIcoOld.Disconnect();
         d.ConIcoOld.ConnectPath = xDatOld + "\\" + ico + "\\ucico.add";
         if (!plat::fileExists(d.ConIcoOld.ConnectPath)) {
             w.Advance(kStepsOrganisation + kStepsYear * w.vYears);
             continue;
         }
-        const DatabaseLevel level{"Databáza " + ico + " " + naz,
+        // One listing of the organisation's folder: twins among its files stop the organisation,
+        // twins among its year folders stop those years.
+        const std::string dirOld = xDatOld + "\\" + ico;
+        const std::vector<plat::DirEntry> entries = plat::listDirectory(dirOld);
+        std::map<std::string, std::string> yearTwins;  // folded year folder name -> protocol text
+        std::string fileTwins;
+        for (const auto& group : fCaseTwins(entries, fIsDatabaseEntryName)) {
+            const std::string text = fCaseTwinsText(dirOld, group);
+            if (fIsYearDirCandidate(group.front())) yearTwins[plat::foldCaseForNames(group.front())] = text;
+            else fileTwins += (fileTwins.empty() ? "" : " ") + text;
+        }
+        if (!fileTwins.empty()) {
+            reportAndSkip(w, line, fileTwins, kStepsOrganisation + kStepsYear * w.vYears);
+            continue;
+        }
+        const DatabaseLevel level{line,
                                   "Databáza " + ico,
                                   &d.ConIcoOld,
                                   &d.ConIcoNew,
@@ -227,7 +275,7 @@ static void organisationLoop(TVlakno& w) {
             w, level,
             [&] {
                 organisationSteps(w, ico);
-                yearLoop(w, ico);
+                yearLoop(w, ico, yearTwins);
             },
             nullptr);
     }
@@ -242,6 +290,11 @@ void TVlakno::pMigrationPlan() {
     d.ConComOld.ConnectPath = xDatOld + "\\COMMON\\uccom.add";
     if (!plat::fileExists(d.ConComOld.ConnectPath)) {
         completeLine(common, "    ? Databáza neexistuje !");
+        return;
+    }
+    if (const std::string twins = caseTwinsIn(xDatOld + "\\COMMON"); !twins.empty()) {
+        ++xNeuspesne;
+        completeLine(common, "Chyba " + twins);
         return;
     }
     const DatabaseLevel level{common, common, &d.ConComOld, &d.ConComNew, xDatNew + "\\COMMON\\uccom.add", 0};

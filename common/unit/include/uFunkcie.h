@@ -11,6 +11,7 @@
 #include "FileUtils.h"
 #include "ProtocolList.h"
 #include "engine/AdsEngine.h"
+#include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 
 // ---- constants shared by both programs ----
@@ -37,6 +38,18 @@ std::string fNotFoundText(const std::string& Path);
 // An organisation directory's name: exactly 8 characters lying, in plain character-code order,
 // between "00000000" and "99999999" (so 1234567A qualifies, A1234567 does not).
 bool fIsIcoDirName(const std::string& Name);
+// Names that cannot both exist on Windows (they differ only in letter case) are never merged:
+// the database whose folder holds them is reported and left as it is.
+// A year folder's name as a program may reach it: "ROK-" in any letter case and 4 characters.
+bool fIsYearDirCandidate(const std::string& Name);
+// A name a program reaches in a database folder: a year folder, a dictionary, table, index, memo,
+// settings or text file.
+bool fIsDatabaseEntryName(const std::string& Name);
+// The groups of entries, among those Used accepts, whose names differ only in letter case.
+std::vector<std::vector<std::string>> fCaseTwins(const std::vector<plat::DirEntry>& Entries,
+                                                 const std::function<bool(const std::string&)>& Used);
+// The protocol text naming such a group found in the folder Dir.
+std::string fCaseTwinsText(const std::string& Dir, const std::vector<std::string>& Twins);
 
 // ---- protocol text (uFunkcie_Protokol.cpp) ----
 std::string fPadRight(const std::string& Text, int Width);

@@ -53,10 +53,12 @@ private:
     void Advance();
     void ShowError(const std::string& text);
     // One database of the plan: existence check, connection, its tables, disconnection, then
-    // Inner (the years of an organisation), all under the database's guard.
+    // Inner (the years of an organisation), all under the database's guard. A database with a
+    // Problem (names of its folder or of its list that differ only in letter case) is reported
+    // with it and left as it is.
     void pDatabase(const std::string& LineName, const std::string& StepName, const std::string& DictPath,
                    const std::string& SubDefa, const std::vector<std::string_view>& Tables,
-                   const std::function<void()>& Inner);
+                   const std::function<void()>& Inner, const std::string& Problem = "");
     void pYears(const std::string& Ico);
     void pFinish();
     TVlaknoView* view_;

@@ -6,6 +6,10 @@
 // is exactly 8 characters long and lies, in plain character-code order, between "00000000" and
 // "99999999" (so 1234567A qualifies, A1234567 does not). Naz is the key Naz of section OPTIONS
 // of the organisation's ucico.ini, empty when the file or the key is missing.
+// A directory the list cannot carry under its own name gets a key Chyba with the protocol text
+// the run reports for it instead of migrating it: a name with a blank at either end (the list's
+// values lose them), a name with characters outside Windows-1250 (the protocol would show
+// another name), and names that differ only in letter case (one entry for the whole group).
 // Any thread; reads files only.
 #include <string>
 #include <vector>
