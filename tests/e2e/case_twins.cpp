@@ -140,6 +140,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CaseTwins, ::testing::ValuesIn(kCases),
 TEST(CaseTwinsReindexer, OrganisationFolderEndingInABlankIsReindexedUnderItsOwnName) {
     e2e::SampleInstallation sample{{"--data-version", "15", "--orgs", "1", "--years", "2016-2016"}};
     trailingBlank(sample.newData());
+    // Without a name from its settings the list line ends in blanks that are no part of it.
+    fs::remove(sample.newData() / "1234567 " / "ucico.ini");
     const auto r = sample.run("reindexer", "", kEnv);
     ASSERT_FALSE(r.timedOut) << "the program hung";
     EXPECT_EQ(r.exitStatus, 0) << r.stderrText;
