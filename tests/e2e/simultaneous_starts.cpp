@@ -56,6 +56,20 @@ std::size_t count(const std::string& text, const std::string& what) {
     return n;
 }
 
+// Of two runs released at once exactly one ran to its end; the other was refused with one of
+// the refusals (standard error).
+void expectOneRanOneRefused(const e2e::RunResult& a, const e2e::RunResult& b,
+                            const std::vector<std::string>& refusals) {
+    ASSERT_FALSE(a.timedOut || b.timedOut);
+    const auto& winner = a.exitStatus == 0 ? a : b;
+    const auto& loser = a.exitStatus == 0 ? b : a;
+    EXPECT_EQ(winner.exitStatus, 0) << a.stderrText << "\n---\n" << b.stderrText;
+    EXPECT_EQ(loser.exitStatus, 2) << loser.stderrText;
+    EXPECT_TRUE(std::any_of(refusals.begin(), refusals.end(), [&](const std::string& r) {
+        return loser.stderrText.find(r) != std::string::npos;
+    })) << loser.stderrText;
+}
+
 TEST(SimultaneousStarts, TwoReinstallersOneRuns) {
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
@@ -63,16 +77,7 @@ TEST(SimultaneousStarts, TwoReinstallersOneRuns) {
         const std::string oldBefore = e2e::treeDigest(sample.oldData());
         auto started = sample.startAtOnce({{"reinstaller", "", userEnvironment(sample, "anna")},
                                            {"reinstaller", "", userEnvironment(sample, "boris")}});
-        const auto a = started[0]->wait();
-        const auto b = started[1]->wait();
-        ASSERT_FALSE(a.timedOut || b.timedOut);
-        const auto& winner = a.exitStatus == 0 ? a : b;
-        const auto& loser = a.exitStatus == 0 ? b : a;
-        EXPECT_EQ(winner.exitStatus, 0) << a.stderrText << "\n---\n" << b.stderrText;
-        EXPECT_EQ(loser.exitStatus, 2) << loser.stderrText;
-        EXPECT_TRUE(loser.stderrText.find(kInUse) != std::string::npos ||
-                    loser.stderrText.find("nie je prázdny") != std::string::npos)
-            << loser.stderrText;
+        expectOneRanOneRefused(started[0]->wait(), started[1]->wait(), {kInUse, "nie je prázdny"});
         const std::string log = logText(sample, "reinstaller");
         EXPECT_EQ(count(log, "REINŠTALÁCIA ÚDAJOV"), 1u) << log;
         EXPECT_EQ(count(log, "REINŠTALÁCIA DOKONČENÁ - ÚSPEŠNE"), 1u) << log;
@@ -104,14 +109,7 @@ TEST(SimultaneousStarts, TwoReindexersOneRuns) {
         stampEveryTable(sample);
         auto started = sample.startAtOnce(
             {{"reindexer", "", userEnvironment(sample, "anna")}, {"reindexer", "", userEnvironment(sample, "boris")}});
-        const auto a = started[0]->wait();
-        const auto b = started[1]->wait();
-        ASSERT_FALSE(a.timedOut || b.timedOut);
-        const auto& winner = a.exitStatus == 0 ? a : b;
-        const auto& loser = a.exitStatus == 0 ? b : a;
-        EXPECT_EQ(winner.exitStatus, 0) << a.stderrText << "\n---\n" << b.stderrText;
-        EXPECT_EQ(loser.exitStatus, 2) << loser.stderrText;
-        EXPECT_NE(loser.stderrText.find(kInUse), std::string::npos) << loser.stderrText;
+        expectOneRanOneRefused(started[0]->wait(), started[1]->wait(), {kInUse});
         const std::string log = logText(sample, "reindexer");
         EXPECT_EQ(count(log, "REINDEXÁCIA SÚBOROV"), 1u) << log;
         EXPECT_EQ(count(log, "REINDEXÁCIA DOKONČENÁ - ÚSPEŠNE"), 1u) << log;
