@@ -6,7 +6,6 @@
 #include <set>
 
 #include "platform/Blanks.h"
-#include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "uFunkcie.h"
@@ -20,9 +19,6 @@ std::string nameProblem(const std::string& DatOld, const std::string& ico) {
     if (plat::trimSpacesAndTabs(ico) != ico)
         return "Názov adresára organizácie „" + ico + "“ v adresári " + DatOld +
                " má na začiatku alebo na konci medzeru !";
-    if (plat::cp1250ToUtf8(plat::utf8ToCp1250(ico)) != ico)
-        return "Názov adresára organizácie „" + ico + "“ v adresári " + DatOld +
-               " obsahuje znaky mimo kódovej stránky Windows-1250 !";
     return "";
 }
 

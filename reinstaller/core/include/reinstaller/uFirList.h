@@ -8,8 +8,9 @@
 // of the organisation's ucico.ini, empty when the file or the key is missing.
 // A directory the list cannot carry under its own name gets a key Chyba with the protocol text
 // the run reports for it instead of migrating it: a name with a blank at either end (the list's
-// values lose them), a name with characters outside Windows-1250 (the protocol would show
-// another name), and names that differ only in letter case (one entry for the whole group).
+// values lose them), and names that differ only in letter case (one entry for the whole group).
+// A name with characters outside Windows-1250 is migrated under its own name (only the
+// Windows-1250 log cannot spell it).
 // Any thread; reads files only.
 #include <string>
 #include <vector>
