@@ -2,11 +2,13 @@
 
 #include <cstring>
 #include <map>
+#include <set>
 
 #include "ConnectionImpl.h"
 #include "FieldValue.h"
 #include "SqlDialect.h"
 #include "Sqlite.h"
+#include "platform/NoFollow.h"
 
 using namespace adsimpl;
 
@@ -328,6 +330,47 @@ private:
         return out;
     }
 
+    // Prepares a statement of ExecSQL. Below the data root nothing is written through a link: a
+    // table the statement inserts into, updates or deletes from is refused, naming the link, when
+    // its file or a folder on its way is one (tables it only reads stay allowed).
+    Stmt prepareWrite(const std::string& sql) {
+        sqlite3* db = con_.impl()->db();
+        std::set<std::string> written;
+        sqlite3_set_authorizer(
+            db,
+            [](void* out, int action, const char*, const char*, const char* schema, const char*) {
+                if ((action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE) && schema)
+                    static_cast<std::set<std::string>*>(out)->insert(schema);
+                return SQLITE_OK;
+            },
+            &written);
+        Stmt st;
+        try {
+            st = prepare(sql);
+        } catch (...) {
+            sqlite3_set_authorizer(db, nullptr, nullptr);
+            throw;
+        }
+        sqlite3_set_authorizer(db, nullptr, nullptr);
+        for (const std::string& schema : written) {
+            Attachment* a = con_.impl()->findAttachment(schema);
+            if (!a || !a->isTable) continue;
+            const std::string base = a->displayPath.substr(0, a->displayPath.size() - 4);  // without ".adt"
+            if (!a->linksChecked) {
+                for (const char* ext : {".adt", ".adi", ".adm"}) {
+                    a->linkOnTheWay = plat::linkOnTheWay(base + ext);
+                    if (!a->linkOnTheWay.empty()) break;
+                }
+                a->linksChecked = true;
+            }
+            if (!a->linkOnTheWay.empty())
+                raise(adscode::WriteFailed, "Statement cannot be executed: table " + base +
+                                                " is reached through the link " + a->linkOnTheWay +
+                                                ", and nothing is written through a link");
+        }
+        return st;
+    }
+
     void bindParams(sqlite3_stmt* st) {
         for (int i = 1; i <= sqlite3_bind_parameter_count(st); ++i) {
             const char* n = sqlite3_bind_parameter_name(st, i);
@@ -369,7 +412,7 @@ private:
         case ScriptStatement::Raise: return;
         case ScriptStatement::Plain: break;
         }
-        Stmt st = prepare(s.sql);
+        Stmt st = prepareWrite(s.sql);
         int rc;
         while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {}
         if (rc != SQLITE_DONE) raiseSqlite(db, adscode::SqlExecution, "Statement failed", adscode::SqlExecution);

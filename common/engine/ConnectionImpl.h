@@ -54,6 +54,9 @@ struct Attachment {
     std::string indexProblem;
     IndexFileStamp adiStamp;          // the .adi as last read
     plat::FileChangeTicket adiWatch;  // taken before adiStamp was read
+    // The first link on the way to its files below the data root, looked up at its first write.
+    bool linksChecked = false;
+    std::string linkOnTheWay;
     // Indexes dropped while a table that was empty is filled, built again once after its
     // records, before anything else reads the table or the writes are committed.
     std::vector<TAdsIndexDef> deferredIndexes;

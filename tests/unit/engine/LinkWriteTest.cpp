@@ -1,6 +1,6 @@
 // Below the data root the engine writes nothing through a link: a table whose folder or file is
-// a link is read, but appending, emptying and rebuilding its indexes are refused, naming the
-// link, and its files stay as they were.
+// a link is read, but appending, emptying, rebuilding its indexes and statements that insert,
+// update or delete are refused, naming the link, and its files stay as they were.
 #include <filesystem>
 #include <functional>
 
@@ -29,6 +29,17 @@ void post(TAdsTable& t) {
 }
 void empty(TAdsTable& t) { t.EmptyTable(); }
 void reindex(TAdsTable& t) { t.AdsReindex(); }
+// Statements of the connection's query, on the same table.
+std::function<void(TAdsTable&)> statement(const char* sql) {
+    return [sql](TAdsTable& t) {
+        TAdsQuery q(*t.AdsConnection);
+        q.SQL = {sql};
+        q.ExecSQL();
+    };
+}
+const auto sqlInsert = statement("INSERT INTO cis_x (Kod) VALUES ('8')");
+const auto sqlUpdate = statement("UPDATE cis_x SET Kod = '7'");
+const auto sqlDelete = statement("DELETE FROM cis_x");
 
 class LinkWrite : public EngineTest, public ::testing::WithParamInterface<LinkWriteCase> {
 protected:
@@ -89,16 +100,26 @@ TEST_P(LinkWrite, IsRefusedThroughALinkAndDoneWithout) {
     EXPECT_EQ(dir.readFile("DATA/DB/cis_x.adt") + dir.readFile("DATA/DB/cis_x.adi"), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Writes, LinkWrite,
-                         ::testing::Values(LinkWriteCase{"PostWithoutLink", Layout::NoLink, post},
-                                           LinkWriteCase{"EmptyTableWithoutLink", Layout::NoLink, empty},
-                                           LinkWriteCase{"ReindexWithoutLink", Layout::NoLink, reindex},
-                                           LinkWriteCase{"PostThroughFolderLink", Layout::FolderIsALink, post},
-                                           LinkWriteCase{"EmptyTableThroughFolderLink", Layout::FolderIsALink, empty},
-                                           LinkWriteCase{"ReindexThroughFolderLink", Layout::FolderIsALink, reindex},
-                                           LinkWriteCase{"PostThroughFileLink", Layout::TableFileIsALink, post},
-                                           LinkWriteCase{"EmptyTableThroughFileLink", Layout::TableFileIsALink, empty},
-                                           LinkWriteCase{"ReindexThroughFileLink", Layout::TableFileIsALink, reindex}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Writes, LinkWrite,
+    ::testing::Values(LinkWriteCase{"PostWithoutLink", Layout::NoLink, post},
+                      LinkWriteCase{"EmptyTableWithoutLink", Layout::NoLink, empty},
+                      LinkWriteCase{"ReindexWithoutLink", Layout::NoLink, reindex},
+                      LinkWriteCase{"PostThroughFolderLink", Layout::FolderIsALink, post},
+                      LinkWriteCase{"EmptyTableThroughFolderLink", Layout::FolderIsALink, empty},
+                      LinkWriteCase{"ReindexThroughFolderLink", Layout::FolderIsALink, reindex},
+                      LinkWriteCase{"PostThroughFileLink", Layout::TableFileIsALink, post},
+                      LinkWriteCase{"EmptyTableThroughFileLink", Layout::TableFileIsALink, empty},
+                      LinkWriteCase{"ReindexThroughFileLink", Layout::TableFileIsALink, reindex},
+                      LinkWriteCase{"SqlInsertWithoutLink", Layout::NoLink, sqlInsert},
+                      LinkWriteCase{"SqlUpdateWithoutLink", Layout::NoLink, sqlUpdate},
+                      LinkWriteCase{"SqlDeleteWithoutLink", Layout::NoLink, sqlDelete},
+                      LinkWriteCase{"SqlInsertThroughFolderLink", Layout::FolderIsALink, sqlInsert},
+                      LinkWriteCase{"SqlUpdateThroughFolderLink", Layout::FolderIsALink, sqlUpdate},
+                      LinkWriteCase{"SqlDeleteThroughFolderLink", Layout::FolderIsALink, sqlDelete},
+                      LinkWriteCase{"SqlInsertThroughFileLink", Layout::TableFileIsALink, sqlInsert},
+                      LinkWriteCase{"SqlUpdateThroughFileLink", Layout::TableFileIsALink, sqlUpdate},
+                      LinkWriteCase{"SqlDeleteThroughFileLink", Layout::TableFileIsALink, sqlDelete}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
