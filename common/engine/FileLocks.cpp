@@ -107,20 +107,35 @@ void unlockTableShared(const FileKey& key) {
     dropIfUnused(key, it->second);
 }
 
+// Through the registry: a descriptor of its own, closed while another connection of this process
+// has the dictionary open in SQLite, would drop that connection's record locks on it.
 bool SharedFileLock::acquire(const std::string& hostPath) {
     release();
-    fd_ = openForLock(hostPath);
-    if (fd_ < 0) return false;
-    if (flock(fd_, LOCK_SH | LOCK_NB) != 0) {
-        release();
-        return false;
-    }
-    return true;
+    held_ = lockTableShared(hostPath, key_);
+    return held_;
 }
 
 void SharedFileLock::release() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
+    if (held_) unlockTableShared(key_);
+    held_ = false;
+}
+
+ssize_t readFileStart(const std::string& hostPath, void* buf, std::size_t n) {
+    std::lock_guard<std::mutex> g(registryMutex());
+    FileKey key;
+    if (keyOf(hostPath, key)) {
+        // Held here: read through the kept descriptor, as a close of another one would drop every
+        // POSIX record lock this process holds on the file (SQLite's among them).
+        if (const auto it = registry().find(key); it != registry().end()) return pread(it->second.fd, buf, n, 0);
+    }
+    // Held nowhere in this process: no SQLite connection of ours has it open, so a descriptor of
+    // our own may be closed again.
+    const int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return -1;
+    struct stat st {};
+    const ssize_t got = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? pread(fd, buf, n, 0) : -1;
+    close(fd);
+    return got;
 }
 
 }  // namespace adsimpl

@@ -3,11 +3,12 @@
 // exclusive open shows it on the original platform: the in-use test of the platform layer takes
 // a non-blocking exclusive flock and so sees them.
 //
-// Table files: one descriptor per file per process, kept in a registry, so that a table opened
+// Table and dictionary files: one descriptor per file per process, kept in a registry, so that a table opened
 // exclusively here can still be read by this process's queries (shared holders), while a second
 // exclusive open, here or in another process, is refused. Thread-safe.
 #include <sys/types.h>
 
+#include <cstddef>
 #include <string>
 #include <utility>
 
@@ -23,7 +24,7 @@ void unlockTableExclusive(const FileKey& key);
 bool lockTableShared(const std::string& hostPath, FileKey& key);
 void unlockTableShared(const FileKey& key);
 
-// A shared flock on one descriptor of its own (the connected dictionary).
+// A shared hold of the connected dictionary, kept in the registry like a table's.
 class SharedFileLock {
 public:
     SharedFileLock() = default;
@@ -34,7 +35,13 @@ public:
     void release();
 
 private:
-    int fd_ = -1;
+    FileKey key_{};
+    bool held_ = false;
 };
+
+// The first n bytes of a regular file, read without closing any descriptor of a file this
+// process holds (closing one would drop all of the process's POSIX record locks on the file,
+// SQLite's among them). The count read, -1 when it cannot be read.
+ssize_t readFileStart(const std::string& hostPath, void* buf, std::size_t n);
 
 }  // namespace adsimpl

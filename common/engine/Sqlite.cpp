@@ -1,6 +1,7 @@
 #include "Sqlite.h"
 
 #include "FaultVfs.h"
+#include "FileLocks.h"
 #include "engine/Collation.h"
 
 #include <fcntl.h>
@@ -85,13 +86,9 @@ void Transaction::commit() {
 }
 
 void refuseWriteAheadLog(const std::string& hostPath, const std::string& displayPath) {
-    const int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return;  // missing or unreadable: SQLite's own open says so
-    struct stat st {};
+    // Missing or unreadable: SQLite's own open says so.
     unsigned char header[20] = {};
-    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    const bool read = regular && ::pread(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header);
-    ::close(fd);
+    const bool read = readFileStart(hostPath, header, sizeof header) == static_cast<ssize_t>(sizeof header);
     // Bytes 18 and 19 of a database header: the file format versions, 2 in WAL mode.
     if (read && std::memcmp(header, "SQLite format 3", 16) == 0 && (header[18] == 2 || header[19] == 2))
         raise(adscode::FileDamaged,
