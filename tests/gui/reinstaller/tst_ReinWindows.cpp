@@ -396,6 +396,11 @@ private slots:
             << "log is a directory" << int(plat::btnYes) << true << false << deleted << int(DialogKind::Information);
         QTest::newRow("a file resists") << "hidden file" << int(plat::btnYes) << false << false << failed
                                         << int(DialogKind::Error);
+        // Links go as themselves; what they point at, outside the data, stays.
+        QTest::newRow("new data is a link")
+            << "link" << int(plat::btnYes) << true << true << deleted << int(DialogKind::Information);
+        QTest::newRow("new data holds links")
+            << "holds links" << int(plat::btnYes) << true << true << deleted << int(DialogKind::Information);
     }
     void deleteData() {
         GUIKIT_IN_INSTALLATION();
@@ -406,7 +411,18 @@ private slots:
         QFETCH(QString, lastText);
         QFETCH(int, lastKind);
         makeInstallation();
-        if (situation != "none") writeFile("DATA/UCTO-D15/36000001/ucico.add", "new data");
+        writeFile("OUTSIDE/keep.txt", "keep");
+        writeFile("OUTSIDE/dir/ucico.add", "elsewhere");
+        const fs::path outside = fs::absolute("OUTSIDE");
+        if (situation == "link") {
+            fs::create_directory_symlink(outside / "dir", "DATA/UCTO-D15");
+        } else if (situation != "none") {
+            writeFile("DATA/UCTO-D15/36000001/ucico.add", "new data");
+        }
+        if (situation == "holds links") {
+            fs::create_directory_symlink(outside / "dir", "DATA/UCTO-D15/36000001/ROK-2016");
+            fs::create_symlink(outside / "keep.txt", "DATA/UCTO-D15/ucto.ini");
+        }
         if (situation == "hidden file") writeFile("DATA/UCTO-D15/36000001/.lock", "");
         if (situation == "log is a directory") fs::create_directories("reinstaller.log");
         else writeLog({"protokol behu"});
@@ -432,8 +448,14 @@ private slots:
             QCOMPARE(shown.back().text, lastText.toStdString());
             QCOMPARE(int(shown.back().kind), lastKind);
         }
-        QCOMPARE(!fs::exists("DATA/UCTO-D15"), dataGone);
+        QCOMPARE(!fs::exists(fs::symlink_status("DATA/UCTO-D15")), dataGone);
         QCOMPARE(w.ListBox->Count() == 0, protocolCleared);
+        auto bytes = [](const char* rel) {
+            std::ifstream in(rel, std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        };
+        QCOMPARE(bytes("OUTSIDE/keep.txt"), std::string("keep"));
+        QCOMPARE(bytes("OUTSIDE/dir/ucico.add"), std::string("elsewhere"));
         if (situation == "confirmed") QVERIFY(!fs::exists("reinstaller.log"));
     }
 
