@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <vector>
 
 #include "gui/GuiFonts.h"
 
@@ -25,9 +26,7 @@ const QString& tallestLetters() {
 // Pixels between the row's edge and the highest or lowest ink of a letter.
 constexpr int kRowPadding = 1;
 
-}  // namespace
-
-TRowMetrics rowMetricsOf(const QFont& font) {
+TRowMetrics measureRow(const QFont& font) {
     // The regular and the bold face: a row must hold both.
     QFont bold = font;
     bold.setBold(true);
@@ -44,6 +43,24 @@ TRowMetrics rowMetricsOf(const QFont& font) {
     m.height = m.baseline + bottom + kRowPadding;
     m.charWidth = advance;
     return m;
+}
+
+}  // namespace
+
+TRowMetrics rowMetricsOf(const QFont& font) {
+    // Measuring shapes the test letters four times, and every painted row and every layout of
+    // the list asks; a list has one font, so the last few answers are kept (GUI thread only).
+    struct Known {
+        QFont font;
+        TRowMetrics metrics;
+    };
+    // Never destroyed: a font must not outlive the application's font cache at exit.
+    static auto* known = new std::vector<Known>;
+    for (const Known& k : *known)
+        if (k.font == font) return k.metrics;
+    if (known->size() >= 8) known->erase(known->begin());
+    known->push_back({font, measureRow(font)});
+    return known->back().metrics;
 }
 
 ProtocolLineDelegate::ProtocolLineDelegate(LineStyleFunction style, QObject* parent)

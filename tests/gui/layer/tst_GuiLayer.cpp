@@ -315,6 +315,21 @@ private slots:
         }
     }
 
+    // A row's geometry follows its font, also when the same font is asked again after another.
+    void protocolRowMetricsFollowTheFont() {
+        QFont small = gui::protocolFont(), large = small;
+        large.setPixelSize(small.pixelSize() * 2);
+        const gui::TRowMetrics first = gui::rowMetricsOf(small);
+        const gui::TRowMetrics bigger = gui::rowMetricsOf(large);
+        QVERIFY(bigger.height > first.height);
+        QVERIFY(bigger.charWidth > first.charWidth);
+        const gui::TRowMetrics again = gui::rowMetricsOf(QFont(small));
+        QCOMPARE(again.height, first.height);
+        QCOMPARE(again.baseline, first.baseline);
+        QCOMPARE(again.charWidth, first.charWidth);
+        QCOMPARE(gui::rowMetricsOf(large).height, bigger.height);
+    }
+
     // Lines are never wrapped: the list scrolls to the end of its longest line, and no further.
     void protocolListScrollsToTheEndOfTheLongestLine() {
         gui::TProtocolListBox list(&fLineStyleRein);
