@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs the dependencies, builds everything and runs every test through CTest; then builds
 # and runs the tests once more with AddressSanitizer and UndefinedBehaviorSanitizer (build
-# directory build-asan), where any report fails the run.
+# directory build-asan), where any report fails the run; last, the tests that cross threads
+# under ThreadSanitizer (build directory build-tsan).
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -19,3 +20,17 @@ cmake --build "$ASAN_DIR" -j "$(nproc)"
 export ASAN_OPTIONS="abort_on_error=0:halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=0:exitcode=86"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:exitcode=87"
 ctest --test-dir "$ASAN_DIR" --output-on-failure -j "$(nproc)"
+
+# ThreadSanitizer over the tests where threads meet: the reindexer's worker on its own thread
+# (the engine's lock registry used off the GUI thread), its calls handed over to the windows while
+# it waits, and the hand-over and worker dialogs of the GUI layer. Only the programs of those
+# tests are built and only they run, so that the whole command stays short on a small machine.
+# Qt itself is not instrumented: ignore_noninstrumented_modules leaves out what Qt's own threads
+# do inside Qt (its thread pool, the QtTest watchdog), while every access of our code is still
+# checked; no report is suppressed. Any report fails the run.
+TSAN_DIR=${TSAN_BUILD_DIR:-build-tsan}
+cmake -S . -B "$TSAN_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DUCTO_TSAN=ON -DUCTO_BUILD_BENCH=OFF
+cmake --build "$TSAN_DIR" -j "$(nproc)" --target test_reindexer_worker test_gui_layer test_gui_reindexer
+export TSAN_OPTIONS="halt_on_error=1:exitcode=88:second_deadlock_stack=1:ignore_noninstrumented_modules=1"
+ctest --test-dir "$TSAN_DIR" --output-on-failure -j "$(nproc)" \
+    -R '^(ReindexRun\.StartedWorker|gui_layer\.(dialogOfAWorker|handOver)|ProcessWindow\.|IndexMainStart\.)'
