@@ -14,13 +14,7 @@
 #include "BenchRegistry.h"
 #include "Preview.h"
 #include "Sample.h"
-#include "reinstaller/uConst.h"
-#include "reinstaller/uData.h"
-#include "reinstaller/uFirList.h"
-#include "reinstaller/uRunParams.h"
-#include "reinstaller/uVlakno.h"
-
-using namespace reinstaller;
+#include "kit/ReinstallRun.h"
 
 namespace preview_bench {
 namespace {
@@ -65,24 +59,13 @@ int run(int argc, char** argv) {
                 result.exitStatus());
 
     TMemoryProtocol protocol;
-    xDatDef = s.installationWin + "\\DEFA";
-    xDat = s.dataDirectoryWin;
-    xDatOld = xDat + "\\" + cDirOld;
-    xDatNew = xDat + "\\" + cDirNew;
-    xListBox = &protocol;
-    xFirList = fFirList(xDatOld, xFirCount);
-    xNeuspesne = 0;
-    xSpustene = true;
     double reinstallSeconds = 0;
+    int errors = 0;
     {
-        TfData data;
-        fData = &data;
-        reinstallSeconds = bench::timeIt([] { TVlakno(nullptr).Execute(); });
-        fData = nullptr;
+        testkit::ReinstallRun reinstallation(s.installationWin, s.dataDirectoryWin, protocol);
+        reinstallSeconds = bench::timeIt([&] { errors = reinstallation.execute(); });
     }
-    xListBox = nullptr;
-    std::printf("reinstallation (whole plan, worker without windows): %.2f s, %d errors\n", reinstallSeconds,
-                xNeuspesne);
+    std::printf("reinstallation (whole plan, worker without windows): %.2f s, %d errors\n", reinstallSeconds, errors);
     bench::verdict("preview", reinstallSeconds > 0 ? previewSeconds / reinstallSeconds : 0, "<=", kTargetRatio);
     return 0;
 }

@@ -23,14 +23,9 @@
 #include "ChildProcess.h"
 #include "ReinstallBaseline.h"
 #include "Sample.h"
+#include "kit/ReinstallRun.h"
 #include "platform/WinPath.h"
 #include "reinstaller/uConst.h"
-#include "reinstaller/uData.h"
-#include "reinstaller/uFirList.h"
-#include "reinstaller/uRunParams.h"
-#include "reinstaller/uVlakno.h"
-
-using namespace reinstaller;
 
 namespace reinstall_bench {
 namespace {
@@ -108,27 +103,16 @@ RunMeasured runReinstallation(const bench::ScratchDir& drive, const SampleMade& 
     const bench::ChildResult child = bench::runInChild([&](const auto& send) {
         if (chdir(drive.host().c_str()) != 0) throw std::runtime_error("cannot enter " + drive.host().string());
         TMemoryProtocol protocol;
-        protocol.LogFile = std::string(cProjekt) + ".log";
-        xDatDef = sample.installationWin + "\\DEFA";
-        xDat = sample.dataWin;
-        xDatOld = xDat + "\\" + cDirOld;
-        xDatNew = xDat + "\\" + cDirNew;
-        xListBox = &protocol;
-        xFirList = fFirList(xDatOld, xFirCount);
-        xNeuspesne = 0;
-        xSpustene = true;
-        TfData data;
-        fData = &data;
+        protocol.LogFile = std::string(reinstaller::cProjekt) + ".log";
+        testkit::ReinstallRun reinstallation(sample.installationWin, sample.dataWin, protocol);
         send("peak-at-start " + std::to_string(bench::peakResidentKb()));
         const auto start = std::chrono::steady_clock::now();
-        TVlakno(nullptr).Execute();
+        const int errors = reinstallation.execute();
         send("seconds " + std::to_string(secondsSince(start)));
         send("peak " + std::to_string(bench::peakResidentKb()));
-        send("errors " + std::to_string(xNeuspesne));
+        send("errors " + std::to_string(errors));
         for (const std::string& line : protocol.Lines())
             if (line.find("Chyba") != std::string::npos) send("error-line " + line);
-        fData = nullptr;
-        xListBox = nullptr;
     });
     RunMeasured run;
     run.ok = child.exitedNormally && child.exitStatus == 0;
@@ -180,8 +164,9 @@ int run(int argc, char** argv) {
     }
     std::printf("reinstallation (whole plan, worker without windows): %.2f s, %d errors\n", ours.seconds, ours.errors);
 
-    const auto pairs = transferredTables(host(made.dataWin + "\\" + cDirOld), host(made.installationWin + "\\DEFA"),
-                                         drive.host() / "BASELINE", made.organisations);
+    const auto pairs =
+        transferredTables(host(made.dataWin + "\\" + reinstaller::cDirOld), host(made.installationWin + "\\DEFA"),
+                          drive.host() / "BASELINE", made.organisations);
     prepareTargets(pairs);
     long long copied = 0;
     const double baseSeconds = bench::timeIt([&] { copied = copyWithInsertSelect(pairs); });

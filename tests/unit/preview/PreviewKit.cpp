@@ -6,13 +6,10 @@
 #include <sstream>
 
 #include "engine/AdsEngine.h"
+#include "kit/ReinstallRun.h"
 #include "platform/FileSystem.h"
 #include "platform/WinPath.h"
 #include "reinstaller/uConst.h"
-#include "reinstaller/uData.h"
-#include "reinstaller/uFirList.h"
-#include "reinstaller/uRunParams.h"
-#include "reinstaller/uVlakno.h"
 
 using namespace reinstaller;
 
@@ -40,23 +37,9 @@ preview::Result Installation::preview() const {
 
 int Installation::reinstall(std::vector<std::string>& protocol) const {
     TMemoryProtocol list;
-    xDatDef = summary_.installationWin + "\\DEFA";
-    xDat = summary_.dataDirectoryWin;
-    xDatOld = xDat + "\\" + cDirOld;
-    xDatNew = xDat + "\\" + cDirNew;
-    xListBox = &list;
-    xFirList = fFirList(xDatOld, xFirCount);
-    xNeuspesne = 0;
-    xSpustene = true;
-    {
-        TfData data;
-        fData = &data;
-        TVlakno(nullptr).Execute();
-        fData = nullptr;
-    }
-    xListBox = nullptr;
+    const int errors = testkit::ReinstallRun(summary_.installationWin, summary_.dataDirectoryWin, list).execute();
     protocol = list.Lines();
-    return xNeuspesne;
+    return errors;
 }
 
 namespace {
