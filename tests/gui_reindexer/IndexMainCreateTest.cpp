@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "InstalledCopy.h"
 #include "gui/CloseFlag.h"
 #include "gui/ProtocolListBox.h"
 #include "kit/DialogRecorder.h"
+#include "kit/InstalledCopy.h"
 #include "platform/CodePage.h"
 #include "platform/VersionInfo.h"
 #include "uFunkcie.h"
@@ -45,11 +45,15 @@ class IndexMainCreate : public ::testing::Test {
 protected:
     // In the parent: builds the installation and runs the test in it.
     bool parent(const std::string& mainVersion, bool templates) {
-        if (reixgui::inInstalledCopy()) return false;
+        if (testkit::inInstalledCopy()) return false;
         testkit::TestDir dir;
         arrange(dir, mainVersion, templates);
-        std::string output;
-        EXPECT_TRUE(reixgui::runInInstalledCopy(dir, output)) << output;
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        const e2e::RunResult copy = testkit::runInInstalledCopy(
+            dir, {"--gtest_filter=" + std::string(info->test_suite_name()) + "." + info->name()});
+        EXPECT_TRUE(!copy.timedOut && copy.exitStatus == 0 &&
+                    copy.stderrText.find("[  PASSED  ] 1 test") != std::string::npos)
+            << copy.stderrText;
         return true;
     }
     static std::string text(const QLabel* l) { return l->text().toStdString(); }

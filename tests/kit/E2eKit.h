@@ -4,40 +4,9 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "kit/Process.h"
 
 namespace e2e {
-
-struct RunResult {
-    int exitStatus = -1;     // -1 when the program did not end normally
-    std::string stderrText;  // what the program printed (dialogs of unattended runs)
-    bool timedOut = false;   // killed after the time limit: the program hung
-    int signal = 0;          // the signal that ended it, 0 when it exited
-};
-
-// How long a program may run before the kit takes it for hung and kills it.
-inline constexpr int kRunTimeLimitSeconds = 240;
-
-// A program started without waiting for it.
-class StartedProcess {
-public:
-    StartedProcess(int pid, std::string stderrFile) : pid_(pid), stderrFile_(std::move(stderrFile)) {}
-    ~StartedProcess();  // kills and reaps a program still running
-    StartedProcess(const StartedProcess&) = delete;
-    StartedProcess& operator=(const StartedProcess&) = delete;
-
-    int pid() const { return pid_; }
-    // Waits for the end (at most the time limit, then kills it as hung).
-    RunResult wait(int timeLimitSeconds = kRunTimeLimitSeconds);
-    // SIGKILL now, then reaps it.
-    RunResult kill();
-    bool running() const;
-
-private:
-    int pid_;
-    std::string stderrFile_;
-    bool reaped_ = false;
-    RunResult finish(int status, bool timedOut);
-};
 
 // A sample installation in its own temporary directory: <root> is drive C:, the programs are
 // copied into <root>/QUARN/MIRTEK so that they find their installation by their own place.
@@ -87,14 +56,6 @@ private:
     std::vector<std::string> programEnvironment(const std::string& dialogAnswers,
                                                 const std::vector<std::string>& extraEnv) const;
 };
-
-// Runs a command line (argv) and waits; returns its exit status and standard error.
-// extraEnv holds "NAME=value" to set and "-NAME" to remove a variable in the child.
-RunResult runProcess(const std::vector<std::string>& argv, const std::filesystem::path& cwd,
-                     const std::vector<std::string>& extraEnv);
-// gate: the read and write ends of a pipe; the child waits until every write end is closed.
-std::unique_ptr<StartedProcess> startProcess(const std::vector<std::string>& argv, const std::filesystem::path& cwd,
-                                             const std::vector<std::string>& extraEnv, const int* gate = nullptr);
 
 // A digest of a whole tree: every entry's name, type, permission bits, link target and bytes,
 // links never followed and special files never opened, to show a tree is unchanged.
