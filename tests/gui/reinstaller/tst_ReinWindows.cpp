@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -30,6 +29,7 @@
 #include "gui/SingleInstance.h"
 #include "kit/DialogRecorder.h"
 #include "kit/Installation.h"
+#include "kit/Process.h"
 #include "kit/Screenshot.h"
 #include "kit/TestDir.h"
 #include "platform/CodePage.h"
@@ -802,35 +802,29 @@ private slots:
         QSKIP("the reinstaller program is not built");
 #else
         testkit::TestDir dir;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(dir.host().string()));
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("UCTO_DIALOGS", "OK");
+        const std::vector<std::string> env{"XDG_RUNTIME_DIR=" + dir.host().string(), "QT_QPA_PLATFORM=offscreen",
+                                           "UCTO_DIALOGS=OK"};
         qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(dir.host().string()));
 
         // This process is the first instance: its window of class TfUctoReinMain listens.
         QWidget first;
         first.showMinimized();
         auto* listener = new gui::TInstanceListener("TfUctoReinMain", &first);
-        QProcess second;
-        second.setProcessEnvironment(env);
-        second.start(UCTO_REINSTALLER_EXE, {});
-        QVERIFY(second.waitForStarted());
+        const auto second = e2e::startProcess({UCTO_REINSTALLER_EXE}, dir.host(), env);
         QTRY_COMPARE_WITH_TIMEOUT(listener->activationRequests(), 1, 20000);
-        if (second.state() != QProcess::NotRunning) QVERIFY(second.waitForFinished(20000));
-        QCOMPARE(second.exitCode(), 2);
+        const e2e::RunResult secondEnd = second->wait(20);
+        QVERIFY(!secondEnd.timedOut);
+        QCOMPARE(secondEnd.exitStatus, 2);
         QVERIFY(!first.isMinimized());
 
         // Only the named mutex is held: the program ends without a word.
         delete listener;
         gui::TNamedMutex mutex("Quarn-Ucto-Rein");
         QVERIFY(mutex.acquired());
-        QProcess third;
-        third.setProcessEnvironment(env);
-        third.start(UCTO_REINSTALLER_EXE, {"auto"});
-        QVERIFY(third.waitForFinished(20000));
-        QCOMPARE(third.exitCode(), 2);
-        QCOMPARE(third.readAllStandardError().trimmed(), QByteArray());
+        const e2e::RunResult third = e2e::runProcess({UCTO_REINSTALLER_EXE, "auto"}, dir.host(), env, 20);
+        QVERIFY(!third.timedOut);
+        QCOMPARE(third.exitStatus, 2);
+        QCOMPARE(QByteArray::fromStdString(third.stderrText).trimmed(), QByteArray());
         qunsetenv("XDG_RUNTIME_DIR");
 #endif
     }
