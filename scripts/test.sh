@@ -27,9 +27,11 @@ ctest --test-dir "$ASAN_DIR" --output-on-failure -j "$(nproc)"
 # tests are built and only they run, so that the whole command stays short on a small machine.
 # Qt itself is not instrumented: ignore_noninstrumented_modules leaves out what Qt's own threads
 # do inside Qt (its thread pool, the QtTest watchdog), while every access of our code is still
-# checked; no report is suppressed. Any report fails the run.
+# checked; no report is suppressed. Any report fails the run. Line tables (-g1) instead of full
+# debug information: reports still name file and line, and the build costs about a third less.
 TSAN_DIR=${TSAN_BUILD_DIR:-build-tsan}
-cmake -S . -B "$TSAN_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DUCTO_TSAN=ON -DUCTO_BUILD_BENCH=OFF
+cmake -S . -B "$TSAN_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DUCTO_TSAN=ON -DUCTO_BUILD_BENCH=OFF \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
 cmake --build "$TSAN_DIR" -j "$(nproc)" --target test_reindexer_worker test_gui_layer test_gui_reindexer
 export TSAN_OPTIONS="halt_on_error=1:exitcode=88:second_deadlock_stack=1:ignore_noninstrumented_modules=1"
 ctest --test-dir "$TSAN_DIR" --output-on-failure -j "$(nproc)" \
