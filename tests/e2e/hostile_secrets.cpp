@@ -40,17 +40,12 @@ std::vector<std::size_t> standalone(const std::string& bytes, const std::string&
     return hits;
 }
 
-std::string readAll(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
 TEST(Secrets, PasswordIsNeverWrittenInTheClear) {
     e2e::SampleInstallation sample{{"--orgs", "1", "--years", "2016-2016"}};
     // What the sample tool itself made is not the programs' doing; only new or changed files count.
     std::map<fs::path, std::string> before;
     for (const auto& e : fs::recursive_directory_iterator(sample.root()))
-        if (e.is_regular_file()) before[e.path()] = readAll(e.path());
+        if (e.is_regular_file()) before[e.path()] = e2e::readAll(e.path());
 
     const auto rein = sample.run("reinstaller");
     ASSERT_EQ(rein.exitStatus, 0) << rein.stderrText;
@@ -61,7 +56,7 @@ TEST(Secrets, PasswordIsNeverWrittenInTheClear) {
                                                              {"reindexer stderr", index.stderrText}};
     for (const auto& e : fs::recursive_directory_iterator(sample.root())) {
         if (!e.is_regular_file()) continue;
-        std::string bytes = readAll(e.path());
+        std::string bytes = e2e::readAll(e.path());
         const auto old = before.find(e.path());
         if (old != before.end() && old->second == bytes) continue;
         written.emplace_back(fs::relative(e.path(), sample.root()).string(), std::move(bytes));

@@ -24,13 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readAll(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
 // FNV-1a, enough to tell two trees apart.
 std::uint64_t fnv(const std::string& bytes, std::uint64_t h) {
     for (unsigned char c : bytes) {

@@ -17,16 +17,12 @@
 namespace e2e {
 namespace fs = std::filesystem;
 
-namespace {
-
 std::string readAll(const fs::path& p) {
     std::ifstream f(p, std::ios::binary);
     std::stringstream ss;
     ss << f.rdbuf();
     return ss.str();
 }
-
-}  // namespace
 
 std::unique_ptr<StartedProcess> startProcess(const std::vector<std::string>& argv, const fs::path& cwd,
                                              const std::vector<std::string>& extraEnv, const int* gate,

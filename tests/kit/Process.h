@@ -52,4 +52,7 @@ std::unique_ptr<StartedProcess> startProcess(const std::vector<std::string>& arg
                                              const std::vector<std::string>& extraEnv, const int* gate = nullptr,
                                              bool mergeOutput = false);
 
+// The whole content of a file ("" when it cannot be read): logs and captured output.
+std::string readAll(const std::filesystem::path& p);
+
 }  // namespace e2e
