@@ -1,7 +1,9 @@
 #include "gui/GuiDialogs.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -36,6 +38,9 @@ plat::DialogButton escapeButtonOf(unsigned buttons) {
     }
     return plat::btnNone;
 }
+
+// The marks that keep a path whole on screen: joiners, and break opportunities after separators.
+QString withoutLayoutMarks(QString text) { return text.remove(QChar(0x2060)).remove(QChar(0x200B)); }
 
 }  // namespace
 
@@ -93,6 +98,14 @@ plat::DialogButton execMessageBox(const plat::DialogRequest& request) {
     box.setWindowTitle(QString::fromStdString(title));
     box.setText(displayText(request.text));
     box.setTextFormat(Qt::PlainText);
+    // Text selected in the dialog and copied leaves without the layout marks: a pasted path must
+    // name the file the dialog names.
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    QObject::connect(clipboard, &QClipboard::dataChanged, &box, [clipboard] {
+        const QString copied = clipboard->text();
+        const QString clean = withoutLayoutMarks(copied);
+        if (clean != copied) clipboard->setText(clean);
+    });
 
     std::map<QAbstractButton*, plat::DialogButton> answers;
     const plat::DialogButton defaultAnswer = plat::defaultButton(buttons);

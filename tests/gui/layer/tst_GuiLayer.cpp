@@ -1,6 +1,7 @@
 // The shared GUI layer: message boxes, hand-over, protocol list control, gauge, close flag,
 // single instance.
 #include <QApplication>
+#include <QClipboard>
 #include <QFontDatabase>
 #include <QImage>
 #include <QLabel>
@@ -164,6 +165,33 @@ private slots:
         }
         if (wholeOnOneLine) QCOMPARE(linesOfPath, 1);
         else QVERIFY(linesOfPath > 1);
+    }
+
+    // Text selected in a dialog and copied holds the path as written, without the marks that
+    // keep it whole on screen.
+    void copiedDialogTextHoldsThePathAsWritten() {
+        const QString path = QStringLiteral("C:\\UCTO\\DATA\\UCTO-D15\\00305324\\ROK-2016\\fak_poh.adt");
+        const QString text = QStringLiteral("Súbor ") + path + QStringLiteral(" nie je možné otvoriť !");
+        QGuiApplication::clipboard()->clear();
+        QString copied;
+        auto* timer = new QTimer;
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, [timer, &copied] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            timer->stop();
+            timer->deleteLater();
+            for (QLabel* label : box->findChildren<QLabel*>()) {
+                if (!label->text().startsWith(QStringLiteral("Súbor"))) continue;
+                label->setSelection(0, int(label->text().size()));
+                QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+            }
+            copied = QGuiApplication::clipboard()->text();
+            box->buttons().first()->click();
+        });
+        timer->start();
+        gui::execMessageBox({plat::DialogKind::Error, text.toStdString(), plat::btnOk, ""});
+        QCOMPARE(copied, text);
     }
 
     void plainBoxIsTitledWithTheApplicationTitle() {
