@@ -35,4 +35,4 @@ cmake -S . -B "$TSAN_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DUCTO_TSAN=ON -DUCT
 cmake --build "$TSAN_DIR" -j "$(nproc)" --target test_reindexer_worker test_gui_layer test_gui_reindexer
 export TSAN_OPTIONS="halt_on_error=1:exitcode=88:second_deadlock_stack=1:ignore_noninstrumented_modules=1"
 ctest --test-dir "$TSAN_DIR" --output-on-failure -j "$(nproc)" \
-    -R '^(ReindexRun\.StartedWorker|gui_layer\.(dialogOfAWorker|handOver)|ProcessWindow\.|IndexMainStart\.)'
+    -R '^(ReindexRun\.StartedWorker|gui_layer\.(dialogOfAWorker|handOver)|gui_reindexer\.(processWindow|mainStart))'

@@ -4,7 +4,7 @@
 // The programs find their installation by their own place: <drive>\QUARN\MIRTEK of the drive
 // their executable lies on. So a test of a main window runs in a copy of the test program placed
 // in <dir>/QUARN/MIRTEK (dir being drive C: and the working directory), which runs just that test
-// and exits; the test passes when the copy does. The window tests of both frameworks use this.
+// and exits; the test passes when the copy does. The window tests (QtTest, tests/gui) use this.
 #include <string>
 #include <vector>
 

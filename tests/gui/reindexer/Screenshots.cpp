@@ -1,17 +1,17 @@
 // Renders the main window with a protocol holding every kind of line, and the process window
 // during a run; with UCTO_SCREENSHOTS_DIR set the pictures are kept there (docs/screenshots is
 // made this way).
-#include <gtest/gtest.h>
-
 #include <QImage>
-#include <QListWidget>
-
 #include <QLabel>
+#include <QListWidget>
 #include <QTest>
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
+
 #include "ProtocolList.h"
+#include "ReindexerWindowsTest.h"
 #include "gui/CloseFlag.h"
 #include "gui/ProtocolListBox.h"
 #include "kit/DialogRecorder.h"
@@ -35,7 +35,7 @@ int countPixels(const QImage& img, const QColor& colour) {
 
 }  // namespace
 
-TEST(Screenshots, WindowsShowTheirColours) {
+void ReindexerWindowsTest::screenshotsWindowsShowTheirColours() {
     testkit::TestDir dir;
     testkit::DialogRecorder dialogs;
     TfUctoIndexMain w(false);
@@ -55,12 +55,12 @@ TEST(Screenshots, WindowsShowTheirColours) {
           dash, fPadRight("REINDEXÁCIA DOKONČENÁ - NEÚSPEŠNE", 48) + "Počet chýb: 1", std::string(66, '=')})
         w.ListBox->Append(l);
     const QImage mainImage = w.grab().toImage();
-    EXPECT_EQ(mainImage.size(), QSize(509, 487));
-    EXPECT_GT(countPixels(mainImage, QColor(255, 0, 0)), 20);
+    QCOMPARE(mainImage.size(), QSize(509, 487));
+    QCOMPARE_GT(countPixels(mainImage, QColor(255, 0, 0)), 20);
 
     w.EditUkoncit->setText("x");  // its checks failed on this machine's paths; shown all the same
     w.show();
-    EXPECT_TRUE(guikit::saveScreenshot(&w, QStringLiteral("reindexer-main")));
+    QVERIFY(guikit::saveScreenshot(&w, QStringLiteral("reindexer-main")));
 
     // The process window during a run, whose worker waits until the picture is taken.
     std::atomic<bool> pictured{false};
@@ -71,16 +71,21 @@ TEST(Screenshots, WindowsShowTheirColours) {
     TMemoryProtocol protocol;
     xListBox = &protocol;
     TfProcess process(&w);
+    // A failed check below ends the test early: the worker is released all the same.
+    struct Release {
+        std::atomic<bool>& flag;
+        ~Release() { flag = true; }
+    } release{pictured};
     process.show();
     process.ShowLabel("Databáza 00305324 ROK-2016 / Súbor den_roz.adt ...", 1);
     process.SetGaugeMax(65);
     process.ShowGauge(40);
     const QImage processImage = process.grab().toImage();
-    EXPECT_EQ(processImage.size(), QSize(394, 89));
-    EXPECT_GT(countPixels(processImage, QColor(0, 0, 128)), 100);
-    EXPECT_TRUE(guikit::saveScreenshot(&process, QStringLiteral("reindexer-process")));
+    QCOMPARE(processImage.size(), QSize(394, 89));
+    QCOMPARE_GT(countPixels(processImage, QColor(0, 0, 128)), 100);
+    QVERIFY(guikit::saveScreenshot(&process, QStringLiteral("reindexer-process")));
     pictured = true;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !process.isVisible(); }));
+    QVERIFY(QTest::qWaitFor([&] { return !process.isVisible(); }));
     TfProcess::WorkerBodyForTests = nullptr;
     xListBox = nullptr;
     w.close();

@@ -1,18 +1,20 @@
 // The process window: the worker starts once, reactivations during the run say so, close
 // requests other than the close flag are refused, the labels follow the worker.
-#include <gtest/gtest.h>
-
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "ReindexFixture.h"
+#include "ReindexerWindowsTest.h"
 #include "gui/CloseFlag.h"
 #include "gui/Gauge.h"
 #include "gui/GuiDialogs.h"
@@ -23,6 +25,7 @@
 #include "uProcess.h"
 
 using namespace reindexer;
+using namespace std::string_literals;
 
 namespace {
 
@@ -45,17 +48,30 @@ private:
     bool open_ = false;
 };
 
-class ProcessWindow : public ::testing::Test {
-protected:
+// The protocol of a run without a main window.
+struct ProcessRun {
     testkit::TestDir dir;
     TMemoryProtocol protocol;
-    void SetUp() override { xListBox = &protocol; }
-    void TearDown() override { TfProcess::WorkerBodyForTests = nullptr; }
+    ProcessRun() { xListBox = &protocol; }
+    ~ProcessRun() {
+        TfProcess::WorkerBodyForTests = nullptr;
+        xListBox = nullptr;
+    }
+};
+
+// What the process window showed while its worker was held.
+struct DuringTheRun {
+    bool visible = false;
+    std::string process;
+    std::string errors;
+    bool errorsBold = false;
+    QColor errorsColour;
 };
 
 }  // namespace
 
-TEST_F(ProcessWindow, ReactivationDuringTheRunSaysSoAndOtherCloseRequestsAreRefused) {
+void ReindexerWindowsTest::processWindowReactivationDuringTheRunSaysSoAndOtherCloseRequestsAreRefused() {
+    ProcessRun run;
     testkit::DialogRecorder dialogs;
     Gate gate;
     std::atomic<int> started{0};
@@ -70,38 +86,45 @@ TEST_F(ProcessWindow, ReactivationDuringTheRunSaysSoAndOtherCloseRequestsAreRefu
         v.DoEditUkoncit2();
     };
     TfProcess p;
+    DuringTheRun seen;
     QTimer poll;
     poll.setInterval(10);
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (!labelShown) return;
         poll.stop();
         // The run is on: later activations start nothing and say so; neither the window
-        // system nor Esc closes the window.
+        // system nor Esc closes the window. Checked below, once the worker has ended.
         p.FormActivate();
         p.FormActivate();
         p.close();
         static_cast<QDialog&>(p).reject();
-        EXPECT_TRUE(p.isVisible());
-        EXPECT_EQ(p.LabProcess->text().toStdString(), "Databáza SPOLOČNÁ / Spojenie ...");
-        EXPECT_EQ(p.LabErrors->text().toStdString(), "Počet chýb: 2");
-        EXPECT_TRUE(p.LabErrors->font().bold());
-        EXPECT_EQ(p.LabErrors->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+        seen.visible = p.isVisible();
+        seen.process = p.LabProcess->text().toStdString();
+        seen.errors = p.LabErrors->text().toStdString();
+        seen.errorsBold = p.LabErrors->font().bold();
+        seen.errorsColour = p.LabErrors->palette().color(QPalette::WindowText);
         gate.open();
     });
     poll.start();
     p.exec();
-    EXPECT_EQ(started, 1);
+    QVERIFY(seen.visible);
+    QCOMPARE(seen.process, "Databáza SPOLOČNÁ / Spojenie ..."s);
+    QCOMPARE(seen.errors, "Počet chýb: 2"s);
+    QVERIFY(seen.errorsBold);
+    QCOMPARE(seen.errorsColour, QColor(255, 0, 0));
+    QCOMPARE(started.load(), 1);
     const auto shown = dialogs.shown();
-    ASSERT_EQ(shown.size(), 2u);
+    QCOMPARE(shown.size(), std::size_t(2));
     for (const auto& r : shown) {
-        EXPECT_EQ(r.kind, plat::DialogKind::Plain);
-        EXPECT_EQ(r.text, "Operácia je spustená!");
+        QCOMPARE(int(r.kind), int(plat::DialogKind::Plain));
+        QCOMPARE(r.text, "Operácia je spustená!"s);
     }
-    EXPECT_EQ(p.windowTitle().toStdString(), "Účtovníctvo - Reindexácia súborov ...");
-    EXPECT_EQ(p.size(), QSize(394, 89));
+    QCOMPARE(p.windowTitle().toStdString(), "Účtovníctvo - Reindexácia súborov ..."s);
+    QCOMPARE(p.size(), QSize(394, 89));
 }
 
-TEST_F(ProcessWindow, CreationResetsTheRunValuesAndWidgetsStartBlank) {
+void ReindexerWindowsTest::processWindowCreationResetsTheRunValuesAndWidgetsStartBlank() {
+    ProcessRun run;
     xRei = 5;
     xOpr = 3;
     xNeuspesne = 7;
@@ -109,22 +132,23 @@ TEST_F(ProcessWindow, CreationResetsTheRunValuesAndWidgetsStartBlank) {
     xDat = "C:\\X";
     xDatDef = "C:\\D";
     TfProcess p;
-    EXPECT_EQ(xRei, 0);
-    EXPECT_EQ(xOpr, 0);
-    EXPECT_EQ(xNeuspesne, 0);
-    EXPECT_FALSE(xComplet);
-    EXPECT_EQ(xDat, "");
-    EXPECT_EQ(xDatDef, "");
-    EXPECT_EQ(p.LabProcess->text().toStdString(), "Proces ...");
-    EXPECT_EQ(p.LabErrors->text().toStdString(), "Počet chýb:");
-    EXPECT_EQ(p.StatusBar->text().toStdString(), "  Pracujem ! Čakajte na dokončenie procesu ...");
-    EXPECT_EQ(p.Gauge->maxValue(), 0);
-    EXPECT_EQ(p.EditUkoncit2->text().toStdString(), "x");
+    QCOMPARE(xRei, 0);
+    QCOMPARE(xOpr, 0);
+    QCOMPARE(xNeuspesne, 0);
+    QVERIFY(!xComplet);
+    QCOMPARE(xDat, ""s);
+    QCOMPARE(xDatDef, ""s);
+    QCOMPARE(p.LabProcess->text().toStdString(), "Proces ..."s);
+    QCOMPARE(p.LabErrors->text().toStdString(), "Počet chýb:"s);
+    QCOMPARE(p.StatusBar->text().toStdString(), "  Pracujem ! Čakajte na dokončenie procesu ..."s);
+    QCOMPARE(p.Gauge->maxValue(), 0);
+    QCOMPARE(p.EditUkoncit2->text().toStdString(), "x"s);
 }
 
 // With the real message boxes: the focus coming back from an error dialog of the worker shows
 // "Operácia je spustená!" once; the focus coming back from that box shows nothing more.
-TEST_F(ProcessWindow, ReturnFromAWorkerDialogCountsButNotFromTheRunningMessage) {
+void ReindexerWindowsTest::processWindowReturnFromAWorkerDialogCountsButNotFromTheRunningMessage() {
+    ProcessRun run;
     gui::installDialogs();
     std::vector<std::string> seen;
     QTimer closer;
@@ -148,24 +172,25 @@ TEST_F(ProcessWindow, ReturnFromAWorkerDialogCountsButNotFromTheRunningMessage) 
     QTimer::singleShot(1500, &p, [&] { gate.open(); });
     p.exec();
     plat::setDialogHandler(nullptr);
-    ASSERT_GE(seen.size(), 1u);
-    EXPECT_EQ(seen[0], "POZOR !\nchyba pracovníka");
-    EXPECT_EQ(seen, (std::vector<std::string>{"POZOR !\nchyba pracovníka", "Operácia je spustená!"}));
+    QCOMPARE_GE(seen.size(), std::size_t(1));
+    QCOMPARE(seen[0], "POZOR !\nchyba pracovníka"s);
+    QCOMPARE(seen, (std::vector<std::string>{"POZOR !\nchyba pracovníka", "Operácia je spustená!"}));
 }
 
-TEST_F(ProcessWindow, OpenDataReportNamesWhatTheRunLeftOpen) {
+void ReindexerWindowsTest::processWindowOpenDataReportNamesWhatTheRunLeftOpen() {
+    ProcessRun run;
     TfData data;
     fData = &data;
-    reixtest::makeTemplates(dir, "DEFA");
-    EXPECT_EQ(fOpenDataReport(), "");
-    data.ConNew.ConnectPath = dir.win("DEFA\\ICO\\ucico.add");
+    reixtest::makeTemplates(run.dir, "DEFA");
+    QCOMPARE(fOpenDataReport(), ""s);
+    data.ConNew.ConnectPath = run.dir.win("DEFA\\ICO\\ucico.add");
     data.ConNew.Connect();
-    EXPECT_EQ(fOpenDataReport(), "POZOR !\r\rConNew=1  TabNew=0");
+    QCOMPARE(fOpenDataReport(), "POZOR !\r\rConNew=1  TabNew=0"s);
     data.TabNew.TableName = "cis_fir";
     data.TabNew.Open();
-    EXPECT_EQ(fOpenDataReport(), "POZOR !\r\rConNew=1  TabNew=1");
+    QCOMPARE(fOpenDataReport(), "POZOR !\r\rConNew=1  TabNew=1"s);
     data.TabNew.Close();
     data.ConNew.Disconnect();
-    EXPECT_EQ(fOpenDataReport(), "");
+    QCOMPARE(fOpenDataReport(), ""s);
     fData = nullptr;
 }
