@@ -11,6 +11,7 @@
 
 #include "engine/AdsEngine.h"
 #include "kit/E2eKit.h"
+#include "kit/TextShape.h"
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
 #include "platform/VersionInfo.h"
@@ -21,15 +22,7 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-// True when text has the shape of pattern, where "9" stands for any digit.
-bool hasShape(const std::string& text, const std::string& pattern) {
-    if (text.size() != pattern.size()) return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const bool digit = text[i] >= '0' && text[i] <= '9';
-        if (pattern[i] == '9' ? !digit : text[i] != pattern[i]) return false;
-    }
-    return true;
-}
+using testkit::hasShape;
 
 const char* const kCom[] = {"cis_ban", "cis_zau", "ram_uct", "roz_dru", "roz_eko",
                             "roz_fun", "roz_odd", "roz_ria", "roz_zdr"};

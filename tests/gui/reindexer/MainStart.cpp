@@ -20,6 +20,7 @@
 #include "kit/DialogRecorder.h"
 #include "kit/Screenshot.h"
 #include "kit/TestDir.h"
+#include "kit/TextShape.h"
 #include "platform/IniFile.h"
 #include "reindexer/uData.h"
 #include "reindexer/uRunParams.h"
@@ -34,15 +35,7 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-// True when text has the shape of pattern, where "9" stands for any digit.
-bool hasShape(const std::string& text, const std::string& pattern) {
-    if (text.size() != pattern.size()) return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const bool digit = text[i] >= '0' && text[i] <= '9';
-        if (pattern[i] == '9' ? !digit : text[i] != pattern[i]) return false;
-    }
-    return true;
-}
+using testkit::hasShape;
 
 const std::string kDashes(66, '-');
 const std::string kEquals(66, '=');

@@ -1,4 +1,5 @@
 #include "kit/TestDir.h"
+#include "kit/TextShape.h"
 #include "platform/VersionInfo.h"
 #include "platform/WinPath.h"
 #include "uFunkcie.h"
@@ -11,15 +12,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// True when text has the shape of pattern, where "9" stands for any digit.
-bool hasShape(const std::string& text, const std::string& pattern) {
-    if (text.size() != pattern.size()) return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const bool digit = text[i] >= '0' && text[i] <= '9';
-        if (pattern[i] == '9' ? !digit : text[i] != pattern[i]) return false;
-    }
-    return true;
-}
+using testkit::hasShape;
 
 // ---- an independent writer of the block's layout, as other tools write it ----
 
