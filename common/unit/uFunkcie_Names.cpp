@@ -47,3 +47,10 @@ std::string fCaseTwinsText(const std::string& Dir, const std::vector<std::string
     }
     return "Adresár " + Dir + " obsahuje názvy " + list + ", ktoré sa líšia len veľkosťou písmen !";
 }
+
+std::string fCaseTwinsInDir(const std::string& Dir) {
+    std::string text;
+    for (const auto& group : fCaseTwins(plat::listDirectory(Dir), fIsDatabaseEntryName))
+        text += (text.empty() ? "" : " ") + fCaseTwinsText(Dir, group);
+    return text;
+}

@@ -125,13 +125,8 @@ void TVlakno::pDatabase(const std::string& LineName, const std::string& StepName
                         const std::function<void()>& Inner, const std::string& Problem) {
     Label(StepName + " / Kontrola existencie ...");
     pProtokolTyp(vListBox, "D", LineName, "", "", true);
-    std::string Chyba = Problem;
-    if (Chyba.empty()) {
-        // One listing of the database's folder: files that differ only in letter case are left.
-        const std::string dir = plat::winDirName(DictPath);
-        for (const auto& group : fCaseTwins(plat::listDirectory(dir), fIsDatabaseEntryName))
-            Chyba += (Chyba.empty() ? "" : " ") + fCaseTwinsText(dir, group);
-    }
+    // Files of the database's folder that differ only in letter case are left.
+    std::string Chyba = Problem.empty() ? fCaseTwinsInDir(plat::winDirName(DictPath)) : Problem;
     if (!Chyba.empty() || !fCheckDatabase(xDatDef, DictPath, Chyba)) {
         ++xNeuspesne;
         pProtokolTyp(vListBox, "D", LineName, "", "Chyba " + Chyba, false);

@@ -52,15 +52,6 @@ void reportAndSkip(TVlakno& w, const std::string& line, const std::string& probl
     w.Advance(steps);
 }
 
-// The protocol text for the names in a database folder that differ only in letter case; "" when
-// there are none. One listing of the folder.
-std::string caseTwinsIn(const std::string& dir) {
-    std::string text;
-    for (const auto& group : fCaseTwins(plat::listDirectory(dir), fIsDatabaseEntryName))
-        text += (text.empty() ? "" : " ") + fCaseTwinsText(dir, group);
-    return text;
-}
-
 }  // namespace
 
 namespace {
@@ -216,7 +207,7 @@ static void yearLoop(TVlakno& w, const std::string& ico, const std::map<std::str
             continue;
         }
         const std::string dirOld = xDatOld + "\\" + ico + "\\ROK-" + yyyy;
-        if (const std::string twins = caseTwinsIn(dirOld); !twins.empty()) {
+        if (const std::string twins = fCaseTwinsInDir(dirOld); !twins.empty()) {
             reportAndSkip(w, line, twins, kStepsYear);
             continue;
         }
@@ -292,7 +283,7 @@ void TVlakno::pMigrationPlan() {
         completeLine(common, "    ? Databáza neexistuje !");
         return;
     }
-    if (const std::string twins = caseTwinsIn(xDatOld + "\\COMMON"); !twins.empty()) {
+    if (const std::string twins = fCaseTwinsInDir(xDatOld + "\\COMMON"); !twins.empty()) {
         ++xNeuspesne;
         completeLine(common, "Chyba " + twins);
         return;

@@ -50,6 +50,9 @@ std::vector<std::vector<std::string>> fCaseTwins(const std::vector<plat::DirEntr
                                                  const std::function<bool(const std::string&)>& Used);
 // The protocol text naming such a group found in the folder Dir.
 std::string fCaseTwinsText(const std::string& Dir, const std::vector<std::string>& Twins);
+// The protocol texts of every such group among the database entries of the folder Dir (one
+// listing), joined by a blank; "" when there is none.
+std::string fCaseTwinsInDir(const std::string& Dir);
 
 // ---- protocol text (uFunkcie_Protokol.cpp) ----
 std::string fPadRight(const std::string& Text, int Width);
