@@ -255,12 +255,13 @@ IndexFileStamp indexFileStamp(const std::string& host) {
 
 }  // namespace
 
-void TAdsConnectionImpl::noteIndexesRebuilt(Attachment& a, const std::string& identity) {
+void TAdsConnectionImpl::noteIndexesRebuilt(Attachment& a, const std::string& identity, bool indexFileWritten) {
     a.table.indexCollation = identity;
     a.indexFile.collation = identity;
     a.collationMismatch = false;
     a.indexProblemCode = 0;
     a.indexProblem.clear();
+    if (!indexFileWritten) return;
     a.adiWatch = plat::FileChangeTicket::watch(a.adiHost);
     a.adiStamp = indexFileStamp(a.adiHost);
 }

@@ -378,8 +378,11 @@ void TAdsTableImpl::reindex() {
     const IndexFile idx = a->indexFile;
     const std::string identity = collationIdentity();
     rebuildIndexes(con_->db(), schema_, info_.sqlName, idx.indexes, identity, display_);
-    if (idx.collation != identity) writeIndexCollation(a->adiHost, adiWin, identity);
-    con_->noteIndexesRebuilt(*a, identity);
+    // The .adi is written after the rebuild, and only when its identity changes: a crash in
+    // between leaves it naming the old collation, and the next open rebuilds again.
+    const bool indexFileWritten = idx.collation != identity;
+    if (indexFileWritten) writeIndexCollation(a->adiHost, adiWin, identity);
+    con_->noteIndexesRebuilt(*a, identity, indexFileWritten);
     info_.indexCollation = identity;
     rebuiltSinceOpen_ = true;
     if (cursor_) stepCursor();

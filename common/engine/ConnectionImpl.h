@@ -114,8 +114,9 @@ public:
     // True when hostPath still names the attached file.
     static bool stillTheAttachedFile(adsimpl::Attachment& a);
     // After the indexes were rebuilt from a.indexFile and the .adi now names `identity`: the
-    // state is known without reading the .adi again.
-    void noteIndexesRebuilt(adsimpl::Attachment& a, const std::string& identity);
+    // state is known without reading the .adi again. An .adi left as it was keeps the stamp
+    // and watch it was last read under.
+    void noteIndexesRebuilt(adsimpl::Attachment& a, const std::string& identity, bool indexFileWritten);
     // Drops the table's indexes that may be built after its records (not the unique ones,
     // whose refusal belongs to the record that breaks them); false when none could be.
     bool deferIndexes(adsimpl::Attachment& a);

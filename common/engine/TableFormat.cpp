@@ -274,10 +274,11 @@ void rebuildIndexes(sqlite3* db, const std::string& schema, const std::string& s
                     const std::vector<TAdsIndexDef>& defs, const std::string& identity,
                     const std::string& displayPath) {
     const std::string what = "Reindex of " + displayPath + " failed";
-    bool same = physicalIndexesMatch(db, schema, sqlName, defs);
+    // The look at the indexes, their rebuild and the identity are one transaction: SQLite locks
+    // and checks the files once for all of them, and what was looked at is what gets rebuilt.
     exec(db, "SAVEPOINT ads_reindex", adscode::WriteFailed, what);
     try {
-        if (same) {
+        if (physicalIndexesMatch(db, schema, sqlName, defs)) {
             for (const auto& d : defs)
                 exec(db, "REINDEX " + schema + "." + quoteIdent(physicalIndexName(sqlName, d.tag)),
                      adscode::WriteFailed, what);
@@ -292,10 +293,17 @@ void rebuildIndexes(sqlite3* db, const std::string& schema, const std::string& s
                 exec(db, "DROP INDEX " + schema + "." + quoteIdent(n), adscode::WriteFailed, what);
             for (const auto& d : defs) exec(db, createIndexSql(schema, sqlName, d), adscode::WriteFailed, what);
         }
-        Stmt st(db, "INSERT OR REPLACE INTO " + schema + ".ads_table(key, value) VALUES('index_collation', ?1)");
-        st.bindText(1, identity);
-        st.step(adscode::WriteFailed, what);
-        st = Stmt();
+        // The identity is written only when it changes: an unchanged record costs its page in
+        // the journal and in the file for nothing.
+        Stmt recorded(db, "SELECT value FROM " + schema + ".ads_table WHERE key='index_collation'");
+        const bool unchanged = recorded.step(adscode::WriteFailed, what) &&
+                               sqlite3_column_type(recorded.get(), 0) == SQLITE_TEXT && recorded.text(0) == identity;
+        recorded = Stmt();
+        if (!unchanged) {
+            Stmt st(db, "INSERT OR REPLACE INTO " + schema + ".ads_table(key, value) VALUES('index_collation', ?1)");
+            st.bindText(1, identity);
+            st.step(adscode::WriteFailed, what);
+        }
         exec(db, "RELEASE ads_reindex", adscode::WriteFailed, what);
     } catch (...) {
         sqlite3_exec(db, "ROLLBACK TO ads_reindex; RELEASE ads_reindex", nullptr, nullptr, nullptr);
