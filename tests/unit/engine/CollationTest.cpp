@@ -1,9 +1,12 @@
 // The Slovak collation with trailing blanks ignored, and indexes built under another collation:
 // refused under icmError (5175), rebuilt under icmReindex and by AdsReindex.
+#include <sqlite3.h>
+
 #include <filesystem>
 
 #include "EngineFixture.h"
 #include "engine/Collation.h"
+#include "platform/FaultInjection.h"
 
 using namespace enginetest;
 
@@ -150,6 +153,98 @@ TEST_F(CollationTables, IndexFileWithOtherDefinitionsIsAMismatchUntilRebuilt) {
     t.Close();
     t.IndexCollationMismatch = icmError;
     EXPECT_NO_THROW(t.Open());
+}
+
+}  // namespace
+
+namespace {
+
+// The collation identity a table file records beside its rows ("" when it records none).
+std::string recordedIdentity(const std::string& adtHost) {
+    sqlite3* db = nullptr;
+    std::string out;
+    if (sqlite3_open_v2(adtHost.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT value FROM ads_table WHERE key='index_collation'", -1, &st, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return out;
+}
+
+void setRecordedIdentity(const std::string& adtHost, const std::string& identity) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(adtHost.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    const std::string sql = "UPDATE ads_table SET value='" + identity + "' WHERE key='index_collation'";
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+}
+
+// The index file is written after the rebuild: when that write fails (or the program dies
+// before it), the file still names the old collation, so it never claims indexes that were not
+// built, and the next open rebuilds them again.
+TEST_F(CollationTables, AnIndexFileNotWrittenAfterTheRebuildKeepsTheOldIdentityUntilTheNextRebuild) {
+    TAdsTable t;
+    t.AdsConnection = con.get();
+    t.TableName = "cis_str";
+    t.Open();
+    ads::stampCollationIdentity(adt, "other");
+    {
+        plat::faults::Scope fault({plat::faults::Op::Write, "cis_str.adi", true});
+        expectDbError([&] { t.AdsReindex(); });
+        EXPECT_GE(plat::faults::fired(), 1);
+    }
+    t.Close();
+    EXPECT_EQ(ads::readCollationIdentity(adt), "other");
+    EXPECT_EQ(recordedIdentity(dir.host("DB/cis_str.adt")), ads::currentCollationIdentity());
+    t.IndexCollationMismatch = icmError;
+    EXPECT_EQ(expectDbError([&] { t.Open(); }).ACEErrorCode, adscode::CollationMismatch);
+    t.IndexCollationMismatch = icmReindex;
+    t.Open();
+    t.Close();
+    EXPECT_EQ(ads::readCollationIdentity(adt), ads::currentCollationIdentity());
+    t.IndexCollationMismatch = icmError;
+    EXPECT_NO_THROW(t.Open());
+}
+
+// A rebuild writes the identities that are stale and leaves those that are right; either way
+// the next open under icmError accepts the table, and a change made by another program after
+// the rebuild is still seen.
+TEST_F(CollationTables, ARebuildMendsWhicheverIdentityIsStaleAndStillSeesLaterChanges) {
+    const std::string adtHost = dir.host("DB/cis_str.adt");
+    struct Case {
+        const char* name;
+        bool staleIndexFile;
+        bool staleTableFile;
+    } cases[] = {{"both right", false, false}, {"index file stale", true, false}, {"table file stale", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.staleIndexFile) ads::stampCollationIdentity(adt, "other");
+        if (c.staleTableFile) setRecordedIdentity(adtHost, "other");
+        TAdsTable t;
+        t.AdsConnection = con.get();
+        t.TableName = "cis_str";
+        t.IndexCollationMismatch = icmReindex;
+        t.Open();
+        t.AdsReindex();
+        EXPECT_EQ(t.FieldByName("Poc").AsInteger(), 1) << "positioned on the first record";
+        t.Close();
+        EXPECT_EQ(ads::readCollationIdentity(adt), ads::currentCollationIdentity());
+        EXPECT_EQ(recordedIdentity(adtHost), ads::currentCollationIdentity());
+        t.IndexCollationMismatch = icmError;
+        EXPECT_NO_THROW(t.Open());
+        t.Close();
+        EXPECT_EQ(ordered().front(), "cukor");
+
+        ads::stampCollationIdentity(adt, "another program's");
+        EXPECT_EQ(expectDbError([&] { t.Open(); }).ACEErrorCode, adscode::CollationMismatch);
+        ads::stampCollationIdentity(adt, ads::currentCollationIdentity());
+        EXPECT_NO_THROW(t.Open());
+        t.Close();
+    }
 }
 
 }  // namespace
