@@ -377,7 +377,21 @@ void TAdsTableImpl::reindex() {
     const std::string adiWin = display_ + ".adi";
     const IndexFile idx = a->indexFile;
     const std::string identity = collationIdentity();
-    rebuildIndexes(con_->db(), schema_, info_.sqlName, idx.indexes, identity, display_);
+    // The cursor goes back to the first record inside the rebuild's transaction, under the
+    // locks that transaction holds already; it is a reader, so the commit waits for nothing.
+    sqlite3* db = con_->db();
+    const std::string what = "Reindex of " + display_ + " failed";
+    exec(db, "SAVEPOINT ads_reindex_table", adscode::WriteFailed, what);
+    try {
+        rebuildIndexes(db, schema_, info_.sqlName, idx.indexes, identity, display_);
+        if (cursor_) stepCursor();
+        exec(db, "RELEASE ads_reindex_table", adscode::WriteFailed, what);
+    } catch (...) {
+        onRow_ = false;
+        if (cursor_) sqlite3_reset(cursor_.get());
+        sqlite3_exec(db, "ROLLBACK TO ads_reindex_table; RELEASE ads_reindex_table", nullptr, nullptr, nullptr);
+        throw;
+    }
     // The .adi is written after the rebuild, and only when its identity changes: a crash in
     // between leaves it naming the old collation, and the next open rebuilds again.
     const bool indexFileWritten = idx.collation != identity;
@@ -385,7 +399,6 @@ void TAdsTableImpl::reindex() {
     con_->noteIndexesRebuilt(*a, identity, indexFileWritten);
     info_.indexCollation = identity;
     rebuiltSinceOpen_ = true;
-    if (cursor_) stepCursor();
 }
 
 TableField& TAdsTableImpl::field(int i) {

@@ -2,10 +2,13 @@
 // refused under icmError (5175), rebuilt under icmReindex and by AdsReindex.
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 #include "EngineFixture.h"
 #include "engine/Collation.h"
+#include "engine/CollationOrder.h"
 #include "platform/FaultInjection.h"
 
 using namespace enginetest;
@@ -245,6 +248,67 @@ TEST_F(CollationTables, ARebuildMendsWhicheverIdentityIsStaleAndStillSeesLaterCh
         EXPECT_NO_THROW(t.Open());
         t.Close();
     }
+}
+
+// A rebuild that fails half-way (its journal cannot be written) changes nothing: the table stays
+// open, the index file still names the old collation, and the next rebuild mends it and puts
+// the cursor on the first record.
+TEST_F(CollationTables, AFailedRebuildChangesNothingAndTheNextOneMends) {
+    const std::string adtHost = dir.host("DB/cis_str.adt");
+    TAdsTable t;
+    t.AdsConnection = con.get();
+    t.TableName = "cis_str";
+    t.Open();
+    ads::stampCollationIdentity(adt, "other");
+    {
+        plat::faults::Scope fault({plat::faults::Op::Write, "cis_str.adt-journal", true, 1, EIO, true});
+        expectDbError([&] { t.AdsReindex(); });
+        EXPECT_GE(plat::faults::fired(), 1);
+    }
+    EXPECT_TRUE(t.Active());
+    EXPECT_EQ(t.RecordCount(), 7);
+    EXPECT_EQ(ads::readCollationIdentity(adt), "other");
+    t.AdsReindex();
+    EXPECT_EQ(t.FieldByName("Poc").AsInteger(), 1) << "positioned on the first record";
+    t.Close();
+    EXPECT_EQ(ads::readCollationIdentity(adt), ads::currentCollationIdentity());
+    EXPECT_EQ(recordedIdentity(adtHost), ads::currentCollationIdentity());
+    EXPECT_EQ(ordered().front(), "cukor");
+    // Nothing of either rebuild is left pending: another program may write the closed table.
+    setRecordedIdentity(adtHost, "written by another program");
+    EXPECT_EQ(recordedIdentity(adtHost), "written by another program");
+}
+
+// Rows that another program's collation kept apart but ours takes for equal: the rebuild of a
+// unique index fails on them. That failure is not an I/O error, so SQLite leaves the transaction
+// to us: it is rolled back, nothing stays pending, and the table stays as it was.
+TEST_F(CollationTables, ARebuildRefusedByAUniqueIndexLeavesNothingPending) {
+    ads::createTable(dir.win("DB"), "cis_uni", {chr("Naz", 10)}, {{"NAZ", {"Naz"}, true}});
+    const std::string uniAdt = dir.win("DB") + "\\cis_uni.adt";
+    const std::string uniHost = dir.host("DB/cis_uni.adt");
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(uniHost.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        auto binary = [](void*, int n1, const void* a, int n2, const void* b) {
+            const int c = std::memcmp(a, b, size_t(std::min(n1, n2)));
+            return c != 0 ? c : n1 - n2;
+        };
+        sqlite3_create_collation(db, adsimpl::kCollationName, SQLITE_UTF8, nullptr, binary);
+        EXPECT_EQ(sqlite3_exec(db, "INSERT INTO cis_uni(Naz) VALUES('ab'),('ab  ')", nullptr, nullptr, nullptr),
+                  SQLITE_OK)
+            << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+    ads::stampCollationIdentity(uniAdt, "binary");
+    TAdsTable t;
+    t.AdsConnection = con.get();
+    t.TableName = "cis_uni";
+    t.IndexCollationMismatch = icmReindex;
+    expectDbError([&] { t.Open(); });
+    EXPECT_FALSE(t.Active());
+    EXPECT_EQ(ads::readCollationIdentity(uniAdt), "binary");
+    setRecordedIdentity(uniHost, "written by another program");
+    EXPECT_EQ(recordedIdentity(uniHost), "written by another program");
 }
 
 }  // namespace
