@@ -152,6 +152,8 @@ static Attachment& newAttachment(sqlite3* db, std::vector<std::unique_ptr<Attach
     Stmt st(db, "ATTACH DATABASE ?1 AS " + a->schema);
     st.bindText(1, host);
     try {
+        // The callers give the path with its links resolved (weakly_canonical) a moment ago.
+        ResolvedPathScope resolved(host);
         st.step(adscode::FileDamaged, "File " + display + " cannot be opened");
     } catch (...) {
         unlockTableShared(a->lockKey);
@@ -200,10 +202,13 @@ Attachment& TAdsConnectionImpl::attachTable(const std::string& dirWin, const std
     a.isTable = true;
     a.lookupKey = key;
     try {
-        a.table = readTableSchema(db_, a.schema, display);
+        // The journal mode first: it is not changed inside a transaction. It writes nothing to a
+        // file that has no write-ahead log, which the attach refused.
         if (!owner_.ReadOnly)
             exec(db_, "PRAGMA " + a.schema + ".journal_mode=DELETE", adscode::FileDamaged,
                  "File " + display + " cannot be used");
+        ReadTransaction reads(db_);
+        a.table = readTableSchema(db_, a.schema, display);
         refreshIndexState(a);
     } catch (...) {
         detach(a);
@@ -316,6 +321,7 @@ void TAdsConnectionImpl::refreshIndexState(Attachment& a, bool justChecked) {
         return;
     }
     try {
+        ReadTransaction reads(db_);
         a.indexFile = readIndexFile(a.adiHost, displayAdi);
         const std::string current = collationIdentity();
         a.collationMismatch = a.indexFile.collation != current || a.table.indexCollation != current ||

@@ -134,6 +134,8 @@ void TAdsTableImpl::openChecked() {
         }
     }
 
+    // The reads below, up to the first record, lock each file once.
+    ReadTransaction reads(db);
     // A copy of many records must not spill its transaction to disk after every 2 MB.
     exec(db, "PRAGMA " + schema_ + ".cache_size=-32768", adscode::FileDamaged, "Table " + display_ + " cannot be used");
     const std::string table = schema_ + "." + quoteIdent(info_.sqlName);
@@ -343,8 +345,13 @@ void TAdsTableImpl::emptyTable() {
     const std::string what = "Table " + display_ + " cannot be emptied";
     // A table that holds nothing (a fresh copy of its template) is left as it is: a write
     // transaction would cost its syncs and change nothing.
-    if (isEmpty(schema_ + "." + quoteIdent(info_.sqlName), what) &&
-        (memoSchema_.empty() || isEmpty(memoSchema_ + ".memo", what))) {
+    bool empty = false;
+    {
+        ReadTransaction reads(db);
+        empty = isEmpty(schema_ + "." + quoteIdent(info_.sqlName), what) &&
+                (memoSchema_.empty() || isEmpty(memoSchema_ + ".memo", what));
+    }
+    if (empty) {
         nextAutoInc_.assign(nextAutoInc_.size(), 1);
         return;
     }

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <cstring>
 #include <mutex>
 
 #include "platform/FaultInjection.h"
@@ -12,6 +13,8 @@ namespace adsimpl {
 namespace {
 
 using plat::faults::Op;
+
+thread_local const std::string* tResolvedPath = nullptr;  // see ResolvedPathScope
 
 sqlite3_vfs* gReal = nullptr;  // the system's VFS underneath
 sqlite3_vfs gVfs{};
@@ -88,7 +91,20 @@ int xDelete(sqlite3_vfs*, const char* name, int syncDir) {
     return gReal->xDelete(gReal, name, syncDir);
 }
 int xAccess(sqlite3_vfs*, const char* name, int flags, int* out) { return gReal->xAccess(gReal, name, flags, out); }
+// An absolute path without "." or ".." components, no empty one and no trailing slash.
+bool plainAbsolute(const std::string& p) {
+    if (p.size() < 2 || p[0] != '/' || p.back() == '/') return false;
+    return p.find("//") == std::string::npos && p.find("/./") == std::string::npos &&
+           p.find("/../") == std::string::npos && !p.ends_with("/.") && !p.ends_with("/..");
+}
+
 int xFullPathname(sqlite3_vfs*, const char* name, int n, char* out) {
+    // SQLite would lstat every component of a path that was just resolved, for nothing.
+    if (tResolvedPath && name && *tResolvedPath == name && plainAbsolute(*tResolvedPath) &&
+        tResolvedPath->size() < size_t(n)) {
+        std::memcpy(out, tResolvedPath->c_str(), tResolvedPath->size() + 1);
+        return SQLITE_OK;
+    }
     return gReal->xFullPathname(gReal, name, n, out);
 }
 void* xDlOpen(sqlite3_vfs*, const char* name) { return gReal->xDlOpen(gReal, name); }
@@ -107,6 +123,9 @@ sqlite3_syscall_ptr xGetSystemCall(sqlite3_vfs*, const char* name) { return gRea
 const char* xNextSystemCall(sqlite3_vfs*, const char* name) { return gReal->xNextSystemCall(gReal, name); }
 
 }  // namespace
+
+ResolvedPathScope::ResolvedPathScope(const std::string& path) : previous_(tResolvedPath) { tResolvedPath = &path; }
+ResolvedPathScope::~ResolvedPathScope() { tResolvedPath = previous_; }
 
 void useFaultVfs() {
     static std::once_flag once;

@@ -85,6 +85,17 @@ void Transaction::commit() {
     open_ = false;  // a failed COMMIT leaves the transaction open: the destructor rolls it back
 }
 
+ReadTransaction::ReadTransaction(sqlite3* db) : db_(db) {
+    // Without it every statement locks on its own, as before: slower, never wrong.
+    began_ = sqlite3_get_autocommit(db_) && sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+ReadTransaction::~ReadTransaction() {
+    if (!began_ || sqlite3_get_autocommit(db_)) return;
+    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
 void refuseWriteAheadLog(const std::string& hostPath, const std::string& displayPath) {
     // Missing or unreadable: SQLite's own open says so.
     unsigned char header[20] = {};

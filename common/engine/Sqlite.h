@@ -64,6 +64,21 @@ private:
     bool open_ = true;
 };
 
+// Reads that belong together in one read transaction: SQLite then takes and checks each file's
+// lock once for all of them, not once per statement. A no-op inside a transaction the handle
+// already has (its locks are held). Nothing may be written or attached while it is open.
+class ReadTransaction {
+public:
+    explicit ReadTransaction(sqlite3* db);
+    ~ReadTransaction();  // ends it; read statements still stepping keep their lock until reset
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+private:
+    sqlite3* db_;
+    bool began_ = false;
+};
+
 // An SQLite handle of its own for one file (metadata reads and writes outside a connection).
 class FileDb {
 public:

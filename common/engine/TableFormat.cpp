@@ -183,6 +183,7 @@ TableSchema readTableSchema(sqlite3* db, const std::string& schema, const std::s
 
 IndexFile readIndexFile(const std::string& hostPath, const std::string& displayPath) {
     FileDb f(hostPath, true, false, displayPath);
+    ReadTransaction reads(f.get());
     IndexFile out;
     auto facts = readKeyValues(f.get(), "main", "ads_index_file", displayPath);
     if (facts["format"] != kAdiFormat) damaged(displayPath, "unknown format");
@@ -248,16 +249,17 @@ bool physicalIndexesMatch(sqlite3* db, const std::string& schema, const std::str
                           const std::vector<TAdsIndexDef>& defs) {
     // name -> (unique, columns)
     std::map<std::string, std::pair<bool, std::vector<std::string>>> have;
-    Stmt list(db, "SELECT name, \"unique\" FROM pragma_index_list(?1, ?2) WHERE origin='c'");
+    // One statement for every index and its columns. An index on an expression has a column
+    // without name: it can match no definition, and it still counts as an index.
+    Stmt list(db,
+              "SELECT l.name, l.\"unique\", i.name, i.seqno FROM pragma_index_list(?1, ?2) AS l "
+              "LEFT JOIN pragma_index_info(l.name, ?2) AS i WHERE l.origin='c' ORDER BY l.name, i.seqno");
     list.bindText(1, sqlName);
     list.bindText(2, schema);
-    while (list.step(adscode::FileDamaged, "Cannot read indexes"))
-        have[list.text(0)].first = sqlite3_column_int(list.get(), 1) != 0;
-    for (auto& [name, info] : have) {
-        Stmt cols(db, "SELECT name FROM pragma_index_info(?1, ?2) ORDER BY seqno");
-        cols.bindText(1, name);
-        cols.bindText(2, schema);
-        while (cols.step(adscode::FileDamaged, "Cannot read indexes")) info.second.push_back(cols.text(0));
+    while (list.step(adscode::FileDamaged, "Cannot read indexes")) {
+        auto& info = have[list.text(0)];
+        info.first = sqlite3_column_int(list.get(), 1) != 0;
+        if (sqlite3_column_type(list.get(), 3) != SQLITE_NULL) info.second.push_back(list.text(2));
     }
     if (have.size() != defs.size()) return false;
     for (const auto& d : defs) {
