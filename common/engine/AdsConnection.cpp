@@ -178,7 +178,11 @@ Attachment& TAdsConnectionImpl::attachTable(const std::string& dirWin, const std
     const std::string display = dirWin + "\\" + baseName + ".adt";
     auto host = plat::toHost(display);
     std::error_code ec;
-    if (!host || !std::filesystem::is_regular_file(*host, ec))
+    // The name itself not being a link (the usual case) tells that the .adi beside it is in
+    // the resolved path's directory too.
+    const auto named = host ? std::filesystem::symlink_status(*host, ec) : std::filesystem::file_status();
+    const bool viaLink = std::filesystem::is_symlink(named);
+    if (!host || !(viaLink ? std::filesystem::is_regular_file(*host, ec) : std::filesystem::is_regular_file(named)))
         raise(adscode::FileNotFound, "Table " + display + " does not exist");
     const std::string canon = std::filesystem::weakly_canonical(*host, ec).string();
     FileKey onDisk{};
@@ -201,6 +205,7 @@ Attachment& TAdsConnectionImpl::attachTable(const std::string& dirWin, const std
     Attachment& a = newAttachment(db_, attachments_, nextSchema_, canon, display);
     a.isTable = true;
     a.lookupKey = key;
+    a.adtViaLink = viaLink;
     try {
         // The journal mode first: it is not changed inside a transaction. It writes nothing to a
         // file that has no write-ahead log, which the attach refused.
@@ -248,7 +253,9 @@ IndexFileStamp indexFileStamp(const std::string& host) {
     struct stat st {};
     IndexFileStamp out;
     out.known = true;
-    if (host.empty() || stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return out;
+    if (host.empty() || lstat(host.c_str(), &st) != 0) return out;
+    out.viaLink = S_ISLNK(st.st_mode);
+    if ((out.viaLink && stat(host.c_str(), &st) != 0) || !S_ISREG(st.st_mode)) return out;
     out.exists = true;
     out.size = st.st_size;
     out.mtimeSec = st.st_mtim.tv_sec;
@@ -322,7 +329,16 @@ void TAdsConnectionImpl::refreshIndexState(Attachment& a, bool justChecked) {
     }
     try {
         ReadTransaction reads(db_);
-        a.indexFile = readIndexFile(a.adiHost, displayAdi);
+        // Neither file's own name a link: the .adi is beside the resolved .adt, and SQLite need
+        // not resolve its path once more.
+        std::string resolvedAdi;
+        if (!a.adtViaLink && !stamp.viaLink) {
+            const size_t slash = a.hostPath.rfind('/'), adiSlash = a.adiHost.rfind('/');
+            if (slash != std::string::npos && adiSlash != std::string::npos)
+                resolvedAdi = a.hostPath.substr(0, slash) + a.adiHost.substr(adiSlash);
+        }
+        ResolvedPathScope resolved(resolvedAdi);
+        a.indexFile = readIndexFile(resolvedAdi.empty() ? a.adiHost : resolvedAdi, displayAdi);
         const std::string current = collationIdentity();
         a.collationMismatch = a.indexFile.collation != current || a.table.indexCollation != current ||
                               !physicalIndexesMatch(db_, a.schema, a.table.sqlName, a.indexFile.indexes);

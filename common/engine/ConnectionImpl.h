@@ -28,6 +28,7 @@ struct IndexFileStamp {
     bool exists = false;  // a regular file
     std::int64_t size = 0, mtimeSec = 0, mtimeNsec = 0;
     std::uint64_t dev = 0, ino = 0;
+    bool viaLink = false;  // the name is a symbolic link to it
     bool operator==(const IndexFileStamp&) const = default;
 };
 
@@ -38,6 +39,7 @@ struct Attachment {
     std::string displayPath;  // Windows form, for messages
     std::string lookupKey;    // directory and name as the programs wrote them, lower case
     std::string adiHost;      // host path of the .adi once found
+    bool adtViaLink = false;  // the .adt's name is a symbolic link (hostPath is where it leads)
     FileKey lockKey{};
     // Taken before the file at hostPath was last found to be the attached one (lockKey): while
     // unchanged, the name still leads to it without looking again.

@@ -55,6 +55,52 @@ TEST_F(TableTest, AppendedRecordsReadBackInRecordOrderAfterReopen) {
     EXPECT_EQ(column(t2, "Id"), (std::vector<std::string>{"1", "2", "3"}));
 }
 
+// True when another handle can write the file at once: no lock of ours is left on it.
+bool writableAtOnce(const std::filesystem::path& file) {
+    sqlite3* db = nullptr;
+    const bool ok = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+                    sqlite3_exec(db, "BEGIN EXCLUSIVE; COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+TEST_F(TableTest, ReadsOfAnOpenEndTheirTransactionAndSeeAnotherConnectionsRecords) {
+    const char* files[] = {"DB/cis_fir.adt", "DB/cis_fir.adm", "DB/ucico.add"};
+    tab.Open();  // an empty table: the cursor holds no record
+    for (const char* f : files) EXPECT_TRUE(writableAtOnce(dir.host(f))) << f << " after the open";
+    tab.EmptyTable();
+    for (const char* f : files) EXPECT_TRUE(writableAtOnce(dir.host(f))) << f << " after emptying";
+    appendRows(tab, {{"1", "Alfa"}});
+    tab.Close();
+    for (const char* f : files) EXPECT_TRUE(writableAtOnce(dir.host(f))) << f << " after the close";
+
+    auto other = connect(add);
+    TAdsTable t2;
+    t2.AdsConnection = other.get();
+    t2.TableName = "cis_fir";
+    t2.Open();
+    appendRows(t2, {{"2", "Beta"}});
+    t2.Close();
+    // The attachment kept since the close reads the file anew.
+    tab.Open();
+    EXPECT_EQ(column(tab, "Ico"), (std::vector<std::string>{"1       ", "2       "}));
+}
+
+TEST_F(TableTest, TheIndexFileReadIsTheOneBesideTheNameEvenWhenTheTableFileIsALink) {
+    // The .adt leads to another folder whose own .adi defines other indexes than the .adi
+    // beside the name: the one beside the name is the table's, and it does not match.
+    std::filesystem::create_directories(dir.host("OUT"));
+    ads::createTable(dir.win("OUT"), "cis_x", {chr("Kod", 4), chr("Naz", 4)}, {{"NAZ", {"Naz"}, false}});
+    ads::createTable(dir.win("DB"), "cis_x", {chr("Kod", 4), chr("Naz", 4)}, {{"KOD", {"Kod"}, false}});
+    std::filesystem::remove(dir.host("DB/cis_x.adt"));
+    std::filesystem::create_symlink(dir.host("OUT/cis_x.adt"), dir.host("DB/cis_x.adt"));
+    TAdsTable t;
+    t.AdsConnection = con.get();
+    t.TableName = "cis_x";
+    t.IndexCollationMismatch = icmError;
+    EXPECT_EQ(expectDbError([&] { t.Open(); }).ACEErrorCode, adscode::CollationMismatch);
+}
+
 TEST_F(TableTest, FieldsInOrderWithNamesAndTypes) {
     tab.Open();
     ASSERT_EQ(tab.FieldCount(), 11);
