@@ -166,13 +166,12 @@ TableSchema readTableSchema(sqlite3* db, const std::string& schema, const std::s
     if (rc != SQLITE_DONE) damaged(displayPath, sqlite3_errmsg(db));
     if (ts.fields.empty()) damaged(displayPath, "no fields");
 
-    // The row table must carry exactly the described columns, in order.
-    Stmt cols(db, "SELECT name FROM pragma_table_info(?1, ?2) ORDER BY cid");
-    cols.bindText(1, ts.sqlName);
-    cols.bindText(2, schema);
+    // The row table must carry exactly the described columns, in order. The pragma itself,
+    // not its table-valued form: that one would lock the dictionary too.
+    Stmt cols(db, "PRAGMA " + schema + ".table_info(" + quoteIdent(ts.sqlName) + ")");
     size_t n = 0;
     while ((rc = sqlite3_step(cols.get())) == SQLITE_ROW) {
-        if (n >= ts.fields.size() || cols.text(0) != ts.fields[n].name)
+        if (n >= ts.fields.size() || cols.text(1) != ts.fields[n].name)
             damaged(displayPath, "fields do not match the rows");
         ++n;
     }
@@ -249,17 +248,14 @@ bool physicalIndexesMatch(sqlite3* db, const std::string& schema, const std::str
                           const std::vector<TAdsIndexDef>& defs) {
     // name -> (unique, columns)
     std::map<std::string, std::pair<bool, std::vector<std::string>>> have;
-    // One statement for every index and its columns. An index on an expression has a column
-    // without name: it can match no definition, and it still counts as an index.
-    Stmt list(db,
-              "SELECT l.name, l.\"unique\", i.name, i.seqno FROM pragma_index_list(?1, ?2) AS l "
-              "LEFT JOIN pragma_index_info(l.name, ?2) AS i WHERE l.origin='c' ORDER BY l.name, i.seqno");
-    list.bindText(1, sqlName);
-    list.bindText(2, schema);
-    while (list.step(adscode::FileDamaged, "Cannot read indexes")) {
-        auto& info = have[list.text(0)];
-        info.first = sqlite3_column_int(list.get(), 1) != 0;
-        if (sqlite3_column_type(list.get(), 3) != SQLITE_NULL) info.second.push_back(list.text(2));
+    // The pragmas themselves, not their table-valued forms: those would lock the dictionary too.
+    Stmt list(db, "PRAGMA " + schema + ".index_list(" + quoteIdent(sqlName) + ")");
+    while (list.step(adscode::FileDamaged, "Cannot read indexes"))
+        if (list.text(3) == "c") have[list.text(1)].first = sqlite3_column_int(list.get(), 2) != 0;
+    for (auto& [name, info] : have) {
+        // Rows in column order; an index on an expression has a column without name.
+        Stmt cols(db, "PRAGMA " + schema + ".index_info(" + quoteIdent(name) + ")");
+        while (cols.step(adscode::FileDamaged, "Cannot read indexes")) info.second.push_back(cols.text(2));
     }
     if (have.size() != defs.size()) return false;
     for (const auto& d : defs) {
