@@ -41,7 +41,7 @@ void TProtocolList::SaveLogAfterChange(bool appended) {
     if (saved_.known && saved_.fileName == LogFile && saved_.revision + 1 == revision_ && count > 0) {
         const std::string bytes = encodedLine(Line(count - 1));
         const std::uint64_t at = appended ? saved_.size : saved_.lastStart;
-        if (plat::rewriteFileTail(LogFile, saved_.size, at, bytes)) {
+        if (logTail_.rewriteTail(LogFile, saved_.size, at, bytes)) {
             saved_.revision = revision_;
             saved_.lastStart = at;
             saved_.size = at + bytes.size();
@@ -53,6 +53,7 @@ void TProtocolList::SaveLogAfterChange(bool appended) {
 
 void TProtocolList::saveWholeLog() {
     saved_.known = false;
+    logTail_.close();  // the file is replaced: the next line opens the new one
     std::string text;
     std::uint64_t lastStart = 0;
     for (int i = 0; i < Count(); ++i) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/TailFile.h"
+
 class TProtocolList {
 public:
     virtual ~TProtocolList() = default;
@@ -44,6 +46,7 @@ private:
     };
     std::uint64_t revision_ = 0;  // counts every change of the list
     SavedLog saved_;
+    plat::TailFile logTail_;  // the log, kept open between the saves of single lines
     void saveWholeLog();
 };
 

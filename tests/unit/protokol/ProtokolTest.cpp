@@ -1,5 +1,6 @@
 #include "kit/TestDir.h"
 #include "platform/CodePage.h"
+#include "platform/FaultInjection.h"
 #include "platform/HandOver.h"
 #include "uFunkcie.h"
 
@@ -188,6 +189,9 @@ TEST_F(Protokol, SavesTheWholeListWhenFileOrListChangedOtherwise) {
          }},
         {"line added directly", [](TMemoryProtocol& l, testkit::TestDir&) { l.Append("direct"); }},
         {"log file renamed", [](TMemoryProtocol& l, testkit::TestDir&) { l.LogFile = "other.log"; }},
+        // The file the list wrote is kept, under another name: the log is made anew under its own.
+        {"file moved away",
+         [](TMemoryProtocol&, testkit::TestDir& d) { fs::rename(d.host("r.log"), d.host("moved")); }},
     };
     for (const auto& c : cases) {
         testkit::TestDir d;
@@ -199,11 +203,58 @@ TEST_F(Protokol, SavesTheWholeListWhenFileOrListChangedOtherwise) {
         pProtokol(&list, "second", "", "   Ok", false);
         pProtokol(&list, "third", "", "", true);
         EXPECT_EQ(d.readFile(list.LogFile), logOf(list.Lines())) << c.name;
+        if (fs::exists(d.host("moved"))) {
+            EXPECT_EQ(d.readFile("moved"), logOf({"first", "second"})) << c.name;
+        }
         if (fs::exists(d.host("elsewhere"))) {
             EXPECT_FALSE(fs::is_symlink(d.host("r.log"))) << c.name;  // replaced, never written through
             EXPECT_EQ(d.readFile("elsewhere"), logOf({"first", "second"})) << c.name;
         }
     }
+}
+
+// Between two lines the log is replaced by a file of the same size, as another program saving
+// it would: the next line goes into that file, as into any file found under the log's name.
+TEST_F(Protokol, ALogReplacedUnderItsNameIsTheOneWrittenOn) {
+    TMemoryProtocol list;
+    list.LogFile = "r.log";
+    pProtokol(&list, "first", "", "", true);
+    pProtokol(&list, "second", "", "", true);
+    std::string other = dir.readFile("r.log");
+    other[0] = 'F';
+    dir.writeFile("replacement", other);
+    fs::rename(dir.host("replacement"), dir.host("r.log"));
+    pProtokol(&list, "second", "", "   Ok", false);
+    pProtokol(&list, "third", "", "", true);
+    EXPECT_EQ(dir.readFile("r.log"), "F" + logOf(list.Lines()).substr(1));
+}
+
+TEST_F(Protokol, ALogMadeReadOnlyDuringTheRunIsNotWrittenAndTheErrorReported) {
+    TMemoryProtocol list;
+    list.LogFile = "r.log";
+    pProtokol(&list, "first", "", "", true);
+    fs::permissions(dir.host("r.log"), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    EXPECT_THROW(pProtokol(&list, "first", "", "   Ok", false), std::runtime_error);
+    EXPECT_EQ(dir.readFile("r.log"), logOf({"first"}));
+    // Writable again: the whole list is saved, the line that could not be is included.
+    fs::permissions(dir.host("r.log"), fs::perms::owner_write, fs::perm_options::add);
+    pProtokol(&list, "second", "", "", true);
+    EXPECT_EQ(dir.readFile("r.log"), logOf(list.Lines()));
+}
+
+TEST_F(Protokol, AFailedLineWriteSavesTheWholeLog) {
+    TMemoryProtocol list;
+    list.LogFile = "r.log";
+    pProtokol(&list, "first", "", "", true);
+    {
+        plat::faults::Scope fail({plat::faults::Op::Write, "r.log", true});
+        pProtokol(&list, "second", "", "", true);
+        EXPECT_EQ(plat::faults::fired(), 1);
+    }
+    EXPECT_EQ(dir.readFile("r.log"), logOf(list.Lines()));
+    pProtokol(&list, "second", "", "   Ok", false);
+    EXPECT_EQ(dir.readFile("r.log"), logOf(list.Lines()));
 }
 
 TEST_F(Protokol, NoLogFileNameWritesNone) {
