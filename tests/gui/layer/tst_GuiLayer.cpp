@@ -2,6 +2,7 @@
 // single instance.
 #include <QApplication>
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QFontDatabase>
 #include <QImage>
 #include <QLabel>
@@ -265,6 +266,31 @@ private slots:
         bool ranDirectly = false;
         plat::runOnGuiThread([&] { ranDirectly = true; });
         QVERIFY(ranDirectly);
+    }
+
+    // A call whose event Qt drops undelivered, as when the application ends while a worker
+    // waits, releases the worker: the call counts as done and the worker goes on to its end.
+    void handOverDroppedUnrunReleasesTheWorker() {
+        QCoreApplication::sendPostedEvents();  // nothing of earlier tests left to drop
+        std::atomic<bool> calling{false}, released{false}, ran{false};
+        std::thread worker([&] {
+            calling = true;
+            plat::runOnGuiThread([&] { ran = true; });
+            released = true;
+        });
+        // The GUI thread processes no event meanwhile: the call can only end by being dropped.
+        QDeadlineTimer deadline(10000);
+        while (!released && !deadline.hasExpired()) {
+            if (calling) QCoreApplication::removePostedEvents(nullptr);
+            QThread::msleep(1);
+        }
+        QVERIFY(released.load());
+        worker.join();
+        QVERIFY(!ran.load());
+        // The next call is delivered as usual.
+        std::thread next([&] { plat::runOnGuiThread([&] { ran = true; }); });
+        QTRY_VERIFY_WITH_TIMEOUT(ran.load(), 10000);
+        next.join();
     }
 
     void protocolListHoldsLinesAndShowsTheLast() {
