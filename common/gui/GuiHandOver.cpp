@@ -1,10 +1,16 @@
 #include "gui/GuiHandOver.h"
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
 #include <QThread>
-#include <condition_variable>
+
+#include <atomic>
+#include <climits>
+#include <cstdint>
 #include <exception>
 #include <mutex>
 
@@ -16,22 +22,37 @@ namespace {
 // One call of a worker, on the worker's stack while it waits.
 struct PendingCall {
     const std::function<void()>* f = nullptr;
-    bool finished = false;  // run, or dropped unrun (the application ended first)
     std::exception_ptr error;
 };
 
-// The event that carries nothing but the news that a call waits: the call itself is handed
-// over in `waiting` under this mutex, so that the two threads meet in our own code, which a
-// thread sanitizer sees, and not only in Qt's uninstrumented event queue. The worker waits on
-// `finishedChanged`; the GUI thread never waits for the worker.
+// The event carries nothing but the news that a call waits: the call itself is handed over in
+// `waiting` under this mutex, so that the two threads meet in our own code, which a thread
+// sanitizer sees, and not only in Qt's uninstrumented event queue.
 std::mutex callMutex;
-std::condition_variable finishedChanged;
 PendingCall* waiting = nullptr;
 // Workers hand over one at a time, so that the call an event announces is its own.
 std::mutex handOverMutex;
 
+// 1 once the waiting call is run (or dropped unrun); the worker sleeps on it. A plain futex
+// word: one system call to sleep and one to wake, where a condition variable costs a third.
+// Static, so that a wake after the worker has seen the word and left touches nothing freed.
+std::atomic<std::uint32_t> callFinished{0};
+
+void sleepUntilFinished() {
+    while (callFinished.load(std::memory_order_acquire) == 0) {
+        ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&callFinished), FUTEX_WAIT_PRIVATE, 0, nullptr, nullptr,
+                  0);
+    }
+}
+
+void wakeTheWorker() {
+    callFinished.store(1, std::memory_order_release);
+    ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&callFinished), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr,
+              0);
+}
+
 // On the GUI thread (run true), or wherever Qt drops an undelivered event (run false): takes
-// the waiting call, runs it, and releases its worker.
+// the waiting call, runs it, and releases its worker. The GUI thread never waits for the worker.
 void finishWaitingCall(bool run) {
     PendingCall* call = nullptr;
     {
@@ -51,9 +72,8 @@ void finishWaitingCall(bool run) {
     {
         std::lock_guard<std::mutex> lock(callMutex);
         call->error = error;
-        call->finished = true;
     }
-    finishedChanged.notify_all();
+    wakeTheWorker();
 }
 
 QEvent::Type handOverEventType() {
@@ -102,14 +122,14 @@ void installHandOver() {
         {
             std::lock_guard<std::mutex> lock(callMutex);
             waiting = &call;
+            callFinished.store(0, std::memory_order_relaxed);
         }
-        // A posted event, not a queued call of Qt's: no call object to build and free, and the
-        // wait is ours (one futex wait, no spinning).
+        // A posted event, not a queued call of Qt's: no call object to build and free.
         QCoreApplication::postEvent(receiver, new HandOverEvent);
+        sleepUntilFinished();
         std::exception_ptr error;
         {
-            std::unique_lock<std::mutex> lock(callMutex);
-            finishedChanged.wait(lock, [&] { return call.finished; });
+            std::lock_guard<std::mutex> lock(callMutex);
             error = call.error;
         }
         if (error) std::rethrow_exception(error);
