@@ -51,12 +51,31 @@ void wakeTheWorker() {
               0);
 }
 
+QEvent::Type handOverEventType() {
+    static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+// The news that a call waits. A posted event that Qt deletes without delivering it (the
+// receiver's thread ended, the application was destroyed) still releases the worker: the call
+// then counts as done. Made by the worker before it publishes the call under callMutex; read
+// and written by the GUI thread only under that mutex.
+class HandOverEvent : public QEvent {
+public:
+    HandOverEvent() : QEvent(handOverEventType()) {}
+    ~HandOverEvent() override;
+    bool delivered = false;
+};
+
 // On the GUI thread (run true), or wherever Qt drops an undelivered event (run false): takes
 // the waiting call, runs it, and releases its worker. The GUI thread never waits for the worker.
-void finishWaitingCall(bool run) {
+void finishWaitingCall(HandOverEvent* event, bool run) {
     PendingCall* call = nullptr;
     {
         std::lock_guard<std::mutex> lock(callMutex);
+        // A delivered event, deleted after its call has finished, must not take the next call.
+        if (event->delivered) return;
+        event->delivered = true;
         call = waiting;
         waiting = nullptr;
     }
@@ -76,28 +95,13 @@ void finishWaitingCall(bool run) {
     wakeTheWorker();
 }
 
-QEvent::Type handOverEventType() {
-    static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
-    return type;
-}
-
-// A posted event that Qt deletes without delivering it (the receiver's thread ended, the
-// application was destroyed) still releases the worker: the call then counts as done.
-class HandOverEvent : public QEvent {
-public:
-    HandOverEvent() : QEvent(handOverEventType()) {}
-    ~HandOverEvent() override {
-        if (!delivered) finishWaitingCall(false);
-    }
-    bool delivered = false;
-};
+HandOverEvent::~HandOverEvent() { finishWaitingCall(this, false); }
 
 class HandOverReceiver : public QObject {
 protected:
     bool event(QEvent* e) override {
         if (e->type() != handOverEventType()) return QObject::event(e);
-        static_cast<HandOverEvent*>(e)->delivered = true;
-        finishWaitingCall(true);
+        finishWaitingCall(static_cast<HandOverEvent*>(e), true);
         return true;
     }
 };
@@ -119,13 +123,14 @@ void installHandOver() {
         const std::lock_guard<std::mutex> oneAtATime(handOverMutex);
         PendingCall call;
         call.f = &f;
+        auto* event = new HandOverEvent;  // published together with the call, by the unlock below
         {
             std::lock_guard<std::mutex> lock(callMutex);
             waiting = &call;
             callFinished.store(0, std::memory_order_relaxed);
         }
         // A posted event, not a queued call of Qt's: no call object to build and free.
-        QCoreApplication::postEvent(receiver, new HandOverEvent);
+        QCoreApplication::postEvent(receiver, event);
         sleepUntilFinished();
         std::exception_ptr error;
         {
