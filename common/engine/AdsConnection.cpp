@@ -8,6 +8,7 @@
 #include "Sqlite.h"
 #include "TableImpl.h"
 #include "engine/Collation.h"
+#include "platform/LinkFreeWay.h"
 #include "platform/WinPath.h"
 
 using namespace adsimpl;
@@ -152,7 +153,7 @@ static Attachment& newAttachment(sqlite3* db, std::vector<std::unique_ptr<Attach
     Stmt st(db, "ATTACH DATABASE ?1 AS " + a->schema);
     st.bindText(1, host);
     try {
-        // The callers give the path with its links resolved (weakly_canonical) a moment ago.
+        // The callers give the path with its links resolved (canonicalHostPath) a moment ago.
         ResolvedPathScope resolved(host);
         st.step(adscode::FileDamaged, "File " + display + " cannot be opened");
     } catch (...) {
@@ -177,17 +178,17 @@ Attachment& TAdsConnectionImpl::attachTable(const std::string& dirWin, const std
     }
     const std::string display = dirWin + "\\" + baseName + ".adt";
     auto host = plat::toHost(display);
-    std::error_code ec;
     // The name itself not being a link (the usual case) tells that the .adi beside it is in
-    // the resolved path's directory too.
-    const auto named = host ? std::filesystem::symlink_status(*host, ec) : std::filesystem::file_status();
-    const bool viaLink = std::filesystem::is_symlink(named);
-    if (!host || !(viaLink ? std::filesystem::is_regular_file(*host, ec) : std::filesystem::is_regular_file(named)))
-        raise(adscode::FileNotFound, "Table " + display + " does not exist");
-    const std::string canon = std::filesystem::weakly_canonical(*host, ec).string();
-    FileKey onDisk{};
+    // the resolved path's directory too. One lstat tells that and, for a name that is no
+    // link, the file's key; a link is followed by a stat.
     struct stat st {};
-    if (stat(canon.c_str(), &st) == 0) onDisk = {st.st_dev, st.st_ino};
+    const bool named = host && lstat(host->c_str(), &st) == 0;
+    const bool viaLink = named && S_ISLNK(st.st_mode);
+    if (!named || (viaLink && stat(host->c_str(), &st) != 0) || !S_ISREG(st.st_mode))
+        raise(adscode::FileNotFound, "Table " + display + " does not exist");
+    // The same file under its canonical name.
+    const std::string canon = plat::canonicalHostPath(*host).string();
+    const FileKey onDisk{st.st_dev, st.st_ino};
     for (auto& a : attachments_) {
         if (a->hostPath != canon) continue;
         // A file copied into place since it was attached is another file: attach it anew.
@@ -222,6 +223,11 @@ Attachment& TAdsConnectionImpl::attachTable(const std::string& dirWin, const std
     a.users = 1;
     a.lastUse = ++useClock_;
     return a;
+}
+
+const std::string& TAdsConnectionImpl::linkOnTheWay(Attachment& a) {
+    const std::string base = a.displayPath.substr(0, a.displayPath.size() - 4);  // without ".adt"
+    return a.links.firstLink({base + ".adt", base + ".adi", base + ".adm"});
 }
 
 bool TAdsConnectionImpl::stillTheAttachedFile(Attachment& a) {
@@ -350,8 +356,7 @@ void TAdsConnectionImpl::refreshIndexState(Attachment& a, bool justChecked) {
 }
 
 Attachment& TAdsConnectionImpl::attachMemo(const std::string& hostPath, const std::string& displayPath) {
-    std::error_code ec;
-    const std::string canon = std::filesystem::weakly_canonical(hostPath, ec).string();
+    const std::string canon = plat::canonicalHostPath(hostPath).string();
     for (auto& a : attachments_) {
         if (a->hostPath != canon) continue;
         struct stat now {};

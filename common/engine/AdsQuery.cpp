@@ -356,16 +356,10 @@ private:
             Attachment* a = con_.impl()->findAttachment(schema);
             if (!a || !a->isTable) continue;
             const std::string base = a->displayPath.substr(0, a->displayPath.size() - 4);  // without ".adt"
-            if (!a->linksChecked) {
-                for (const char* ext : {".adt", ".adi", ".adm"}) {
-                    a->linkOnTheWay = plat::linkOnTheWay(base + ext);
-                    if (!a->linkOnTheWay.empty()) break;
-                }
-                a->linksChecked = true;
-            }
-            if (!a->linkOnTheWay.empty())
+            const std::string& link = TAdsConnectionImpl::linkOnTheWay(*a);
+            if (!link.empty())
                 raise(adscode::WriteFailed, "Statement cannot be executed: table " + base +
-                                                " is reached through the link " + a->linkOnTheWay +
+                                                " is reached through the link " + link +
                                                 ", and nothing is written through a link");
         }
         return st;

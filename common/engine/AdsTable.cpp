@@ -290,10 +290,17 @@ void TAdsTableImpl::bindRecord() {
 }
 
 void TAdsTableImpl::refuseWritesThroughLinks(const std::string& what) {
+    // Asked once per open (a post per record must not pay for it); the attachment keeps the
+    // answer across opens while the change watch reports nothing on the way.
     if (!linksChecked_) {
-        for (const char* ext : {".adt", ".adi", ".adm"}) {
-            linkOnTheWay_ = plat::linkOnTheWay(display_ + ext);
-            if (!linkOnTheWay_.empty()) break;
+        Attachment* a = con_->findAttachment(schema_);
+        if (a) {
+            linkOnTheWay_ = TAdsConnectionImpl::linkOnTheWay(*a);
+        } else {
+            for (const char* ext : {".adt", ".adi", ".adm"}) {
+                linkOnTheWay_ = plat::linkOnTheWay(display_ + ext);
+                if (!linkOnTheWay_.empty()) break;
+            }
         }
         linksChecked_ = true;
     }

@@ -16,6 +16,7 @@
 #include "TableFormat.h"
 #include "engine/AdsEngine.h"
 #include "platform/ChangeWatch.h"
+#include "platform/LinkFreeWay.h"
 
 class TAdsTableImpl;
 class TAdsQueryImpl;
@@ -56,9 +57,9 @@ struct Attachment {
     std::string indexProblem;
     IndexFileStamp adiStamp;          // the .adi as last read
     plat::FileChangeTicket adiWatch;  // taken before adiStamp was read
-    // The first link on the way to its files below the data root, looked up at its first write.
-    bool linksChecked = false;
-    std::string linkOnTheWay;
+    // The first link on the way to its files below the data root: looked up at its first write,
+    // again when the change watch reports something on the way.
+    plat::LinkCheck links;
     // Indexes dropped while a table that was empty is filled, built again once after its
     // records, before anything else reads the table or the writes are committed.
     std::vector<TAdsIndexDef> deferredIndexes;
@@ -113,6 +114,9 @@ public:
     // Re-reads the table's .adi when it changed since last read. justChecked: the table file's
     // watch was asked a moment ago, its reports stand for the .adi beside it too.
     void refreshIndexState(adsimpl::Attachment& a, bool justChecked = false);
+    // The first link on the way to the table's files (.adt, .adi, .adm) below the data root;
+    // "" when there is none.
+    static const std::string& linkOnTheWay(adsimpl::Attachment& a);
     // True when hostPath still names the attached file.
     static bool stillTheAttachedFile(adsimpl::Attachment& a);
     // After the indexes were rebuilt from a.indexFile and the .adi now names `identity`: the

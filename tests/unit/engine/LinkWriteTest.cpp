@@ -123,3 +123,44 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// A table written once keeps its attachment and the answer that no link is on the way; a folder
+// swapped for a link afterwards is refused at the next write all the same.
+class LinkWriteLater : public EngineTest, public ::testing::WithParamInterface<LinkWriteCase> {
+protected:
+    void TearDown() override { plat::setDataRoot(""); }
+};
+
+TEST_P(LinkWriteLater, AFolderSwappedForALinkAfterAWriteIsRefused) {
+    const std::string add = makeDictionary("DATA/DB", "ucico");
+    ads::createTable(dir.win("DATA/DB"), "cis_x", {chr("Kod", 4)}, {{"KOD", {"Kod"}, false}});
+    plat::setDataRoot(dir.win("DATA"));
+    auto con = connect(add);
+    TAdsTable t;
+    t.AdsConnection = con.get();
+    t.TableName = "cis_x";
+    t.Open();
+    EXPECT_NO_THROW(GetParam().write(t));
+    t.Close();
+
+    fs::create_directories(dir.host("OUT"));
+    fs::rename(dir.host("DATA/DB"), dir.host("OUT/DB"));
+    fs::create_directory_symlink(dir.host("OUT/DB"), dir.host("DATA/DB"));
+    const std::string before = dir.readFile("OUT/DB/cis_x.adt");
+    t.Open();
+    auto e = expectDbError([&] { GetParam().write(t); });
+    EXPECT_EQ(e.ACEErrorCode, adscode::WriteFailed) << e.what();
+    EXPECT_NE(std::string(e.what()).find("link " + dir.win("DATA/DB")), std::string::npos) << e.what();
+    t.Close();
+    con->Disconnect();
+    EXPECT_EQ(dir.readFile("OUT/DB/cis_x.adt"), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, LinkWriteLater,
+                         ::testing::Values(LinkWriteCase{"Post", Layout::NoLink, post},
+                                           LinkWriteCase{"SqlInsert", Layout::NoLink, sqlInsert}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

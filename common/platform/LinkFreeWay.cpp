@@ -1,0 +1,129 @@
+#include "platform/LinkFreeWay.h"
+
+#include "platform/CodePage.h"
+#include "platform/NoFollow.h"
+#include "platform/WinPath.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <map>
+#include <mutex>
+
+namespace fs = std::filesystem;
+
+namespace plat {
+
+namespace {
+
+// One read of the pending reports answers for all the watches.
+bool unchangedAll(const std::vector<NameChangeTicket>& watches) {
+    for (std::size_t i = 0; i < watches.size(); ++i)
+        if (!(i == 0 ? watches[i].unchanged() : watches[i].unchangedAsLastReported())) return false;
+    return true;
+}
+
+// The folders known to be reached without links, each with a watch on every entry on its way
+// (the entry of each component in the folder above it), taken before that entry was looked at.
+class PlainFolders {
+public:
+    static PlainFolders& instance() {
+        static PlainFolders p;
+        return p;
+    }
+
+    // The watches of dir's way when dir is reached without links, else false.
+    bool way(const fs::path& dir, std::vector<NameChangeTicket>& watches) {
+        if (!dir.is_absolute()) return false;
+        const fs::path normal = dir.lexically_normal();
+        const std::string key = normal.string();
+        std::lock_guard<std::mutex> g(lock_);
+        if (const auto it = known_.find(key); it != known_.end()) {
+            if (unchangedAll(it->second)) {
+                watches = it->second;
+                return true;
+            }
+            known_.erase(it);
+        }
+        std::vector<NameChangeTicket> found;
+        bool watchable = true;
+        fs::path at = normal.root_path();
+        for (const auto& part : normal.relative_path()) {
+            const std::string name = part.string();
+            if (name.empty()) continue;                                                // a trailing separator
+            NameChangeTicket w = NameChangeTicket::watch(at, foldCaseForNames(name));  // before looking
+            at /= part;
+            struct stat st;
+            if (::lstat(at.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+            watchable = watchable && w.valid();
+            found.push_back(std::move(w));
+        }
+        if (!watchable) return true;  // true now, but not kept (and no watches to go by)
+        if (known_.size() >= kMaxFolders) known_.clear();
+        known_[key] = found;
+        watches = std::move(found);
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kMaxFolders = 20000;
+
+    std::mutex lock_;
+    std::map<std::string, std::vector<NameChangeTicket>> known_;
+};
+
+bool isLink(const fs::path& p) {
+    struct stat st;
+    return ::lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+}  // namespace
+
+bool reachedWithoutLinks(const fs::path& hostDir) {
+    std::vector<NameChangeTicket> watches;
+    return PlainFolders::instance().way(hostDir, watches);
+}
+
+fs::path canonicalHostPath(const fs::path& host) {
+    const fs::path normal = host.lexically_normal();
+    if (normal.is_absolute() && normal.has_filename() && reachedWithoutLinks(normal.parent_path())) {
+        // The folders are all real: only the file itself may still lead elsewhere.
+        struct stat st;
+        if (::lstat(normal.c_str(), &st) == 0 ? !S_ISLNK(st.st_mode) : errno == ENOENT) return normal;
+    }
+    std::error_code ec;
+    fs::path canon = fs::weakly_canonical(host, ec);
+    return ec ? fs::path() : canon;
+}
+
+const std::string& LinkCheck::firstLink(const std::vector<std::string>& winPaths) {
+    if (kept_ && unchangedAll(watches_)) return link_;
+    kept_ = false;
+    watches_.clear();
+    link_.clear();
+    bool keep = true;
+    for (const std::string& winPath : winPaths) {
+        const auto host = toHost(winPath);
+        std::vector<NameChangeTicket> way;
+        if (host && host->is_absolute() && host->has_filename() &&
+            PlainFolders::instance().way(host->parent_path(), way) && !way.empty()) {
+            // The folders on the way are real; a watch on the file's own name, then one look.
+            NameChangeTicket own =
+                NameChangeTicket::watch(host->parent_path(), foldCaseForNames(host->filename().string()));
+            if (!isLink(*host) && own.valid()) {
+                watches_.insert(watches_.end(), way.begin(), way.end());
+                watches_.push_back(std::move(own));
+                continue;
+            }
+        }
+        // A link somewhere, or nothing to watch: the walk from the data root answers.
+        keep = false;
+        link_ = linkOnTheWay(winPath);
+        if (!link_.empty()) break;
+    }
+    kept_ = keep && !watches_.empty();
+    if (!kept_) watches_.clear();
+    return link_;
+}
+
+}  // namespace plat

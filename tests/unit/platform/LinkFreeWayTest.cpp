@@ -1,0 +1,100 @@
+// The answers kept about a folder's way (no link on it, its canonical name, the first link below
+// the data root) follow a folder or file swapped for a link at the very next question.
+#include "platform/LinkFreeWay.h"
+#include "platform/NoFollow.h"
+
+#include "kit/TestDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Swap {
+    const char* what;
+    const char* swapped;    // moved to OUT and replaced by a link to it
+    const char* linkNamed;  // the first link below the data root DATA afterwards ("": none)
+};
+
+void PrintTo(const Swap& s, std::ostream* os) { *os << s.what; }
+
+class LinkFreeWay : public ::testing::TestWithParam<Swap> {
+protected:
+    void SetUp() override {
+        if (fs::canonical(dir.host()) != dir.host()) GTEST_SKIP() << "the test folder lies below a link";
+        fs::create_directories(dir.host("DATA/ORG/DB"));
+        fs::create_directories(dir.host("OUT"));
+        dir.writeFile("DATA/ORG/DB/t.adt", "table");
+        plat::setDataRoot(dir.win("DATA"));
+    }
+    void TearDown() override { plat::setDataRoot(""); }
+
+    void swapForLink(const std::string& rel) {
+        const fs::path moved = dir.host("OUT") / fs::path(rel).filename();
+        fs::rename(dir.host(rel), moved);
+        if (fs::is_directory(moved)) fs::create_directory_symlink(moved, dir.host(rel));
+        else fs::create_symlink(moved, dir.host(rel));
+    }
+
+    testkit::TestDir dir;
+};
+
+TEST_P(LinkFreeWay, ASwapForALinkShowsInTheNextAnswer) {
+    const fs::path folder = dir.host("DATA/ORG/DB");
+    const fs::path file = dir.host("DATA/ORG/DB/t.adt");
+    const std::vector<std::string> table{dir.win("DATA/ORG/DB/t.adt"), dir.win("DATA/ORG/DB/t.adm")};
+    const std::string expected = *GetParam().linkNamed ? dir.win(GetParam().linkNamed) : "";
+    plat::LinkCheck links;
+    for (int round = 0; round < 2; ++round) {  // looked up, then kept
+        EXPECT_TRUE(plat::reachedWithoutLinks(folder));
+        EXPECT_EQ(plat::canonicalHostPath(file), file);
+        EXPECT_EQ(links.firstLink(table), "");
+    }
+
+    swapForLink(GetParam().swapped);
+    const std::string swapped = GetParam().swapped;
+    const bool folderSwapped = swapped != "DATA/ORG/DB/t.adt";
+    EXPECT_EQ(plat::reachedWithoutLinks(folder), !folderSwapped);
+    EXPECT_EQ(plat::canonicalHostPath(file), fs::weakly_canonical(file));
+    EXPECT_NE(plat::canonicalHostPath(file), file);
+    EXPECT_EQ(links.firstLink(table), expected);
+    EXPECT_EQ(links.firstLink(table), expected) << "asked again";
+    EXPECT_EQ(plat::linkOnTheWay(table[0]), expected) << "as the walk itself tells";
+
+    // Put back as it was: no link again.
+    fs::remove(dir.host(swapped));
+    fs::rename(dir.host("OUT") / fs::path(swapped).filename(), dir.host(swapped));
+    EXPECT_TRUE(plat::reachedWithoutLinks(folder));
+    EXPECT_EQ(plat::canonicalHostPath(file), file);
+    EXPECT_EQ(links.firstLink(table), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LinkFreeWay,
+                         ::testing::Values(Swap{"TheTablesFolder", "DATA/ORG/DB", "DATA/ORG/DB"},
+                                           Swap{"AFolderFurtherUp", "DATA/ORG", "DATA/ORG"},
+                                           // A link above the data root is followed: only the
+                                           // canonical name changes.
+                                           Swap{"TheDataRootItself", "DATA", ""},
+                                           Swap{"TheFileItself", "DATA/ORG/DB/t.adt", "DATA/ORG/DB/t.adt"}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+TEST(LinkFreeWayLimits, AFileMadeALinkWhereThereWasNoneIsSeen) {
+    testkit::TestDir dir;
+    if (fs::canonical(dir.host()) != dir.host()) GTEST_SKIP() << "the test folder lies below a link";
+    fs::create_directories(dir.host("DATA/DB"));
+    dir.writeFile("OUT.adm", "memo");
+    dir.writeFile("DATA/DB/t.adt", "table");
+    plat::setDataRoot(dir.win("DATA"));
+    plat::LinkCheck links;
+    const std::vector<std::string> table{dir.win("DATA/DB/t.adt"), dir.win("DATA/DB/t.adm")};
+    EXPECT_EQ(links.firstLink(table), "");
+    fs::create_symlink(dir.host("OUT.adm"), dir.host("DATA/DB/t.adm"));
+    EXPECT_EQ(links.firstLink(table), dir.win("DATA/DB/t.adm"));
+    plat::setDataRoot("");
+}
+
+}  // namespace
