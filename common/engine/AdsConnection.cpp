@@ -92,8 +92,10 @@ void TAdsConnectionImpl::disconnect() {
     statements_.clear();
     sqlite3_close_v2(db_);
     db_ = nullptr;
-    for (auto& a : attachments_)
+    for (auto& a : attachments_) {
         if (a->locked) unlockTableShared(a->lockKey);
+        unpinTableFile(a->lockKey);
+    }
     attachments_.clear();
     dictionaryLock_.release();
     connectedPath_.clear();
@@ -135,6 +137,7 @@ void TAdsConnectionImpl::detach(Attachment& a) {
     const std::string sql = "DETACH DATABASE " + a.schema;
     if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return;  // still in use: stays
     if (a.locked) unlockTableShared(a.lockKey);
+    unpinTableFile(a.lockKey);
     attachments_.erase(std::remove_if(attachments_.begin(), attachments_.end(),
                                       [&](const std::unique_ptr<Attachment>& p) { return p.get() == &a; }),
                        attachments_.end());
@@ -146,9 +149,18 @@ static Attachment& newAttachment(sqlite3* db, std::vector<std::unique_ptr<Attach
     a->schema = "t" + std::to_string(next++);
     a->hostPath = host;
     a->displayPath = display;
-    refuseWriteAheadLog(host, "File " + display);
-    if (!lockTableShared(host, a->lockKey))
+    // The descriptor kept for the attachment's life is opened first: the header check and the
+    // lock use it.
+    if (!pinTableFile(host, a->lockKey))
         raise(adscode::TableLocked, "File " + display + " is opened exclusively by another program");
+    try {
+        refuseWriteAheadLog(host, "File " + display);
+        if (!lockPinnedShared(a->lockKey))
+            raise(adscode::TableLocked, "File " + display + " is opened exclusively by another program");
+    } catch (...) {
+        unpinTableFile(a->lockKey);
+        throw;
+    }
     a->locked = true;
     Stmt st(db, "ATTACH DATABASE ?1 AS " + a->schema);
     st.bindText(1, host);
@@ -158,6 +170,7 @@ static Attachment& newAttachment(sqlite3* db, std::vector<std::unique_ptr<Attach
         st.step(adscode::FileDamaged, "File " + display + " cannot be opened");
     } catch (...) {
         unlockTableShared(a->lockKey);
+        unpinTableFile(a->lockKey);
         throw;
     }
     list.push_back(std::move(a));
@@ -240,11 +253,10 @@ bool TAdsConnectionImpl::stillTheAttachedFile(Attachment& a) {
 }
 
 void TAdsConnectionImpl::reuse(Attachment& a) {
+    // The callers found hostPath to name the attached file a moment ago; its kept descriptor
+    // takes the lock again.
     if (!a.locked) {
-        FileKey now{};
-        const bool locked = lockTableShared(a.hostPath, now);
-        if (locked && now != a.lockKey) unlockTableShared(now);
-        if (!locked || now != a.lockKey)
+        if (!lockPinnedShared(a.lockKey))
             raise(adscode::TableLocked, "File " + a.displayPath + " is opened exclusively by another program");
         a.locked = true;
     }

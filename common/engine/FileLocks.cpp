@@ -1,6 +1,7 @@
 #include "FileLocks.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +17,8 @@ struct Holder {
     int fd = -1;
     bool exclusive = false;
     int shared = 0;
+    int pins = 0;  // attachments that keep the descriptor while the file is not locked
+    bool locked() const { return exclusive || shared > 0; }
 };
 
 std::mutex& registryMutex() {
@@ -24,6 +27,19 @@ std::mutex& registryMutex() {
 }
 std::map<FileKey, Holder>& registry() {
     static std::map<FileKey, Holder> r;
+    // A child made by fork shares each descriptor's open file, and with it the flock: its locks
+    // and unlocks would be the parent's. The child closes its copies (the parent's locks stay)
+    // and starts with an empty registry.
+    static const bool forkSafe = [] {
+        ::pthread_atfork([] { registryMutex().lock(); }, [] { registryMutex().unlock(); },
+                         [] {
+                             for (const auto& [key, h] : r) close(h.fd);
+                             r.clear();
+                             registryMutex().unlock();
+                         });
+        return true;
+    }();
+    (void)forkSafe;
     return r;
 }
 
@@ -42,10 +58,22 @@ int openForLock(const std::string& path) {
     return fd;
 }
 
+// A holder that holds no lock any more: unlocked but kept while pinned, else closed.
 void dropIfUnused(const FileKey& key, Holder& h) {
-    if (h.exclusive || h.shared > 0) return;
+    if (h.locked()) return;
+    if (h.pins > 0) {
+        flock(h.fd, LOCK_UN);
+        return;
+    }
     close(h.fd);
     registry().erase(key);
+}
+
+// One more shared holder on a kept descriptor; false when another process holds it exclusively.
+bool addShared(Holder& h) {
+    if (!h.locked() && flock(h.fd, LOCK_SH | LOCK_NB) != 0) return false;
+    ++h.shared;
+    return true;
 }
 
 }  // namespace
@@ -85,10 +113,7 @@ bool lockTableShared(const std::string& hostPath, FileKey& key) {
     std::lock_guard<std::mutex> g(registryMutex());
     if (!keyOf(hostPath, key)) return false;
     auto it = registry().find(key);
-    if (it != registry().end()) {
-        ++it->second.shared;
-        return true;
-    }
+    if (it != registry().end()) return addShared(it->second);
     int fd = openForLock(hostPath);
     if (fd < 0) return false;
     if (flock(fd, LOCK_SH | LOCK_NB) != 0) {
@@ -97,6 +122,37 @@ bool lockTableShared(const std::string& hostPath, FileKey& key) {
     }
     registry()[key] = Holder{fd, false, 1};
     return true;
+}
+
+bool lockPinnedShared(const FileKey& key) {
+    std::lock_guard<std::mutex> g(registryMutex());
+    auto it = registry().find(key);
+    return it != registry().end() && it->second.pins > 0 && addShared(it->second);
+}
+
+bool pinTableFile(const std::string& hostPath, FileKey& key) {
+    std::lock_guard<std::mutex> g(registryMutex());
+    if (!keyOf(hostPath, key)) return false;
+    auto it = registry().find(key);
+    if (it != registry().end()) {
+        ++it->second.pins;
+        return true;
+    }
+    int fd = openForLock(hostPath);
+    if (fd < 0) return false;
+    Holder h;
+    h.fd = fd;
+    h.pins = 1;
+    registry()[key] = h;
+    return true;
+}
+
+void unpinTableFile(const FileKey& key) {
+    std::lock_guard<std::mutex> g(registryMutex());
+    auto it = registry().find(key);
+    if (it == registry().end() || it->second.pins == 0) return;
+    --it->second.pins;
+    dropIfUnused(key, it->second);
 }
 
 void unlockTableShared(const FileKey& key) {

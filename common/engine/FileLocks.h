@@ -24,6 +24,14 @@ void unlockTableExclusive(const FileKey& key);
 bool lockTableShared(const std::string& hostPath, FileKey& key);
 void unlockTableShared(const FileKey& key);
 
+// An attachment keeps its file's descriptor open for its whole life, locked or not: taking and
+// giving back its locks (each open and close of a table) then opens and closes nothing.
+// pinTableFile opens (or finds) the descriptor without locking; false when the file cannot be
+// opened. lockPinnedShared is lockTableShared on the pinned file as it was pinned.
+bool pinTableFile(const std::string& hostPath, FileKey& key);
+bool lockPinnedShared(const FileKey& key);
+void unpinTableFile(const FileKey& key);
+
 // A shared hold of the connected dictionary, kept in the registry like a table's.
 class SharedFileLock {
 public:

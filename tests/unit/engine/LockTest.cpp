@@ -126,6 +126,29 @@ TEST_F(LockTest, AClosedTableIsFreeForAnotherProcessWhoseRecordsTheNextOpenReads
     t.Open();
     EXPECT_EQ(t.RecordCount(), 1);
     EXPECT_EQ(t.FieldByName("Kod").AsString(), "B1  ");
+    EXPECT_TRUE(plat::isFileInUse(dir.win("DB") + "\\cis_ban.adt")) << "the next open locks it again";
+}
+
+TEST_F(LockTest, AChildMadeByForkLocksWithDescriptorsOfItsOwn) {
+    auto con = connect(add);
+    TAdsTable t;
+    t.AdsConnection = con.get();
+    t.TableName = "cis_ban";
+    t.Open();
+    t.Close();  // the attachment keeps the file's descriptor, unlocked
+
+    int toChild, fromChild;
+    const pid_t pid = holdTableInChild(toChild, fromChild);
+    char c = 0;
+    ASSERT_EQ(read(fromChild, &c, 1), 1);
+    ASSERT_EQ(c, 'o');
+    EXPECT_EQ(expectDbError([&] { t.Open(); }).ACEErrorCode, adscode::TableLocked)
+        << "the child's exclusive open must not be this process's";
+    close(toChild);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(fromChild);
+    EXPECT_NO_THROW(t.Open());
 }
 
 TEST_F(LockTest, ConnectedDictionaryIsInUseUntilDisconnect) {
