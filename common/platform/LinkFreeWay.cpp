@@ -16,13 +16,6 @@ namespace plat {
 
 namespace {
 
-// One read of the pending reports answers for all the watches.
-bool unchangedAll(const std::vector<NameChangeTicket>& watches) {
-    for (std::size_t i = 0; i < watches.size(); ++i)
-        if (!(i == 0 ? watches[i].unchanged() : watches[i].unchangedAsLastReported())) return false;
-    return true;
-}
-
 // The folders known to be reached without links, each with a watch on every entry on its way
 // (the entry of each component in the folder above it), taken before that entry was looked at.
 class PlainFolders {
@@ -39,7 +32,7 @@ public:
         const std::string key = normal.string();
         std::lock_guard<std::mutex> g(lock_);
         if (const auto it = known_.find(key); it != known_.end()) {
-            if (unchangedAll(it->second)) {
+            if (allUnchanged(it->second)) {
                 watches = it->second;
                 return true;
             }
@@ -79,6 +72,17 @@ bool isLink(const fs::path& p) {
 
 }  // namespace
 
+bool allUnchanged(const std::vector<NameChangeTicket>& watches) {
+    for (std::size_t i = 0; i < watches.size(); ++i)
+        if (!(i == 0 ? watches[i].unchanged() : watches[i].unchangedAsLastReported())) return false;
+    return true;
+}
+
+bool reachedWithoutLinks(const fs::path& hostDir, std::vector<NameChangeTicket>& watches) {
+    watches.clear();
+    return PlainFolders::instance().way(hostDir, watches);
+}
+
 bool reachedWithoutLinks(const fs::path& hostDir) {
     std::vector<NameChangeTicket> watches;
     return PlainFolders::instance().way(hostDir, watches);
@@ -97,7 +101,7 @@ fs::path canonicalHostPath(const fs::path& host) {
 }
 
 const std::string& LinkCheck::firstLink(const std::vector<std::string>& winPaths) {
-    if (kept_ && unchangedAll(watches_)) return link_;
+    if (kept_ && allUnchanged(watches_)) return link_;
     kept_ = false;
     watches_.clear();
     link_.clear();

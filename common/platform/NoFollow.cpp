@@ -1,5 +1,6 @@
 #include "platform/NoFollow.h"
 #include "platform/FaultInjection.h"
+#include "platform/LinkFreeWay.h"
 
 #include "platform/WinPath.h"
 
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <map>
 #include <mutex>
 
 namespace fs = std::filesystem;
@@ -51,6 +53,58 @@ std::optional<std::vector<std::string>> componentsBelowRoot(const fs::path& host
     return out;  // empty: the root itself
 }
 
+// Folders written into again and again (a template copied per table into one folder): each
+// kept open as the no-follow walk reached it, with watches on its way taken before the walk.
+// While the change watch reports nothing on the way, the walk would reach the same folder
+// without a link, so a duplicate of the kept descriptor stands for a new walk. Only folders
+// reached from the host's root without any link are kept.
+class KeptFolders {
+public:
+    static KeptFolders& instance() {
+        static KeptFolders k;
+        return k;
+    }
+
+    DirHandle find(const std::string& dir) {
+        std::lock_guard<std::mutex> g(lock_);
+        const auto it = kept_.find(dir);
+        if (it == kept_.end()) return DirHandle();
+        if (allUnchanged(it->second.way)) return DirHandle(::fcntl(it->second.fd, F_DUPFD_CLOEXEC, 0));
+        ::close(it->second.fd);
+        kept_.erase(it);
+        return DirHandle();
+    }
+
+    void keep(const std::string& dir, const DirHandle& h, std::vector<NameChangeTicket> way) {
+        const int fd = ::fcntl(h.fd(), F_DUPFD_CLOEXEC, 0);
+        if (fd < 0) return;
+        std::lock_guard<std::mutex> g(lock_);
+        if (kept_.size() >= kMaxFolders) forgetLocked();
+        if (const auto it = kept_.find(dir); it != kept_.end()) ::close(it->second.fd);
+        kept_[dir] = Kept{fd, std::move(way)};
+    }
+
+    void forget() {
+        std::lock_guard<std::mutex> g(lock_);
+        forgetLocked();
+    }
+
+private:
+    static constexpr std::size_t kMaxFolders = 32;
+    struct Kept {
+        int fd = -1;
+        std::vector<NameChangeTicket> way;
+    };
+
+    void forgetLocked() {
+        for (const auto& [dir, k] : kept_) ::close(k.fd);
+        kept_.clear();
+    }
+
+    std::mutex lock_;
+    std::map<std::string, Kept> kept_;
+};
+
 std::string windowsFormOf(const fs::path& host) {
     const std::string w = toWindows(host);
     return w.empty() ? host.string() : w;
@@ -69,6 +123,7 @@ void setDataRoot(const std::string& winPath) {
     std::lock_guard<std::mutex> g(r.lock);
     r.win = winPath;
     r.host = host;
+    KeptFolders::instance().forget();  // kept for the walk from the old root
 }
 
 std::string dataRoot() {
@@ -188,6 +243,12 @@ DirHandle openDirectoryForWrite(const fs::path& hostDir, bool createMissing) {
         }
         return DirHandle::openHost(hostDir.empty() ? fs::path(".") : hostDir, true);
     }
+    fs::path target = *dataRootHost();
+    for (const std::string& c : *comps) target /= c;
+    if (DirHandle kept = KeptFolders::instance().find(target.string()); kept.isOpen()) return kept;
+    std::vector<NameChangeTicket> way;  // taken before the walk looks
+    const bool keep = !comps->empty() && reachedWithoutLinks(target, way) && !way.empty();
+
     fs::path at = *dataRootHost();
     DirHandle cur = DirHandle::openHost(at, true);
     for (std::size_t i = 0; cur.isOpen() && i < comps->size(); ++i) {
@@ -204,6 +265,7 @@ DirHandle openDirectoryForWrite(const fs::path& hostDir, bool createMissing) {
         }
         cur = std::move(next);
     }
+    if (keep && cur.isOpen()) KeptFolders::instance().keep(target.string(), cur, std::move(way));
     return cur;
 }
 

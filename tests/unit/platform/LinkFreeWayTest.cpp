@@ -1,5 +1,6 @@
 // The answers kept about a folder's way (no link on it, its canonical name, the first link below
 // the data root) follow a folder or file swapped for a link at the very next question.
+#include "platform/FileSystem.h"
 #include "platform/LinkFreeWay.h"
 #include "platform/NoFollow.h"
 
@@ -96,5 +97,50 @@ TEST(LinkFreeWayLimits, AFileMadeALinkWhereThereWasNoneIsSeen) {
     EXPECT_EQ(links.firstLink(table), dir.win("DATA/DB/t.adm"));
     plat::setDataRoot("");
 }
+
+}  // namespace
+
+namespace {
+
+// A folder written into again and again is kept open for the next write; swapped for a link (or
+// for another folder) meanwhile, the next write walks again and refuses the link.
+struct FolderSwap {
+    const char* what;
+    bool byLink;  // else by another real folder of the same name
+};
+
+void PrintTo(const FolderSwap& s, std::ostream* os) { *os << s.what; }
+
+class KeptFolder : public ::testing::TestWithParam<FolderSwap> {
+protected:
+    void TearDown() override { plat::setDataRoot(""); }
+    testkit::TestDir dir;
+};
+
+TEST_P(KeptFolder, AFolderSwappedAfterAWriteIsWalkedAgain) {
+    fs::create_directories(dir.host("DATA/ORG/DB"));
+    fs::create_directories(dir.host("OUT"));
+    dir.writeFile("template.adt", "template");
+    plat::setDataRoot(dir.win("DATA"));
+    for (const char* name : {"a.adt", "b.adt"})  // the second write finds the folder kept
+        ASSERT_TRUE(plat::copyFile(dir.win("template.adt"), dir.win(std::string("DATA/ORG/DB/") + name), false));
+
+    fs::rename(dir.host("DATA/ORG"), dir.host("OUT/ORG"));
+    if (GetParam().byLink) fs::create_directory_symlink(dir.host("OUT/ORG"), dir.host("DATA/ORG"));
+    else fs::create_directories(dir.host("DATA/ORG/DB"));
+    const bool copied = plat::copyFile(dir.win("template.adt"), dir.win("DATA/ORG/DB/c.adt"), false);
+    EXPECT_FALSE(fs::exists(dir.host("OUT/ORG/DB/c.adt"))) << "written into the folder moved away";
+    if (GetParam().byLink) {
+        EXPECT_FALSE(copied);
+        EXPECT_NE(plat::lastFileError().find(dir.win("DATA/ORG")), std::string::npos) << plat::lastFileError();
+    } else {
+        EXPECT_TRUE(copied);
+        EXPECT_EQ(dir.readFile("DATA/ORG/DB/c.adt"), "template");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KeptFolder,
+                         ::testing::Values(FolderSwap{"ByALink", true}, FolderSwap{"ByAnotherFolder", false}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace

@@ -23,6 +23,11 @@ namespace plat {
 
 // True when hostDir (absolute) and every folder above it are real folders, none a link.
 bool reachedWithoutLinks(const std::filesystem::path& hostDir);
+// The same, with the watches on the way to hostDir: while allUnchanged(watches), it is still so
+// (watches stays empty when nothing could be watched).
+bool reachedWithoutLinks(const std::filesystem::path& hostDir, std::vector<NameChangeTicket>& watches);
+// One read of the pending change reports answers for all the watches.
+bool allUnchanged(const std::vector<NameChangeTicket>& watches);
 
 // std::filesystem::weakly_canonical of host, looked up without a readlink per component while its
 // folder is reached without links; empty when it cannot be made.
