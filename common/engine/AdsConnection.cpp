@@ -143,18 +143,20 @@ void TAdsConnectionImpl::detach(Attachment& a) {
                        attachments_.end());
 }
 
+// known: the file's key from a stat of host a moment ago, or null.
 static Attachment& newAttachment(sqlite3* db, std::vector<std::unique_ptr<Attachment>>& list, int& next,
-                                 const std::string& host, const std::string& display) {
+                                 const std::string& host, const std::string& display, const FileKey* known) {
     auto a = std::make_unique<Attachment>();
     a->schema = "t" + std::to_string(next++);
     a->hostPath = host;
     a->displayPath = display;
     // The descriptor kept for the attachment's life is opened first: the header check and the
     // lock use it.
-    if (!pinTableFile(host, a->lockKey))
+    if (!pinTableFile(host, known, a->lockKey))
         raise(adscode::TableLocked, "File " + display + " is opened exclusively by another program");
     try {
-        refuseWriteAheadLog(host, "File " + display);
+        unsigned char header[20] = {};
+        refuseWriteAheadLogHeader(header, readPinnedStart(a->lockKey, header, sizeof header), "File " + display);
         if (!lockPinnedShared(a->lockKey))
             raise(adscode::TableLocked, "File " + display + " is opened exclusively by another program");
     } catch (...) {
@@ -216,7 +218,7 @@ Attachment& TAdsConnectionImpl::attachTable(const std::string& dirWin, const std
     }
     commitTableWrites();  // attaching is not allowed inside a transaction
     makeRoomForAttachment();
-    Attachment& a = newAttachment(db_, attachments_, nextSchema_, canon, display);
+    Attachment& a = newAttachment(db_, attachments_, nextSchema_, canon, display, &onDisk);
     a.isTable = true;
     a.lookupKey = key;
     a.adtViaLink = viaLink;
@@ -382,7 +384,7 @@ Attachment& TAdsConnectionImpl::attachMemo(const std::string& hostPath, const st
     }
     commitTableWrites();
     makeRoomForAttachment();
-    Attachment& a = newAttachment(db_, attachments_, nextSchema_, canon, displayPath);
+    Attachment& a = newAttachment(db_, attachments_, nextSchema_, canon, displayPath, nullptr);
     try {
         checkMemoFile(db_, a.schema, displayPath);
         if (!owner_.ReadOnly)

@@ -130,21 +130,35 @@ bool lockPinnedShared(const FileKey& key) {
     return it != registry().end() && it->second.pins > 0 && addShared(it->second);
 }
 
-bool pinTableFile(const std::string& hostPath, FileKey& key) {
+bool pinTableFile(const std::string& hostPath, const FileKey* known, FileKey& key) {
     std::lock_guard<std::mutex> g(registryMutex());
+    if (known) {
+        if (auto it = registry().find(*known); it != registry().end()) {
+            ++it->second.pins;
+            key = *known;
+            return true;
+        }
+    }
+    // Looked up by a stat first: a descriptor of our own, opened and closed again, would drop
+    // every POSIX record lock this process holds on a file it already has open.
     if (!keyOf(hostPath, key)) return false;
-    auto it = registry().find(key);
-    if (it != registry().end()) {
+    if (auto it = registry().find(key); it != registry().end()) {
         ++it->second.pins;
         return true;
     }
-    int fd = openForLock(hostPath);
+    const int fd = openForLock(hostPath);
     if (fd < 0) return false;
     Holder h;
     h.fd = fd;
     h.pins = 1;
     registry()[key] = h;
     return true;
+}
+
+ssize_t readPinnedStart(const FileKey& key, void* buf, std::size_t n) {
+    std::lock_guard<std::mutex> g(registryMutex());
+    const auto it = registry().find(key);
+    return it == registry().end() ? -1 : pread(it->second.fd, buf, n, 0);
 }
 
 void unpinTableFile(const FileKey& key) {

@@ -27,9 +27,12 @@ void unlockTableShared(const FileKey& key);
 // An attachment keeps its file's descriptor open for its whole life, locked or not: taking and
 // giving back its locks (each open and close of a table) then opens and closes nothing.
 // pinTableFile opens (or finds) the descriptor without locking; false when the file cannot be
-// opened. lockPinnedShared is lockTableShared on the pinned file as it was pinned.
-bool pinTableFile(const std::string& hostPath, FileKey& key);
+// opened. known: the file's key when the caller stated hostPath a moment ago (a descriptor this
+// process already holds for it is then used without a look at the path). lockPinnedShared is
+// lockTableShared on the pinned file; readPinnedStart is readFileStart through its descriptor.
+bool pinTableFile(const std::string& hostPath, const FileKey* known, FileKey& key);
 bool lockPinnedShared(const FileKey& key);
+ssize_t readPinnedStart(const FileKey& key, void* buf, std::size_t n);
 void unpinTableFile(const FileKey& key);
 
 // A shared hold of the connected dictionary, kept in the registry like a table's.

@@ -97,9 +97,13 @@ ReadTransaction::~ReadTransaction() {
 }
 
 void refuseWriteAheadLog(const std::string& hostPath, const std::string& displayPath) {
-    // Missing or unreadable: SQLite's own open says so.
     unsigned char header[20] = {};
-    const bool read = readFileStart(hostPath, header, sizeof header) == static_cast<ssize_t>(sizeof header);
+    refuseWriteAheadLogHeader(header, readFileStart(hostPath, header, sizeof header), displayPath);
+}
+
+void refuseWriteAheadLogHeader(const unsigned char* header, ssize_t got, const std::string& displayPath) {
+    // Missing or unreadable: SQLite's own open says so.
+    const bool read = got >= 20;
     // Bytes 18 and 19 of a database header: the file format versions, 2 in WAL mode.
     if (read && std::memcmp(header, "SQLite format 3", 16) == 0 && (header[18] == 2 || header[19] == 2))
         raise(adscode::FileDamaged,

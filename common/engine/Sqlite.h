@@ -97,6 +97,8 @@ private:
 // engine never uses that mode, and opening such a file would change it (a -wal and -shm file
 // beside it, the journal mode turned back). Looked at before SQLite opens the file.
 void refuseWriteAheadLog(const std::string& hostPath, const std::string& displayPath);
+// The same for the first got bytes of the file, read by the caller (at least 20 to tell).
+void refuseWriteAheadLogHeader(const unsigned char* header, ssize_t got, const std::string& displayPath);
 
 // Quotes an identifier for SQL text ("name" with inner quotes doubled). Used only for names
 // that come from table definitions, never for values.
