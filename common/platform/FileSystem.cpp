@@ -402,37 +402,4 @@ bool writeFileBytes(const std::string& winPath, const std::string& bytes) {
     return writeThroughTemp(target->dir, target->leaf, true, mode, &bytes, -1, nullptr);
 }
 
-bool rewriteFileTail(const std::string& winPath, std::uint64_t expectedSize, std::uint64_t at,
-                     const std::string& bytes) {
-    clearLastFileError();
-    if (at > expectedSize) return false;
-    const auto host = toHost(winPath);
-    if (!host) return false;
-    const DirHandle dir = openParentForWrite(*host, false);
-    if (!dir.isOpen()) return false;
-    const std::string leaf = host->lexically_normal().filename().string();
-    Fd file(plat::faults::openat(dir.fd(), leaf.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (file.fd < 0) return false;
-    struct stat st;
-    if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) || !ownerMayWrite(st) ||
-        static_cast<std::uint64_t>(st.st_size) != expectedSize)
-        return false;
-    // A shorter text is cut first, so that no part of the old last line can follow it.
-    if (at + bytes.size() < expectedSize && ::ftruncate(file.fd, static_cast<off_t>(at)) != 0) return false;
-    const char* data = bytes.data();
-    std::size_t left = bytes.size();
-    off_t offset = static_cast<off_t>(at);
-    while (left > 0) {
-        const ssize_t n = ::pwrite(file.fd, data, left, offset);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        left -= static_cast<std::size_t>(n);
-        offset += n;
-    }
-    return true;
-}
-
 }  // namespace plat

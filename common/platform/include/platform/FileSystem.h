@@ -54,13 +54,6 @@ bool readHostFileBytes(const std::string& hostPath, std::string& bytes, std::uin
 // Writes a whole file (bytes) through a temporary file renamed into place. false on failure.
 bool writeFileBytes(const std::string& winPath, const std::string& bytes);
 
-// Replaces the end of an existing file from byte `at` on with bytes, when the file is a regular,
-// writable file of exactly expectedSize bytes (not reached through a link); false otherwise, and
-// then the caller writes the whole file. A process killed meanwhile leaves the file either
-// as it was, cut at `at`, or complete: never another line's remains after the new one.
-bool rewriteFileTail(const std::string& winPath, std::uint64_t expectedSize, std::uint64_t at,
-                     const std::string& bytes);
-
 // True when the path names nothing, or a directory (not a link) holding nothing but empty
 // regular files and directories of that kind. A link, a special file or a file with content
 // anywhere in it makes it not empty; so does a directory that cannot be read. Directories
