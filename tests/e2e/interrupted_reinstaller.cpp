@@ -102,9 +102,17 @@ TEST_P(InterruptedReinstallation, LeavesOldDataAndLogIntactAndRunsAgainAfterDele
     ASSERT_LE(written.size(), expected.size());
     for (std::size_t i = 0; i + 1 < written.size(); ++i) EXPECT_EQ(written[i], expected[i]) << "line " << i;
     // The last line may still wait for its result: its name column is already the final one.
+    // A settings file's waiting line shows the file's name without its extension ("  ucico    ...",
+    // later "  ucico   .ini ...     1 zaz => ..."), so there only the name column is compared.
     const std::string& last = written.back();
+    const std::string& finalLine = expected[written.size() - 1];
     const std::string name = plat::trimSpacesRight(plat::utf8Left(last, 18));
-    EXPECT_EQ(plat::utf8Left(expected[written.size() - 1], plat::utf8Length(name)), name) << last;
+    const bool waitingSettingsLine = plat::utf8Left(plat::utf8Mid(finalLine, 10), 4) == ".ini" && last.size() >= 4 &&
+                                     last.compare(last.size() - 4, 4, " ...") == 0 &&
+                                     plat::utf8Left(last, 10) == plat::utf8Left(finalLine, 10);
+    if (!waitingSettingsLine) {
+        EXPECT_EQ(plat::utf8Left(finalLine, plat::utf8Length(name)), name) << last;
+    }
 
     // The new data exist now: a new start refuses and changes nothing.
     const auto refused = sample.run("reinstaller");
