@@ -381,6 +381,43 @@ bool readHostFileBytes(const std::string& hostPath, std::string& bytes, std::uin
     }
 }
 
+bool scanFileBytes(const std::string& winPath, std::uint64_t maxSize, std::size_t overlap,
+                   const FilePieceVisitor& visit) {
+    const auto host = toHost(winPath);
+    if (!host) return false;
+    struct stat st;
+    Fd fd(openRegularForReading(host->c_str(), maxSize, st));
+    if (fd.fd < 0) return false;
+    constexpr std::size_t kFreshBytes = std::size_t(1) << 20;
+    std::string piece;
+    std::uint64_t offset = 0;  // where piece[0] lies in the file
+    std::uint64_t total = 0;
+    for (;;) {
+        std::size_t filled = piece.size();
+        piece.resize(filled + kFreshBytes);
+        bool atEnd = false;
+        while (filled < piece.size()) {
+            const ssize_t n = ::read(fd.fd, piece.data() + filled, piece.size() - filled);
+            if (n == 0) {
+                atEnd = true;
+                break;
+            }
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return false;
+            }
+            filled += static_cast<std::size_t>(n);
+            total += static_cast<std::uint64_t>(n);
+            if (total > maxSize) return false;  // grew while read
+        }
+        piece.resize(filled);
+        if (!visit(offset, piece, atEnd) || atEnd) return true;
+        const std::size_t keep = std::min(overlap, piece.size());
+        offset += piece.size() - keep;
+        piece.erase(0, piece.size() - keep);
+    }
+}
+
 bool readFileBytes(const std::string& winPath, std::string& bytes, std::uint64_t maxSize) {
     bytes.clear();
     const auto host = toHost(winPath);

@@ -231,12 +231,63 @@ std::uint16_t hexWord(const std::string& s) {
 
 }  // namespace
 
+namespace {
+
+enum class BlockAt { None, OtherLanguages, Found };
+
+// The block whose root begins at base: none, one without the language block, or one with it
+// (values then holds its strings).
+BlockAt readBlockAt(const std::string& d, std::size_t base, const std::string& langBlock,
+                    std::map<std::string, std::string>& values) {
+    const auto root = readRoot(d, base);
+    if (!root) return BlockAt::None;
+    for (const Node& info : childrenOf(d, base, *root)) {
+        if (info.key != "StringFileInfo") continue;
+        for (const Node& table : childrenOf(d, base, info)) {
+            if (!equalsNoCase(table.key, langBlock)) continue;
+            for (const Node& s : childrenOf(d, base, table)) values.emplace(s.key, stringValue(d, s));
+            return BlockAt::Found;
+        }
+    }
+    return BlockAt::OtherLanguages;
+}
+
+// A root's key lies 6 bytes after its start, and a block is at most 65535 bytes long.
+constexpr std::size_t kKeyOffset = 6;
+constexpr std::size_t kLargestBlock = 0xFFFF;
+
+}  // namespace
+
 VersionReadResult readVersionStrings(const std::string& winPath, const std::string& langBlock,
                                      std::map<std::string, std::string>& values) {
     values.clear();
-    std::string d;
-    if (!readFileBytes(winPath, d, kMaxProgramFileSize)) return VersionReadResult::Unreadable;
-    return readVersionStringsFromBytes(d, langBlock, values);
+    // A program file can be tens of megabytes (debugging information): it is searched piece
+    // by piece rather than read whole. Every block begins in exactly one piece's own part (the
+    // bytes before the overlap the next piece repeats) and lies whole in that piece.
+    const std::string pattern = rootKeyPattern();
+    const std::size_t overlap = kLargestBlock + pattern.size();
+    bool anyBlock = false, found = false;
+    const bool read =
+        scanFileBytes(winPath, kMaxProgramFileSize, overlap, [&](std::uint64_t, const std::string& piece, bool last) {
+            const std::size_t ownEnd = last ? piece.size() : piece.size() - overlap;
+            for (std::size_t hit = piece.find(pattern); hit != std::string::npos; hit = piece.find(pattern, hit + 1)) {
+                if (hit < kKeyOffset) continue;  // begins in the piece before
+                const std::size_t base = hit - kKeyOffset;
+                if (base >= ownEnd) break;  // the next piece holds it whole
+                const BlockAt block = readBlockAt(piece, base, langBlock, values);
+                anyBlock = anyBlock || block != BlockAt::None;
+                if (block == BlockAt::Found) {
+                    found = true;
+                    return false;
+                }
+            }
+            return true;
+        });
+    if (!read) {
+        values.clear();
+        return VersionReadResult::Unreadable;
+    }
+    return found || anyBlock ? VersionReadResult::Found : VersionReadResult::NoBlock;
 }
 
 VersionReadResult readVersionStringsFromBytes(const std::string& d, const std::string& langBlock,
@@ -245,19 +296,10 @@ VersionReadResult readVersionStringsFromBytes(const std::string& d, const std::s
     const std::string pattern = rootKeyPattern();
     bool anyBlock = false;
     for (std::size_t hit = d.find(pattern); hit != std::string::npos; hit = d.find(pattern, hit + 1)) {
-        if (hit < 6) continue;
-        const std::size_t base = hit - 6;
-        const auto root = readRoot(d, base);
-        if (!root) continue;
-        anyBlock = true;
-        for (const Node& info : childrenOf(d, base, *root)) {
-            if (info.key != "StringFileInfo") continue;
-            for (const Node& table : childrenOf(d, base, info)) {
-                if (!equalsNoCase(table.key, langBlock)) continue;
-                for (const Node& s : childrenOf(d, base, table)) values.emplace(s.key, stringValue(d, s));
-                return VersionReadResult::Found;
-            }
-        }
+        if (hit < kKeyOffset) continue;
+        const BlockAt block = readBlockAt(d, hit - kKeyOffset, langBlock, values);
+        if (block == BlockAt::Found) return VersionReadResult::Found;
+        anyBlock = anyBlock || block != BlockAt::None;
     }
     return anyBlock ? VersionReadResult::Found : VersionReadResult::NoBlock;
 }

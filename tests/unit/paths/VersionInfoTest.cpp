@@ -137,6 +137,46 @@ TEST_F(VersionInfo, BuiltBlocksFollowTheLayout) {
               plat::VersionReadResult::Unreadable);
 }
 
+// A program file is searched piece by piece (a megabyte and the overlap of the largest block):
+// a block is found wherever it lies, also across the end of a piece, and the first block of
+// the language wins over one of it further on, as when the file is read whole.
+TEST_F(VersionInfo, BlocksAreFoundAcrossThePiecesOfALargeFile) {
+    constexpr std::size_t kPiece = std::size_t(1) << 20;
+    const std::string wanted = handMadeBlock("041B04E2", {{"FileVersion", "1.4.2.0"}}, false);
+    const std::string later = handMadeBlock("041B04E2", {{"FileVersion", "9.9.9.9"}}, false);
+    const std::string other = handMadeBlock("040904B0", {{"FileVersion", "7.7.7.7"}}, false);
+    struct Case {
+        const char* label;
+        std::size_t at;        // where the wanted block begins
+        bool otherBefore;      // a block of another language just before it
+        std::size_t fileSize;  // 0: the file ends with the block
+    };
+    const std::size_t overlap = 0xFFFF + 32;
+    const Case cases[] = {
+        {"LastOwnByteOfThePiece", kPiece - overlap - 1, false, 3 * kPiece},
+        {"FirstRepeatedByte", kPiece - overlap, false, 3 * kPiece},
+        {"AcrossThePieceEnd", kPiece - wanted.size() / 2, false, 3 * kPiece},
+        {"KeyAcrossThePieceEnd", kPiece - 10, false, 3 * kPiece},
+        {"JustAfterThePieceEnd", kPiece + 1, false, 3 * kPiece},
+        {"InTheSecondOverlap", 2 * kPiece - overlap - 5, true, 3 * kPiece},
+        {"EndsTheFile", 2 * kPiece - wanted.size(), true, 0},
+        {"FileOfWholePieces", kPiece + 4000, true, 2 * kPiece - overlap},
+    };
+    for (const auto& c : cases) {
+        std::string bytes(c.fileSize ? c.fileSize : c.at + wanted.size(), '\xCC');
+        if (c.otherBefore) bytes.replace(c.at - other.size() - 8, other.size(), other);
+        bytes.replace(c.at, wanted.size(), wanted);
+        if (c.fileSize) bytes.replace(bytes.size() - later.size() - 1, later.size(), later);
+        dir.writeFile("big.exe", bytes);
+        std::map<std::string, std::string> fromFile, fromBytes;
+        EXPECT_EQ(plat::readVersionStrings(dir.win("big.exe"), "041B04E2", fromFile), plat::VersionReadResult::Found)
+            << c.label;
+        EXPECT_EQ(fromFile, (std::map<std::string, std::string>{{"FileVersion", "1.4.2.0"}})) << c.label;
+        plat::readVersionStringsFromBytes(bytes, "041B04E2", fromBytes);
+        EXPECT_EQ(fromFile, fromBytes) << c.label;
+    }
+}
+
 TEST_F(VersionInfo, OurOwnProgramCarriesItsVersion) {
     std::string description, version;
     EXPECT_EQ(fVersionInfo(plat::ownExecutablePath(), description, version), 0u);

@@ -7,6 +7,7 @@
 // device or directory, or a link to one, reads as a file that cannot be read), opened without
 // blocking and up to a size limit.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,15 @@ inline constexpr std::uint64_t kMaxProgramFileSize = std::uint64_t(512) << 20;
 bool readFileBytes(const std::string& winPath, std::string& bytes, std::uint64_t maxSize = kMaxTextFileSize);
 // The same for a host path.
 bool readHostFileBytes(const std::string& hostPath, std::string& bytes, std::uint64_t maxSize = kMaxTextFileSize);
+// Reads a regular file of at most maxSize bytes (the same checks as readFileBytes) from start
+// to end in pieces of about a megabyte, without holding the whole file: visit receives each
+// piece with its offset in the file and whether it is the last. A piece begins with the last
+// `overlap` bytes of the one before, so that anything up to overlap bytes long lies whole in
+// the piece where it begins, unless it begins in those last bytes, which the next piece
+// repeats. visit returns false to stop early. false when the file cannot be read.
+using FilePieceVisitor = std::function<bool(std::uint64_t offset, const std::string& piece, bool last)>;
+bool scanFileBytes(const std::string& winPath, std::uint64_t maxSize, std::size_t overlap,
+                   const FilePieceVisitor& visit);
 // Writes a whole file (bytes) through a temporary file renamed into place. false on failure.
 bool writeFileBytes(const std::string& winPath, const std::string& bytes);
 
