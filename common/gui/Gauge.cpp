@@ -7,9 +7,12 @@ namespace gui {
 
 TGauge::TGauge(QWidget* parent) : QWidget(parent) {}
 
-void TGauge::setProgress(int value) {
+bool TGauge::setProgress(int value) {
+    const int shownBefore = percentDone();
     progress_ = value;
+    if (percentDone() == shownBefore) return false;
     update();
+    return true;
 }
 
 void TGauge::setMaxValue(int value) {

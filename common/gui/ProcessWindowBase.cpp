@@ -93,8 +93,13 @@ void TProcessWindowBase::layOutStepLabels() {
 
 void TProcessWindowBase::showStep(const std::string& caption, int errors) {
     stepCaption_ = caption;
+    const QString errorsText = QStringLiteral("Počet chýb: ") + QString::number(errors);
+    // The count is drawn again only when it shows something new (the usual step has no new
+    // error); the caption is new with every step.
+    bool errorsChanged = LabErrors->text() != errorsText;
     if (errors > 0 && !errorsRed_) {
         errorsRed_ = true;
+        errorsChanged = true;
         QFont f = LabErrors->font();
         f.setBold(true);
         LabErrors->setFont(f);
@@ -102,17 +107,16 @@ void TProcessWindowBase::showStep(const std::string& caption, int errors) {
         p.setColor(QPalette::WindowText, QColor(255, 0, 0));
         LabErrors->setPalette(p);
     }
-    LabErrors->setText(QStringLiteral("Počet chýb: ") + QString::number(errors));
+    LabErrors->setText(errorsText);
     layOutStepLabels();
     LabProcess->repaint();
-    LabErrors->repaint();
+    if (errorsChanged) LabErrors->repaint();
 }
 
 void TProcessWindowBase::setGaugeMaximum(int maximum) { Gauge->setMaxValue(maximum); }
 
 void TProcessWindowBase::showProgress(int progress) {
-    Gauge->setProgress(progress);
-    Gauge->repaint();
+    if (Gauge->setProgress(progress)) Gauge->repaint();
 }
 
 void TProcessWindowBase::requestClose() { EditUkoncit2->RequestClose(); }

@@ -502,6 +502,32 @@ private slots:
         QCOMPARE(img.pixelColor(300, 3), QColor(Qt::white));
     }
 
+    // A run sets the gauge once per table; it is drawn again only when its percentage changes.
+    void gaugeIsDrawnAgainOnlyForANewPercentage() {
+        struct PaintCounter : QObject {
+            int paints = 0;
+            bool eventFilter(QObject*, QEvent* e) override {
+                paints += e->type() == QEvent::Paint;
+                return false;
+            }
+        } counter;
+        gui::TGauge g;
+        g.resize(363, 25);
+        g.setMaxValue(1000);
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        g.installEventFilter(&counter);
+        for (int progress = 1; progress <= 9; ++progress) QVERIFY(!g.setProgress(progress));
+        QCoreApplication::processEvents();
+        QCOMPARE(counter.paints, 0);
+        QCOMPARE(g.progress(), 9);
+        QVERIFY(g.setProgress(10));
+        QTRY_VERIFY(counter.paints > 0);
+        QCOMPARE(g.percentDone(), 1);
+        QVERIFY(g.setProgress(0));
+        QCOMPARE(g.percentDone(), 0);
+    }
+
     void closeFlagIsHiddenAndEmptiedOnRequest() {
         QWidget w;
         gui::TCloseFlag flag(&w);

@@ -9,7 +9,9 @@ namespace gui {
 class TGauge : public QWidget {
 public:
     explicit TGauge(QWidget* parent = nullptr);
-    void setProgress(int value);
+    // Sets the value; true when the bar now shows another percentage (only then is it drawn
+    // again: the same percentage draws the same pixels).
+    bool setProgress(int value);
     void setMaxValue(int value);
     int progress() const { return progress_; }
     int maxValue() const { return max_; }
