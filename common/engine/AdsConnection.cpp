@@ -8,6 +8,7 @@
 #include "Sqlite.h"
 #include "TableImpl.h"
 #include "engine/Collation.h"
+#include "platform/ChangeWatch.h"
 #include "platform/LinkFreeWay.h"
 #include "platform/WinPath.h"
 
@@ -519,7 +520,10 @@ void TAdsConnectionImpl::commitTableWrites() {
 
 TAdsConnection::TAdsConnection() : impl_(std::make_unique<TAdsConnectionImpl>(*this)) {}
 TAdsConnection::~TAdsConnection() = default;
-void TAdsConnection::Connect() { impl_->connect(); }
+void TAdsConnection::Connect() {
+    plat::ChangeCheckScope once;  // its checks read the change watch's reports once
+    impl_->connect();
+}
 void TAdsConnection::Disconnect() { impl_->disconnect(); }
 bool TAdsConnection::IsConnected() const { return impl_->connected(); }
 std::string TAdsConnection::DatabaseDirectory() const { return plat::winDirName(ConnectPath); }

@@ -8,6 +8,7 @@
 #include "FieldValue.h"
 #include "SqlDialect.h"
 #include "Sqlite.h"
+#include "platform/ChangeWatch.h"
 #include "platform/NoFollow.h"
 
 using namespace adsimpl;
@@ -471,8 +472,15 @@ ValueView QueryField::view() const {
 TAdsQuery::TAdsQuery(TAdsConnection& connection) : impl_(std::make_unique<TAdsQueryImpl>(*this, connection)) {}
 TAdsQuery::~TAdsQuery() = default;
 TAdsParam& TAdsQuery::ParamByName(const std::string& name) { return impl_->param(name); }
-void TAdsQuery::Open() { impl_->open(); }
-void TAdsQuery::ExecSQL() { impl_->execSql(); }
+// Each operation reads the change watch's reports once (see ChangeCheckScope).
+void TAdsQuery::Open() {
+    plat::ChangeCheckScope once;
+    impl_->open();
+}
+void TAdsQuery::ExecSQL() {
+    plat::ChangeCheckScope once;
+    impl_->execSql();
+}
 void TAdsQuery::Close() { impl_->close(); }
 bool TAdsQuery::Active() const { return impl_->active(); }
 void TAdsQuery::First() { impl_->first(); }

@@ -4,6 +4,7 @@
 #include "Dictionary.h"
 #include "TableImpl.h"
 #include "engine/Collation.h"
+#include "platform/ChangeWatch.h"
 #include "platform/NoFollow.h"
 #include "platform/WinPath.h"
 
@@ -438,11 +439,21 @@ TableField* TAdsTableImpl::findField(const std::string& name) {
 
 TAdsTable::TAdsTable() : impl_(std::make_unique<TAdsTableImpl>(*this)) {}
 TAdsTable::~TAdsTable() = default;
-void TAdsTable::Open() { impl_->open(); }
+// Each operation reads the change watch's reports once (see ChangeCheckScope).
+void TAdsTable::Open() {
+    plat::ChangeCheckScope once;
+    impl_->open();
+}
 void TAdsTable::Close() { impl_->close(); }
 bool TAdsTable::Active() const { return impl_->active(); }
-void TAdsTable::AdsReindex() { impl_->reindex(); }
-void TAdsTable::EmptyTable() { impl_->emptyTable(); }
+void TAdsTable::AdsReindex() {
+    plat::ChangeCheckScope once;
+    impl_->reindex();
+}
+void TAdsTable::EmptyTable() {
+    plat::ChangeCheckScope once;
+    impl_->emptyTable();
+}
 void TAdsTable::First() { impl_->first(); }
 void TAdsTable::Next() { impl_->next(); }
 bool TAdsTable::Eof() const { return impl_->eof(); }

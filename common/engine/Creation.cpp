@@ -9,6 +9,7 @@
 #include "TableFormat.h"
 #include "engine/AdsEngine.h"
 #include "engine/Collation.h"
+#include "platform/ChangeWatch.h"
 #include "platform/WinPath.h"
 
 using namespace adsimpl;
@@ -45,6 +46,7 @@ struct CreatedFiles {
             std::filesystem::remove(p, ec);
             std::filesystem::remove(p + "-journal", ec);
         }
+        plat::noteOwnChange();
     }
 };
 
@@ -226,6 +228,7 @@ void createDictionary(const std::string& addPathWin, const DictionaryDef& def, c
         std::ofstream f(*path, std::ios::binary | std::ios::trunc);
         f << companionText(kind, stamp);
         f.close();
+        plat::noteOwnChange();
         if (!f) raise(adscode::WriteFailed, "Cannot write " + (std::string(kind) == "ai" ? aiWin : amWin));
     }
     made.keep = true;

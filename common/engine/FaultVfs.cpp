@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/ChangeWatch.h"
 #include "platform/FaultInjection.h"
 
 namespace adsimpl {
@@ -37,11 +38,15 @@ int xClose(sqlite3_file* f) { return real(f)->pMethods->xClose(real(f)); }
 int xRead(sqlite3_file* f, void* p, int n, sqlite3_int64 off) { return real(f)->pMethods->xRead(real(f), p, n, off); }
 int xWrite(sqlite3_file* f, const void* p, int n, sqlite3_int64 off) {
     if (fails(Op::Write, f)) return SQLITE_IOERR_WRITE;
-    return real(f)->pMethods->xWrite(real(f), p, n, off);
+    const int rc = real(f)->pMethods->xWrite(real(f), p, n, off);
+    plat::noteOwnChange();
+    return rc;
 }
 int xTruncate(sqlite3_file* f, sqlite3_int64 size) {
     if (fails(Op::Write, f)) return SQLITE_IOERR_TRUNCATE;
-    return real(f)->pMethods->xTruncate(real(f), size);
+    const int rc = real(f)->pMethods->xTruncate(real(f), size);
+    plat::noteOwnChange();
+    return rc;
 }
 int xSync(sqlite3_file* f, int flags) {
     if (fails(Op::Sync, f)) return SQLITE_IOERR_FSYNC;
@@ -80,6 +85,7 @@ int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* 
         else if (error != 0) return SQLITE_CANTOPEN;
     }
     const int rc = gReal->xOpen(gReal, name, file->real, flags, outFlags);
+    if (flags & (SQLITE_OPEN_CREATE | SQLITE_OPEN_DELETEONCLOSE)) plat::noteOwnChange();  // may have made it
     if (file->real->pMethods == nullptr) return rc;
     gMethods.iVersion = file->real->pMethods->iVersion;
     file->base.pMethods = &gMethods;
@@ -88,7 +94,9 @@ int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* 
 
 int xDelete(sqlite3_vfs*, const char* name, int syncDir) {
     if (plat::faults::check(Op::Delete, name)) return SQLITE_IOERR_DELETE;
-    return gReal->xDelete(gReal, name, syncDir);
+    const int rc = gReal->xDelete(gReal, name, syncDir);
+    plat::noteOwnChange();
+    return rc;
 }
 int xAccess(sqlite3_vfs*, const char* name, int flags, int* out) { return gReal->xAccess(gReal, name, flags, out); }
 // An absolute path without "." or ".." components, no empty one and no trailing slash.
@@ -112,7 +120,12 @@ void xDlError(sqlite3_vfs*, int n, char* out) { gReal->xDlError(gReal, n, out); 
 void (*xDlSym(sqlite3_vfs*, void* h, const char* sym))(void) { return gReal->xDlSym(gReal, h, sym); }
 void xDlClose(sqlite3_vfs*, void* h) { gReal->xDlClose(gReal, h); }
 int xRandomness(sqlite3_vfs*, int n, char* out) { return gReal->xRandomness(gReal, n, out); }
-int xSleep(sqlite3_vfs*, int us) { return gReal->xSleep(gReal, us); }
+// Waiting for another program's lock: what it changed meanwhile is to be seen after the wait.
+int xSleep(sqlite3_vfs*, int us) {
+    const int rc = gReal->xSleep(gReal, us);
+    plat::noteOwnChange();
+    return rc;
+}
 int xCurrentTime(sqlite3_vfs*, double* out) { return gReal->xCurrentTime(gReal, out); }
 int xGetLastError(sqlite3_vfs*, int n, char* out) { return gReal->xGetLastError(gReal, n, out); }
 int xCurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* out) { return gReal->xCurrentTimeInt64(gReal, out); }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -24,6 +25,26 @@ namespace {
 constexpr std::uint32_t kNameEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY | IN_ATTRIB;
 constexpr std::uint32_t kEntryEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
 constexpr std::uint32_t kDirectoryEvents = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT;
+
+// Changes this process made (any thread), counted after each was made.
+std::atomic<std::uint64_t> gOwnChanges{0};
+
+// The operation running on this thread: whether its first check has read the reports, and how
+// many changes of our own had been made before that read.
+struct OperationState {
+    int depth = 0;
+    bool read = false;
+    std::uint64_t ownChangesAtRead = 0;
+};
+thread_local OperationState tOperation;
+
+// Whether a check must read the pending reports: always outside an operation; inside one, at
+// its first check and after any change of our own since the last read. Otherwise every report of
+// a change that finished before the operation began was read by that first check.
+bool mustReadReports() {
+    return tOperation.depth == 0 || !tOperation.read ||
+           gOwnChanges.load(std::memory_order_acquire) != tOperation.ownChangesAtRead;
+}
 
 // Every report moves a clock; a ticket remembers the clock when it was made and is unchanged
 // while neither its name, nor its directory, nor the whole registry (overflow) moved later.
@@ -44,6 +65,7 @@ public:
                              r.fd_ = -1;
                              r.dirs_.clear();
                              r.overflow_ = ++r.clock_;
+                             tOperation.read = false;
                              r.lock_.unlock();
                          });
     }
@@ -55,9 +77,13 @@ public:
         if (name.empty()) return false;
         std::lock_guard<std::mutex> g(lock_);
         if (!ensureOpen()) return false;
-        const int w = ::inotify_add_watch(fd_, dir.c_str(), kNameEvents | kDirectoryEvents | IN_ONLYDIR);
+        // A folder watched only for its names is not told of every write to a file in it (a
+        // log beside the data, other programs' files in a shared folder); the mask only grows.
+        const std::uint32_t events = (folded ? kEntryEvents : kNameEvents) | kDirectoryEvents;
+        const int w = ::inotify_add_watch(fd_, dir.c_str(), events | IN_ONLYDIR | IN_MASK_ADD);
         if (w < 0) return false;
-        drainLocked();
+        // Reports left unread are noted later, after this ticket: a change, never a miss.
+        if (mustReadReports()) drainForCheck();
         auto it = dirs_.find(w);
         if (it == dirs_.end() || it->second.gone) {
             // A new watch, or a number the kernel handed out again after its directory went.
@@ -80,7 +106,7 @@ public:
     bool unchanged(int wd, std::uint64_t slot, std::uint64_t madeAt, bool readReports) {
         std::lock_guard<std::mutex> g(lock_);
         if (fd_ < 0) return false;
-        if (readReports) drainLocked();
+        if (readReports && mustReadReports()) drainForCheck();
         const auto it = dirs_.find(wd);
         if (it == dirs_.end() || it->second.gone) return false;
         return overflow_ <= madeAt && it->second.revision <= madeAt && slot < nameRevisions_.size() &&
@@ -101,6 +127,17 @@ private:
         fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         failed_ = fd_ < 0;  // no instance left for this user: every check states the file again
         return fd_ >= 0;
+    }
+
+    // Reads the pending reports and notes the read for the operation running on this thread. The
+    // count of our own changes is taken first: each change counted by then is in the queue.
+    void drainForCheck() {
+        const std::uint64_t own = gOwnChanges.load(std::memory_order_acquire);
+        drainLocked();
+        if (tOperation.depth > 0) {
+            tOperation.read = true;
+            tOperation.ownChangesAtRead = own;
+        }
     }
 
     // Reads every pending report: one read that finds none when nothing happened.
@@ -208,5 +245,17 @@ bool NameChangeTicket::unchanged() const {
 bool NameChangeTicket::unchangedAsLastReported() const {
     return watch_ >= 0 && WatchRegistry::instance().unchanged(watch_, name_, seenRevision_, false);
 }
+
+}  // namespace plat
+
+namespace plat {
+
+ChangeCheckScope::ChangeCheckScope() { ++tOperation.depth; }
+
+ChangeCheckScope::~ChangeCheckScope() {
+    if (--tOperation.depth == 0) tOperation.read = false;
+}
+
+void noteOwnChange() { gOwnChanges.fetch_add(1, std::memory_order_release); }
 
 }  // namespace plat

@@ -1,5 +1,7 @@
 #include "platform/FaultInjection.h"
 
+#include "platform/ChangeWatch.h"
+
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -44,6 +46,16 @@ std::string atPath(int dirFd, const char* path) {
     return fdPath(dirFd) + "/" + path;
 }
 
+// The result of a call that may have changed a file or an entry: the change watch's checks read
+// the reports again after it.
+template <class R>
+R changed(R result) {
+    noteOwnChange();
+    return result;
+}
+
+bool mayChange(int flags) { return (flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC)) != 0; }
+
 }  // namespace
 
 void arm(const Fault& fault) {
@@ -86,22 +98,24 @@ int checkFd(Op op, int fd) {
 
 int open(const char* path, int flags, mode_t mode) {
     if (check(Op::Open, path)) return -1;
-    return ::open(path, flags, mode);
+    const int fd = ::open(path, flags, mode);
+    return mayChange(flags) ? changed(fd) : fd;
 }
 
 int openat(int dirFd, const char* path, int flags, mode_t mode) {
     if (gArmed.load(std::memory_order_relaxed) && check(Op::Open, atPath(dirFd, path))) return -1;
-    return ::openat(dirFd, path, flags, mode);
+    const int fd = ::openat(dirFd, path, flags, mode);
+    return mayChange(flags) ? changed(fd) : fd;
 }
 
 int mkostemp(char* pathTemplate, int flags) {
     if (check(Op::Open, pathTemplate)) return -1;
-    return ::mkostemp(pathTemplate, flags);
+    return changed(::mkostemp(pathTemplate, flags));
 }
 
 ssize_t write(int fd, const void* data, size_t size) {
     if (checkFd(Op::Write, fd)) return -1;
-    return ::write(fd, data, size);
+    return changed(::write(fd, data, size));
 }
 
 int fsync(int fd) {
@@ -116,38 +130,38 @@ int fdatasync(int fd) {
 
 int rename(const char* from, const char* to) {
     if (check(Op::Rename, to)) return -1;
-    return ::rename(from, to);
+    return changed(::rename(from, to));
 }
 
 int renameat(int fromDir, const char* from, int toDir, const char* to) {
     if (gArmed.load(std::memory_order_relaxed) && check(Op::Rename, atPath(toDir, to))) return -1;
-    return ::renameat(fromDir, from, toDir, to);
+    return changed(::renameat(fromDir, from, toDir, to));
 }
 
 int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) {
     if (gArmed.load(std::memory_order_relaxed) && check(Op::Rename, atPath(toDir, to))) return -1;
-    return ::renameat2(fromDir, from, toDir, to, flags);
+    return changed(::renameat2(fromDir, from, toDir, to, flags));
 }
 
 // A hard link puts a finished file into place as a rename does.
 int link(const char* from, const char* to) {
     if (check(Op::Rename, to)) return -1;
-    return ::link(from, to);
+    return changed(::link(from, to));
 }
 
 int unlink(const char* path) {
     if (check(Op::Delete, path)) return -1;
-    return ::unlink(path);
+    return changed(::unlink(path));
 }
 
 int unlinkat(int dirFd, const char* path, int flags) {
     if (gArmed.load(std::memory_order_relaxed) && check(Op::Delete, atPath(dirFd, path))) return -1;
-    return ::unlinkat(dirFd, path, flags);
+    return changed(::unlinkat(dirFd, path, flags));
 }
 
 int rmdir(const char* path) {
     if (check(Op::Delete, path)) return -1;
-    return ::rmdir(path);
+    return changed(::rmdir(path));
 }
 
 }  // namespace plat::faults

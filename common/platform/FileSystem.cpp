@@ -1,4 +1,5 @@
 #include "platform/FileSystem.h"
+#include "platform/ChangeWatch.h"
 #include "platform/FaultInjection.h"
 
 #include "platform/NoFollow.h"
@@ -94,6 +95,7 @@ bool moveIntoPlace(const DirHandle& dir, const std::string& tmpName, const std::
     if (errno != EINVAL && errno != ENOSYS) return false;
     // File systems without RENAME_NOREPLACE: link() refuses an existing target as well.
     if (::linkat(dir.fd(), tmpName.c_str(), dir.fd(), leaf.c_str(), 0) != 0) return false;
+    noteOwnChange();
     plat::faults::unlinkat(dir.fd(), tmpName.c_str(), 0);
     return true;
 }
@@ -269,8 +271,10 @@ bool clearReadOnly(const std::string& winPath) {
     if (e->type == S_IFLNK) return true;  // a link has no attributes of its own; its target is not ours
     if (e->mode & S_IWUSR) return true;
     Fd f(plat::faults::openat(dir.fd(), leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (f.fd >= 0) return ::fchmod(f.fd, e->mode | S_IWUSR) == 0;
-    return ::fchmodat(dir.fd(), leaf.c_str(), e->mode | S_IWUSR, 0) == 0;
+    const bool done = f.fd >= 0 ? ::fchmod(f.fd, e->mode | S_IWUSR) == 0
+                                : ::fchmodat(dir.fd(), leaf.c_str(), e->mode | S_IWUSR, 0) == 0;
+    noteOwnChange();
+    return done;
 }
 
 std::int64_t fileSize(const std::string& winPath) {

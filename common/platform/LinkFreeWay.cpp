@@ -79,16 +79,19 @@ bool allUnchanged(const std::vector<NameChangeTicket>& watches) {
 }
 
 bool reachedWithoutLinks(const fs::path& hostDir, std::vector<NameChangeTicket>& watches) {
+    ChangeCheckScope once;
     watches.clear();
     return PlainFolders::instance().way(hostDir, watches);
 }
 
 bool reachedWithoutLinks(const fs::path& hostDir) {
+    ChangeCheckScope once;
     std::vector<NameChangeTicket> watches;
     return PlainFolders::instance().way(hostDir, watches);
 }
 
 fs::path canonicalHostPath(const fs::path& host) {
+    ChangeCheckScope once;
     const fs::path normal = host.lexically_normal();
     if (normal.is_absolute() && normal.has_filename() && reachedWithoutLinks(normal.parent_path())) {
         // The folders are all real: only the file itself may still lead elsewhere.
@@ -101,6 +104,7 @@ fs::path canonicalHostPath(const fs::path& host) {
 }
 
 const std::string& LinkCheck::firstLink(const std::vector<std::string>& winPaths) {
+    ChangeCheckScope once;
     if (kept_ && allUnchanged(watches_)) return link_;
     kept_ = false;
     watches_.clear();

@@ -1,4 +1,5 @@
 #include "platform/NoFollow.h"
+#include "platform/ChangeWatch.h"
 #include "platform/FaultInjection.h"
 #include "platform/LinkFreeWay.h"
 
@@ -235,11 +236,13 @@ bool DirHandle::removeDirectory(const std::string& name) const {
 // ---- the way to a target ----
 
 DirHandle openDirectoryForWrite(const fs::path& hostDir, bool createMissing) {
+    ChangeCheckScope once;
     const auto comps = componentsBelowRoot(hostDir);
     if (!comps) {
         if (createMissing) {
             std::error_code ec;
             fs::create_directories(hostDir, ec);
+            noteOwnChange();
         }
         return DirHandle::openHost(hostDir.empty() ? fs::path(".") : hostDir, true);
     }
@@ -257,7 +260,9 @@ DirHandle openDirectoryForWrite(const fs::path& hostDir, bool createMissing) {
         bool isLink = false;
         DirHandle next = cur.openChild(c, &isLink);
         if (!next.isOpen() && !isLink && errno == ENOENT && createMissing) {
-            if (::mkdirat(cur.fd(), c.c_str(), 0777) == 0 || errno == EEXIST) next = cur.openChild(c, &isLink);
+            const bool made = ::mkdirat(cur.fd(), c.c_str(), 0777) == 0;
+            if (made) noteOwnChange();
+            if (made || errno == EEXIST) next = cur.openChild(c, &isLink);
         }
         if (!next.isOpen()) {
             if (isLink) refuseLink(at);

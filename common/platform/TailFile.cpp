@@ -57,6 +57,9 @@ bool TailFile::rewriteTail(const std::string& winPath, std::uint64_t expectedSiz
         close();
         return false;
     }
+    struct NotedWhenDone {
+        ~NotedWhenDone() { noteOwnChange(); }
+    } noted;
     // A shorter text is cut first, so that no part of the old last line can follow it.
     if (at + bytes.size() < expectedSize && ::ftruncate(fd_, static_cast<off_t>(at)) != 0) {
         close();

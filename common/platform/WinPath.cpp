@@ -186,6 +186,7 @@ std::map<char, fs::path> driveTable(const std::optional<std::string>& drivesVari
 }
 
 std::optional<fs::path> toHost(const std::string& winPath) {
+    ChangeCheckScope once;  // one read of the change reports for the whole walk
     if (winPath.empty()) return std::nullopt;
     if (winPath.size() >= 2 && isSeparator(winPath[0]) && isSeparator(winPath[1])) return std::nullopt;  // UNC
 

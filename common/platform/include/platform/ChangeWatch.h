@@ -11,6 +11,11 @@
 // still the one read.
 //
 // Thread-safe.
+//
+// One read per operation: inside a ChangeCheckScope only the first check reads the reports; the
+// later ones use what it read, until this process changes something (noteOwnChange), which makes
+// the next check read again. A change another process makes while the operation runs is then
+// seen as of the operation's first check, which is where a single check would have placed it.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -61,5 +66,20 @@ private:
     std::uint64_t name_ = 0;
     std::uint64_t seenRevision_ = 0;
 };
+
+// One engine operation (a table's open, a statement, a record operation): its checks read the
+// change reports once. Nests: the outermost scope of a thread counts.
+class ChangeCheckScope {
+public:
+    ChangeCheckScope();
+    ~ChangeCheckScope();
+    ChangeCheckScope(const ChangeCheckScope&) = delete;
+    ChangeCheckScope& operator=(const ChangeCheckScope&) = delete;
+};
+
+// This process changed a directory entry or a file (created, wrote, renamed, deleted, ...) or
+// waited for another process: the next check of every thread reads the reports again. Called
+// after the change is made.
+void noteOwnChange();
 
 }  // namespace plat
