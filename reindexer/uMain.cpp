@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLabel>
-#include <QListWidget>
 #include <exception>
 
 #include "gui/ProtocolListBox.h"
@@ -66,7 +65,7 @@ void TfUctoIndexMain::buildControls() {
         fComplet->setGeometry(310, 6, 189, 20);
         fComplet->setToolTip(QString::fromUtf8(kCompletHint).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     });
-    connect(ListBox, &QListWidget::itemDoubleClicked, this, [this] { ListBoxDblClick(); });
+    connect(ListBox, &gui::TProtocolListBox::rowDoubleClicked, this, [this] { ListBoxDblClick(); });
 }
 
 void TfUctoIndexMain::FormCreate() {

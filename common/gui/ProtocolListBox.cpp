@@ -1,6 +1,9 @@
 #include "gui/ProtocolListBox.h"
 
 #include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
@@ -63,114 +66,278 @@ TRowMetrics rowMetricsOf(const QFont& font) {
     return known->back().metrics;
 }
 
-ProtocolLineDelegate::ProtocolLineDelegate(LineStyleFunction style, QObject* parent)
-    : QStyledItemDelegate(parent), style_(style) {}
+TProtocolListBox::TProtocolListBox(LineStyleFunction style, QWidget* parent)
+    : QAbstractScrollArea(parent), style_(style) {
+    setFont(protocolFont());
+    metrics_ = rowMetricsOf(font());
+    setFocusPolicy(Qt::StrongFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
 
-QFont ProtocolLineDelegate::fontFor(const std::string& line, const QFont& base) const {
-    QFont f = base;
+int TProtocolListBox::Count() const { return int(rows_.size()); }
+
+std::string TProtocolListBox::Line(int index) const {
+    if (index < 0 || index >= Count()) throw std::out_of_range("protocol line " + std::to_string(index));
+    return rows_[std::size_t(index)].text.toStdString();
+}
+
+QFont TProtocolListBox::lineFont(const std::string& line) const {
+    QFont f = font();
     f.setBold(style_(line) != TLineStyle::Normal);
     return f;
 }
 
-QColor ProtocolLineDelegate::colourFor(const std::string& line, const QPalette& palette) const {
+QColor TProtocolListBox::lineColour(const std::string& line) const {
     if (style_(line) == TLineStyle::BoldRed) return QColor(255, 0, 0);
-    return palette.color(QPalette::Active, QPalette::WindowText);
-}
-
-void ProtocolLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                                 const QModelIndex& index) const {
-    const QString text = index.data(Qt::DisplayRole).toString();
-    const std::string line = text.toStdString();
-    const TRowMetrics m = rowMetricsOf(option.font);
-    painter->save();
-    painter->setClipRect(option.rect);
-    const bool selected = option.state & QStyle::State_Selected;
-    painter->fillRect(option.rect, option.palette.brush(selected ? QPalette::Highlight : QPalette::Base));
-    painter->setFont(fontFor(line, option.font));
-    painter->setPen(colourFor(line, option.palette));
-    // Drawn on a fixed baseline (not at the row's top), so that accents above capitals and
-    // descenders stay inside the row.
-    painter->drawText(QPointF(option.rect.left(), option.rect.top() + m.baseline), text);
-    painter->restore();
-}
-
-QSize ProtocolLineDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
-    // Every row has the same size (the list asks only one row): one fixed height, and the width
-    // of the longest line, so that every line can be scrolled to its end (lines never wrap).
-    const TRowMetrics m = rowMetricsOf(option.font);
-    return QSize(int(std::ceil(m.charWidth * widestLine_)) + kRowPadding * 2, m.height);
-}
-
-TProtocolListBox::TProtocolListBox(LineStyleFunction style, QWidget* parent)
-    : QListWidget(parent), delegate_(new ProtocolLineDelegate(style, this)) {
-    setFont(protocolFont());
-    setItemDelegate(delegate_);
-    setUniformItemSizes(true);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-}
-
-int TProtocolListBox::rowHeight() const { return rowMetricsOf(font()).height; }
-
-int TProtocolListBox::Count() const { return count(); }
-
-std::string TProtocolListBox::Line(int index) const {
-    const QListWidgetItem* it = item(index);
-    if (!it) throw std::out_of_range("protocol line " + std::to_string(index));
-    return it->text().toStdString();
+    return palette().color(QPalette::Active, QPalette::WindowText);
 }
 
 void TProtocolListBox::AppendRow(const std::string& line) {
-    const QString text = QString::fromStdString(line);
-    addItem(text);
-    noteLineLength(int(text.size()));
+    Row row{QString::fromStdString(line), TLineStyle::Normal};
+    // Styled by the text as the list holds it, which Line gives back.
+    row.style = style_(row.text.toStdString());
+    const int length = int(row.text.size());
+    rows_.push_back(std::move(row));
+    countLength(length, +1);
+    updateScrollBars();
+    updateRow(Count() - 1);
 }
 
 void TProtocolListBox::ReplaceRow(int index, const std::string& line) {
-    QListWidgetItem* it = item(index);
-    if (!it) throw std::out_of_range("protocol line " + std::to_string(index));
-    const int oldLength = int(it->text().size());
-    const QString text = QString::fromStdString(line);
-    it->setText(text);
-    if (text.size() < oldLength && oldLength == delegate_->widestLine()) {
-        // The widest line became shorter: the extent follows the longest line left.
-        int widest = 0;
-        for (int i = 0; i < count(); ++i) widest = std::max(widest, int(item(i)->text().size()));
-        setWidestLine(widest);
-    } else {
-        noteLineLength(int(text.size()));
-    }
+    if (index < 0 || index >= Count()) throw std::out_of_range("protocol line " + std::to_string(index));
+    Row& row = rows_[std::size_t(index)];
+    const int oldLength = int(row.text.size());
+    row.text = QString::fromStdString(line);
+    row.style = style_(row.text.toStdString());
+    const int widestBefore = widest_;
+    // The new length is counted first, so that the search for a shorter longest line stops
+    // at it at the latest.
+    countLength(int(row.text.size()), +1);
+    countLength(oldLength, -1);
+    if (widest_ != widestBefore) updateScrollBars();
+    updateRow(index);
 }
 
 void TProtocolListBox::ClearRows() {
-    clear();
-    setWidestLine(0);
-}
-
-void TProtocolListBox::ShowLast() {
-    if (count() == 0) return;
-    setCurrentRow(count() - 1);
-    scrollToItem(item(count() - 1));
+    rows_.clear();
+    linesOfLength_.clear();
+    widest_ = 0;
+    current_ = -1;
+    currentSelected_ = false;
+    pressedRow_ = -1;
+    updateScrollBars();
     viewport()->update();
 }
 
-void TProtocolListBox::noteLineLength(int characters) {
-    if (characters > delegate_->widestLine()) setWidestLine(characters);
+void TProtocolListBox::ShowLast() {
+    if (Count() == 0) return;
+    setCurrentRow(Count() - 1);
 }
 
-void TProtocolListBox::setWidestLine(int characters) {
-    if (characters == delegate_->widestLine()) return;
-    delegate_->setWidestLine(characters);
-    // The list keeps the size of its rows until it lays them out again.
-    doItemsLayout();
+void TProtocolListBox::setCurrentRow(int row) {
+    if (row < 0 || row >= Count()) return;
+    selectRow(row, true);
+    ensureVisible(row);
 }
 
-void TProtocolListBox::updateGeometries() {
+QRect TProtocolListBox::rowRect(int row) const {
+    const QSize contents = contentsSize();
+    return QRect(-horizontalScrollBar()->value(), (row - verticalScrollBar()->value()) * metrics_.height,
+                 std::max(contents.width(), viewport()->width()), metrics_.height);
+}
+
+int TProtocolListBox::rowAt(const QPoint& viewportPoint) const {
+    if (viewportPoint.y() < 0 || metrics_.height <= 0) return -1;
+    const int row = verticalScrollBar()->value() + viewportPoint.y() / metrics_.height;
+    return row < Count() ? row : -1;
+}
+
+void TProtocolListBox::countLength(int characters, int change) {
+    if (change > 0) {
+        if (std::size_t(characters) >= linesOfLength_.size()) linesOfLength_.resize(std::size_t(characters) + 1, 0);
+        ++linesOfLength_[std::size_t(characters)];
+        widest_ = std::max(widest_, characters);
+        return;
+    }
+    --linesOfLength_[std::size_t(characters)];
+    while (widest_ > 0 && linesOfLength_[std::size_t(widest_)] == 0) --widest_;
+}
+
+QSize TProtocolListBox::contentsSize() const {
+    // One fixed row height; the width of the longest line, so that every line can be scrolled
+    // to its end (lines never wrap).
+    return QSize(int(std::ceil(metrics_.charWidth * widest_)) + kRowPadding * 2, Count() * metrics_.height);
+}
+
+void TProtocolListBox::setScrollRanges() {
+    QScrollBar* across = horizontalScrollBar();
+    QScrollBar* down = verticalScrollBar();
+    if (geometry().isEmpty() || Count() == 0) {
+        across->setRange(0, 0);
+        down->setRange(0, 0);
+        return;
+    }
+    const QSize contents = contentsSize();
+    const QSize area = viewport()->size();
+    // Across by pixels, a character a step. No bar when the lines fit beside the vertical bar
+    // the list is about to show: else the two bars would show and hide each other in turn.
+    across->setSingleStep(std::max(1, qRound(metrics_.charWidth)));
+    across->setPageStep(area.width());
+    const QSize whole = contentsRect().marginsRemoved(viewportMargins()).size();
+    const bool downWanted = contents.height() > whole.height();
+    const bool acrossWanted = contents.width() > whole.width() - (downWanted ? down->width() : 0);
+    across->setRange(0, acrossWanted ? contents.width() - area.width() : 0);
+    // Down by whole rows: the value is the top row, so that a row is never cut at the top.
+    down->setSingleStep(1);
+    if (contents.height() <= area.height()) {
+        down->setRange(0, 0);
+    } else {
+        const int page = area.height() / metrics_.height;
+        down->setPageStep(page);
+        down->setRange(0, Count() - page);
+    }
+}
+
+void TProtocolListBox::updateScrollBars() {
+    if (updatingScrollBars_) return;  // the viewport resized by the bars' layout below
+    updatingScrollBars_ = true;
+    for (int round = 0; round < 3; ++round) {
+        setScrollRanges();
+        const QScrollBar* across = horizontalScrollBar();
+        const QScrollBar* down = verticalScrollBar();
+        if ((down->maximum() > down->minimum()) == down->isVisibleTo(this) &&
+            (across->maximum() > across->minimum()) == across->isVisibleTo(this))
+            break;
+        // A bar comes or goes: lay the bars and the viewport out now (the scroll area would do
+        // it in a queued call), and set the ranges again for the viewport's new size.
+        setViewportMargins(viewportMargins());
+    }
+    updatingScrollBars_ = false;
     // A list whose current line is its last keeps that line in view whenever its size or its
     // scroll bars change, as a window restored after an automatic run does.
-    const bool followsEnd = count() > 0 && currentRow() == count() - 1;
-    QListWidget::updateGeometries();
-    if (followsEnd) scrollTo(currentIndex());
+    if (current_ >= 0 && current_ == Count() - 1) ensureVisible(current_);
+}
+
+int TProtocolListBox::rowsPerPage() const { return metrics_.height > 0 ? viewport()->height() / metrics_.height : 0; }
+
+void TProtocolListBox::ensureVisible(int row) {
+    const QRect rect = rowRect(row);
+    const QRect area = viewport()->rect();
+    if (area.contains(rect)) return;
+    if (rect.top() < area.top()) {
+        verticalScrollBar()->setValue(row);
+    } else if (rect.bottom() > area.bottom()) {
+        // The row at the bottom, with as many whole rows above it as fit.
+        verticalScrollBar()->setValue(row - std::clamp(rowsPerPage(), 1, row + 1) + 1);
+    }
+}
+
+void TProtocolListBox::updateRow(int row) {
+    if (row < 0 || row >= Count()) return;
+    const QRect rect = rowRect(row).intersected(viewport()->rect());
+    if (!rect.isEmpty()) viewport()->update(rect);
+}
+
+void TProtocolListBox::selectRow(int row, bool selected) {
+    if (row == current_ && selected == currentSelected_) return;
+    const int before = current_;
+    current_ = row;
+    currentSelected_ = selected;
+    updateRow(before);
+    if (row != before) updateRow(row);
+}
+
+void TProtocolListBox::paintEvent(QPaintEvent* event) {
+    if (rows_.empty() || metrics_.height <= 0) return;
+    QPainter painter(viewport());
+    const QRect exposed = event->rect();
+    const int top = verticalScrollBar()->value();
+    const int first = top + std::max(0, exposed.top()) / metrics_.height;
+    const int last = std::min(Count() - 1, top + std::max(0, exposed.bottom()) / metrics_.height);
+    // The rows' own colours are those of an active window; a disabled list greys them.
+    QPalette colours = palette();
+    if (isEnabled()) colours.setCurrentColorGroup(QPalette::Active);
+    QFont regular = font(), bold = font();
+    bold.setBold(true);
+    const QColor text = colours.color(QPalette::Active, QPalette::WindowText);
+    for (int row = first; row <= last; ++row) {
+        const Row& line = rows_[std::size_t(row)];
+        const QRect rect = rowRect(row);
+        painter.save();
+        painter.setClipRect(rect);
+        painter.fillRect(rect, colours.brush(isRowSelected(row) ? QPalette::Highlight : QPalette::Base));
+        painter.setFont(line.style == TLineStyle::Normal ? regular : bold);
+        painter.setPen(line.style == TLineStyle::BoldRed ? QColor(255, 0, 0) : text);
+        // Drawn on a fixed baseline (not at the row's top), so that accents above capitals and
+        // descenders stay inside the row.
+        painter.drawText(QPointF(rect.left(), rect.top() + metrics_.baseline), line.text);
+        painter.restore();
+    }
+}
+
+void TProtocolListBox::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    updateScrollBars();
+}
+
+void TProtocolListBox::changeEvent(QEvent* event) {
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        metrics_ = rowMetricsOf(font());
+        updateScrollBars();
+        viewport()->update();
+    }
+}
+
+void TProtocolListBox::scrollContentsBy(int dx, int dy) { viewport()->scroll(dx, dy * metrics_.height); }
+
+void TProtocolListBox::keyPressEvent(QKeyEvent* event) {
+    const int count = Count();
+    const int page = std::max(1, rowsPerPage() - 1);  // the row at an edge stays in view
+    int row = current_;
+    switch (event->key()) {
+    case Qt::Key_Left: horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub); return;
+    case Qt::Key_Right: horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd); return;
+    case Qt::Key_Up: row -= 1; break;
+    case Qt::Key_Down: row += 1; break;
+    case Qt::Key_PageUp: row -= page; break;
+    case Qt::Key_PageDown: row += page; break;
+    case Qt::Key_Home: row = 0; break;
+    case Qt::Key_End: row = count - 1; break;
+    default: event->ignore(); return;
+    }
+    if (count == 0) {
+        event->ignore();
+        return;
+    }
+    // Without a current row, the first key makes the first row current (End the last).
+    if (current_ < 0 && event->key() != Qt::Key_End) row = 0;
+    setCurrentRow(std::clamp(row, 0, count - 1));
+}
+
+void TProtocolListBox::mousePressEvent(QMouseEvent* event) {
+    const int row = rowAt(event->position().toPoint());
+    pressedRow_ = row;
+    if (row < 0) return;
+    // The row pressed becomes current and selected where it is, without scrolling; a Ctrl
+    // press on the selected row takes its selection away.
+    selectRow(row, !((event->modifiers() & Qt::ControlModifier) && isRowSelected(row)));
+}
+
+void TProtocolListBox::mouseMoveEvent(QMouseEvent* event) {
+    if (!(event->buttons() & Qt::LeftButton)) return;
+    const int row = rowAt(event->position().toPoint());
+    if (row >= 0 && row != current_) setCurrentRow(row);
+}
+
+void TProtocolListBox::mouseDoubleClickEvent(QMouseEvent* event) {
+    const int row = rowAt(event->position().toPoint());
+    if (row < 0 || row != pressedRow_) {
+        mousePressEvent(event);
+        return;
+    }
+    emit rowDoubleClicked(row);
 }
 
 }  // namespace gui

@@ -303,11 +303,11 @@ private slots:
         QCOMPARE(list.Count(), 30);
         QCOMPARE(list.Line(29), std::string("Riadok posledný"));
         QCOMPARE(list.currentRow(), 29);
-        QVERIFY(list.visualItemRect(list.item(29)).intersects(list.viewport()->rect()));
-        QVERIFY(!list.visualItemRect(list.item(0)).intersects(list.viewport()->rect()));
+        QVERIFY(list.rowRect(29).intersects(list.viewport()->rect()));
+        QVERIFY(!list.rowRect(0).intersects(list.viewport()->rect()));
         // Rows have one fixed height whatever the line's weight.
         list.Append("Databáza COMMON");
-        QCOMPARE(list.visualItemRect(list.item(30)).height(), list.visualItemRect(list.item(1)).height());
+        QCOMPARE(list.rowRect(30).height(), list.rowRect(1).height());
         list.Clear();
         QCOMPARE(list.Count(), 0);
         QVERIFY_THROWS_EXCEPTION(std::out_of_range, list.Line(0));
@@ -328,8 +328,8 @@ private slots:
         auto isInk = [&](const QImage& i, int x, int y) { return i.pixelColor(x, y) != base; };
         for (int row = 0; row < lines.size(); ++row) {
             const QString where = lines[row];
-            const QRect r = list.visualItemRect(list.item(row)).intersected(img.rect());
-            QCOMPARE(r.height(), list.visualItemRect(list.item(row)).height());
+            const QRect r = list.rowRect(row).intersected(img.rect());
+            QCOMPARE(r.height(), list.rowRect(row).height());
             // The ink of a picture within a rectangle: its amount and its top and bottom line.
             struct Ink {
                 int pixels = 0, top = -1, bottom = -1;
@@ -350,14 +350,14 @@ private slots:
             QVERIFY2(inRow.top > r.top() && inRow.bottom < r.bottom(), qPrintable(where));
 
             // The same text in the same font on a canvas with room all around.
-            const QFont font = list.lineDelegate()->fontFor(lines[row].toStdString(), list.font());
+            const QFont font = list.lineFont(lines[row].toStdString());
             const QFontMetrics fm(font);
             QImage free(r.width(), fm.height() * 4, QImage::Format_ARGB32);
             free.fill(base);
             {
                 QPainter p(&free);
                 p.setFont(font);
-                p.setPen(list.lineDelegate()->colourFor(lines[row].toStdString(), list.palette()));
+                p.setPen(list.lineColour(lines[row].toStdString()));
                 p.drawText(QPointF(0, fm.height() * 2), lines[row]);
             }
             const Ink whole = inkOf(free, free.rect());
@@ -399,8 +399,7 @@ private slots:
             return list.horizontalScrollBar()->maximum() + list.viewport()->width();
         };
         auto widthOf = [&](const std::string& line) {
-            return QFontMetrics(list.lineDelegate()->fontFor(line, list.font()))
-                .horizontalAdvance(QString::fromStdString(line));
+            return QFontMetrics(list.lineFont(line)).horizontalAdvance(QString::fromStdString(line));
         };
         list.Append("Databáza COMMON");
         list.Append(longLine);
@@ -454,7 +453,7 @@ private slots:
         auto reddish = [](const QColor& c) { return c.red() > 200 && c.green() < 80 && c.blue() < 80; };
         auto dark = [](const QColor& c) { return c.red() < 90 && c.green() < 90 && c.blue() < 90; };
         for (int row = 0; row < 2; ++row) {
-            const QRect r = list.visualItemRect(list.item(row)).intersected(img.rect());
+            const QRect r = list.rowRect(row).intersected(img.rect());
             int redPixels = 0, darkPixels = 0;
             for (int y = r.top(); y <= r.bottom(); ++y)
                 for (int x = r.left(); x <= r.right(); ++x) {
@@ -466,9 +465,9 @@ private slots:
             else QVERIFY2(darkPixels > 10 && redPixels == 0, qPrintable(where));
         }
         // The selected row is filled with the selection colour, its text keeps its colour.
-        const QRect sel = list.visualItemRect(list.item(1)).intersected(img.rect());
+        const QRect sel = list.rowRect(1).intersected(img.rect());
         QCOMPARE(img.pixelColor(sel.right() - 2, sel.center().y()), list.palette().color(QPalette::Highlight));
-        QCOMPARE(list.lineDelegate()->fontFor(line.toStdString(), list.font()).bold(), bold);
+        QCOMPARE(list.lineFont(line.toStdString()).bold(), bold);
     }
 
     void gaugeShowsWholePercent_data() {

@@ -201,9 +201,9 @@ void ReindexerWindowsTest::mainStartClosingLineShowsEveryDigitOfTheCountInBoldRe
     QCOMPARE(lines[1], kDashes);
     QCOMPARE(lines[2], "KOMPLETNÁ REINDEXÁCIA DOKONČENÁ - NEÚSPEŠNE" + std::string(5, ' ') + "Počet chýb: 12");
     QCOMPARE(lines[3], kEquals);
-    const QFont font = r.w->ListBox->lineDelegate()->fontFor(lines[2], r.w->ListBox->font());
+    const QFont font = r.w->ListBox->lineFont(lines[2]);
     QVERIFY(font.bold());
-    QCOMPARE(r.w->ListBox->lineDelegate()->colourFor(lines[2], r.w->ListBox->palette()), QColor(255, 0, 0));
+    QCOMPARE(r.w->ListBox->lineColour(lines[2]), QColor(255, 0, 0));
     QCOMPARE(r.indXP(), "<none>"s);
 }
 
@@ -235,11 +235,11 @@ void ReindexerWindowsTest::mainStartRunWithErrorsRestoredAfterAutoStartShowsItsL
     QCOMPARE(int(r.dialogs.shown().back().kind), int(plat::DialogKind::Error));
     QCOMPARE(a.geometry(), interactive);
     gui::TProtocolListBox* list = a.ListBox;
-    QCOMPARE_GT(list->count(), 30);
-    QCOMPARE(list->currentRow(), list->count() - 1);
-    const QRect last = list->visualItemRect(list->item(list->count() - 1));
+    QCOMPARE_GT(list->Count(), 30);
+    QCOMPARE(list->currentRow(), list->Count() - 1);
+    const QRect last = list->rowRect(list->Count() - 1);
     QVERIFY2(last.top() >= 0 && last.bottom() <= list->viewport()->rect().bottom(), std::to_string(last.top()).c_str());
-    QVERIFY(!list->visualItemRect(list->item(0)).intersects(list->viewport()->rect()));
+    QVERIFY(!list->rowRect(0).intersects(list->viewport()->rect()));
     QVERIFY(guikit::saveScreenshot(&a, QStringLiteral("reindexer-autostart-errors")));
     fUctoIndexMain = r.w.get();
 }

@@ -322,9 +322,9 @@ private slots:
         QCOMPARE(lines[4], kDash);
         QCOMPARE(lines[5], summary.toStdString());
         QCOMPARE(lines[6], kEquals);
-        const QColor colour = w.ListBox->lineDelegate()->colourFor(lines[5], w.ListBox->palette());
+        const QColor colour = w.ListBox->lineColour(lines[5]);
         QCOMPARE(colour == QColor(255, 0, 0), red);
-        QCOMPARE(w.ListBox->lineDelegate()->fontFor(lines[5], w.ListBox->font()).bold(), red);
+        QCOMPARE(w.ListBox->lineFont(lines[5]).bold(), red);
 
         std::vector<std::string> saved;
         QVERIFY(fLoadLog("reinstaller.log", saved));
@@ -513,11 +513,11 @@ private slots:
         QCOMPARE(w.geometry(), interactive);
         QCoreApplication::processEvents();
         gui::TProtocolListBox* list = w.ListBox;
-        QVERIFY(list->count() > 40);
-        QCOMPARE(list->currentRow(), list->count() - 1);
-        const QRect last = list->visualItemRect(list->item(list->count() - 1));
+        QVERIFY(list->Count() > 40);
+        QCOMPARE(list->currentRow(), list->Count() - 1);
+        const QRect last = list->rowRect(list->Count() - 1);
         QVERIFY(last.top() >= 0 && last.bottom() <= list->viewport()->rect().bottom());
-        QVERIFY(!list->visualItemRect(list->item(0)).intersects(list->viewport()->rect()));
+        QVERIFY(!list->rowRect(0).intersects(list->viewport()->rect()));
         QVERIFY(guikit::saveScreenshot(&w, QStringLiteral("reinstaller-autostart-errors")));
     }
 
