@@ -16,6 +16,7 @@
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 #include "gui/CloseFlag.h"
@@ -63,6 +64,32 @@ void clickWhenShown(SeenBox* seen, const QString& caption) {
         }
     });
     timer->start();
+}
+
+// A protocol list of lines lines (short ones, some bold or red), sized to show rows whole
+// rows and half of the next.
+void fillList(gui::TProtocolListBox& list, int lines, int rows) {
+    for (int i = 0; i < lines; ++i) {
+        if (i % 7 == 3) list.Append("Databáza " + std::to_string(i));
+        else if (i % 11 == 5) list.Append("  tabuľka " + std::to_string(i) + "   Chyba zlá");
+        else list.Append("  tabuľka " + std::to_string(i));
+    }
+    list.resize(400, rows * list.rowHeight() + list.rowHeight() / 2 + 2 * list.frameWidth());
+}
+
+// A row is in view when it lies whole inside the viewport.
+bool rowInView(const gui::TProtocolListBox& list, int row) {
+    const QRect r = list.rowRect(row);
+    return r.top() >= 0 && r.bottom() <= list.viewport()->rect().bottom();
+}
+
+// What the screen shows of a window after the pending repaints, against the window drawn anew:
+// a change whose rows were not repainted leaves a difference.
+bool screenShowsTheWindowAsDrawnAnew(QWidget& window) {
+    QCoreApplication::processEvents();
+    const QImage shown = window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage drawn = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return !shown.isNull() && shown == drawn;
 }
 
 }  // namespace
@@ -468,6 +495,216 @@ private slots:
         const QRect sel = list.rowRect(1).intersected(img.rect());
         QCOMPARE(img.pixelColor(sel.right() - 2, sel.center().y()), list.palette().color(QPalette::Highlight));
         QCOMPARE(list.lineFont(line.toStdString()).bold(), bold);
+    }
+
+    // 40 rows with 5 whole rows in view: a page moves 4 rows, so that the row at the edge stays
+    // in view. Every move makes its row current, selected, whole in view and repainted.
+    void protocolListKeysMoveTheCurrentRowWithinTheList_data() {
+        QTest::addColumn<int>("start");  // -1: no current row
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("up") << 5 << int(Qt::Key_Up) << 4;
+        QTest::newRow("up on the first row") << 0 << int(Qt::Key_Up) << 0;
+        QTest::newRow("down") << 5 << int(Qt::Key_Down) << 6;
+        QTest::newRow("down on the last row") << 39 << int(Qt::Key_Down) << 39;
+        QTest::newRow("page down") << 0 << int(Qt::Key_PageDown) << 4;
+        QTest::newRow("page down near the end") << 37 << int(Qt::Key_PageDown) << 39;
+        QTest::newRow("page up") << 20 << int(Qt::Key_PageUp) << 16;
+        QTest::newRow("page up near the top") << 2 << int(Qt::Key_PageUp) << 0;
+        QTest::newRow("home") << 20 << int(Qt::Key_Home) << 0;
+        QTest::newRow("end") << 3 << int(Qt::Key_End) << 39;
+        QTest::newRow("a first key without a current row") << -1 << int(Qt::Key_Down) << 0;
+        QTest::newRow("end without a current row") << -1 << int(Qt::Key_End) << 39;
+    }
+    void protocolListKeysMoveTheCurrentRowWithinTheList() {
+        QFETCH(int, start);
+        QFETCH(int, key);
+        QFETCH(int, expected);
+        gui::TProtocolListBox list(&fLineStyleRein);
+        fillList(list, 40, 5);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        list.setCurrentRow(start);
+        QCOMPARE(list.currentRow(), start);
+        QTest::keyClick(&list, Qt::Key(key));
+        QCOMPARE(list.currentRow(), expected);
+        QVERIFY(list.isRowSelected(expected));
+        QVERIFY(rowInView(list, expected));
+        QVERIFY(screenShowsTheWindowAsDrawnAnew(list));
+    }
+
+    // Left and Right scroll across, a character a key, from the rows' start to the longest
+    // line's end and no further; the current row stays.
+    void protocolListLeftAndRightScrollAcrossTheLongestLine() {
+        gui::TProtocolListBox list(&fLineStyleRein);
+        fillList(list, 10, 5);
+        list.Append(std::string(200, 'x'));
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QScrollBar* across = list.horizontalScrollBar();
+        QVERIFY(across->maximum() > 0);
+        QTest::keyClick(&list, Qt::Key_Left);
+        QCOMPARE(across->value(), 0);
+        QTest::keyClick(&list, Qt::Key_Right);
+        const int step = across->value();
+        QCOMPARE(step, qRound(gui::rowMetricsOf(list.font()).charWidth));
+        QCOMPARE(list.rowRect(0).left(), -step);
+        QVERIFY(screenShowsTheWindowAsDrawnAnew(list));
+        for (int moved = step; moved <= across->maximum(); moved += step) QTest::keyClick(&list, Qt::Key_Right);
+        QCOMPARE(across->value(), across->maximum());
+        QCOMPARE(list.rowRect(10).right(), list.viewport()->rect().right());  // the longest line's end
+        QVERIFY(screenShowsTheWindowAsDrawnAnew(list));
+        QCOMPARE(list.currentRow(), -1);
+    }
+
+    // A press makes the row under the pointer current and selected where it is (a half row at
+    // the bottom too), a Ctrl press on the selected row takes the selection away, a press below
+    // the last row changes nothing; a double click on a row is reported.
+    void protocolListPressSelectsTheRowUnderThePointer() {
+        gui::TProtocolListBox list(&fLineStyleRein);
+        fillList(list, 40, 5);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        list.setCurrentRow(0);
+        QWidget* area = list.viewport();
+        auto on = [&](int row) { return QPoint(30, list.rowRect(row).top() + 2); };
+        QTest::mouseClick(area, Qt::LeftButton, {}, on(2));
+        QCOMPARE(list.currentRow(), 2);
+        QVERIFY(list.isRowSelected(2) && !list.isRowSelected(0));
+        QVERIFY(screenShowsTheWindowAsDrawnAnew(list));
+        QTest::mouseClick(area, Qt::LeftButton, {}, on(5));  // half in view
+        QCOMPARE(list.currentRow(), 5);
+        QCOMPARE(list.verticalScrollBar()->value(), 0);
+        QVERIFY(screenShowsTheWindowAsDrawnAnew(list));
+        QTest::mouseClick(area, Qt::LeftButton, Qt::ControlModifier, on(5));
+        QCOMPARE(list.currentRow(), 5);
+        QVERIFY(!list.isRowSelected(5));
+        QVERIFY(screenShowsTheWindowAsDrawnAnew(list));
+        QTest::mouseClick(area, Qt::LeftButton, Qt::ControlModifier, on(5));
+        QVERIFY(list.isRowSelected(5));
+        list.ShowLast();
+        QTest::mouseClick(area, Qt::LeftButton, {}, QPoint(30, list.rowRect(39).bottom() + 3));
+        QCOMPARE(list.currentRow(), 39);
+        QVERIFY(list.isRowSelected(39));
+        QSignalSpy doubleClicked(&list, &gui::TProtocolListBox::rowDoubleClicked);
+        QTest::mouseDClick(area, Qt::LeftButton, {}, on(37));  // its second press, unpaired
+        QCOMPARE(doubleClicked.count(), 0);
+        QTest::mouseClick(area, Qt::LeftButton, {}, on(37));
+        QTest::mouseDClick(area, Qt::LeftButton, {}, on(37));
+        QCOMPARE(doubleClicked.count(), 1);
+        QCOMPARE(doubleClicked.at(0).at(0).toInt(), 37);
+        QCOMPARE(list.currentRow(), 37);
+        QVERIFY(screenShowsTheWindowAsDrawnAnew(list));
+    }
+
+    // A list whose current line is its last keeps it in view while that line is completed
+    // wider than the list (the horizontal bar comes and takes room), shortened again (the bar
+    // goes) and while the list is resized; only the changed rows are repainted, correctly.
+    void protocolListKeepsItsLastLineInViewWhileItChanges() {
+        gui::TProtocolListBox list(&fLineStyleRein);
+        fillList(list, 40, 5);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        list.Append("  fak_poh");
+        list.ShowLast();
+        QVERIFY(rowInView(list, 40));
+        QVERIFY(!list.horizontalScrollBar()->isVisible());
+        QVERIFY(screenShowsTheWindowAsDrawnAnew(list));
+        list.Replace(40, "  fak_poh" + std::string(150, '.') + " Chyba");
+        list.ShowLast();
+        QVERIFY(list.horizontalScrollBar()->isVisible());
+        QVERIFY(rowInView(list, 40));
+        QVERIFY(screenShowsTheWindowAsDrawnAnew(list));
+        list.Replace(40, "  fak_poh    Ok");
+        list.ShowLast();
+        QVERIFY(!list.horizontalScrollBar()->isVisible());
+        QVERIFY(rowInView(list, 40));
+        QVERIFY(screenShowsTheWindowAsDrawnAnew(list));
+        const QSize size = list.size();
+        list.resize(size.width(), size.height() / 2);
+        QVERIFY(rowInView(list, 40));
+        list.resize(size);
+        QVERIFY(rowInView(list, 40));
+        QCOMPARE(list.verticalScrollBar()->value(), list.verticalScrollBar()->maximum());
+        QVERIFY(screenShowsTheWindowAsDrawnAnew(list));
+        list.Clear();
+        QCOMPARE(list.currentRow(), -1);
+        QVERIFY(!list.verticalScrollBar()->isVisible());
+        QVERIFY(screenShowsTheWindowAsDrawnAnew(list));
+    }
+
+    // Lines added, replaced and cleared away are shown without anything else to repaint the list.
+    void protocolListRepaintsTheRowsItChanges() {
+        gui::TProtocolListBox list(&fLineStyleRein);
+        fillList(list, 2, 5);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QVERIFY(screenShowsTheWindowAsDrawnAnew(list));
+        list.Append("Databáza 00305324");
+        QVERIFY(screenShowsTheWindowAsDrawnAnew(list));
+        list.Replace(1, "  fak_poh    Chyba zlá");
+        QVERIFY(screenShowsTheWindowAsDrawnAnew(list));
+        list.Clear();
+        QVERIFY(screenShowsTheWindowAsDrawnAnew(list));
+    }
+
+    // The horizontal extent follows the longest line also when a line is shortened.
+    void protocolListExtentFollowsTheLongestLine_data() {
+        QTest::addColumn<QList<int>>("lengths");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("newLength");
+        QTest::addColumn<int>("widest");
+        QTest::newRow("the longest shortened, its twin left") << QList<int>{10, 80, 80, 30} << 1 << 5 << 80;
+        QTest::newRow("the only longest shortened") << QList<int>{10, 80, 30} << 1 << 5 << 30;
+        QTest::newRow("the longest shortened, still the longest") << QList<int>{10, 80, 30} << 1 << 50 << 50;
+        QTest::newRow("another line grows past it") << QList<int>{10, 80, 30} << 0 << 90 << 90;
+        QTest::newRow("a short line shortened") << QList<int>{10, 80, 30} << 2 << 3 << 80;
+        QTest::newRow("the only line emptied") << QList<int>{40} << 0 << 0 << 0;
+    }
+    void protocolListExtentFollowsTheLongestLine() {
+        QFETCH(QList<int>, lengths);
+        QFETCH(int, row);
+        QFETCH(int, newLength);
+        QFETCH(int, widest);
+        gui::TProtocolListBox list(&fLineStyleRein);
+        list.resize(300, 200);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        for (int n : lengths) list.Append(std::string(std::size_t(n), 'x'));
+        list.Replace(row, std::string(std::size_t(newLength), 'y'));
+        QCOMPARE(list.widestLine(), widest);
+        const int extent = int(std::ceil(gui::rowMetricsOf(list.font()).charWidth * widest)) + 2;
+        QCOMPARE(list.horizontalScrollBar()->maximum(), std::max(0, extent - list.viewport()->width()));
+        QCOMPARE(list.rowRect(0).width(), std::max(extent, list.viewport()->width()));
+        QVERIFY(screenShowsTheWindowAsDrawnAnew(list));  // the lines added and replaced are shown
+    }
+
+    // Down, the list scrolls by whole rows: the value is the top row, its end puts the last
+    // row whole at the bottom, and a list that fits shows no bar.
+    void protocolListScrollsDownByWholeRows_data() {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("maximum");
+        QTest::newRow("empty") << 0 << 0;
+        QTest::newRow("one line") << 1 << 0;
+        QTest::newRow("as many as fit whole") << 5 << 0;
+        QTest::newRow("one more than fit whole") << 6 << 1;
+        QTest::newRow("many") << 40 << 35;
+    }
+    void protocolListScrollsDownByWholeRows() {
+        QFETCH(int, lines);
+        QFETCH(int, maximum);
+        gui::TProtocolListBox list(&fLineStyleRein);
+        fillList(list, lines, 5);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QScrollBar* down = list.verticalScrollBar();
+        QCOMPARE(down->maximum(), maximum);
+        QCOMPARE(down->isVisible(), maximum > 0);
+        if (maximum > 0) QCOMPARE(down->pageStep(), 5);
+        down->setValue(maximum);
+        QCOMPARE(list.rowRect(maximum).top(), 0);
+        if (lines > 0) QVERIFY(rowInView(list, lines - 1));
+        QVERIFY(screenShowsTheWindowAsDrawnAnew(list));
     }
 
     void gaugeShowsWholePercent_data() {
