@@ -73,6 +73,10 @@ TProtocolListBox::TProtocolListBox(LineStyleFunction style, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The scroll area shows or hides a bar in a call it queues whenever a range changes, that is
+    // on every new line; updateScrollBars lays the bars out itself when one comes or goes.
+    for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()})
+        disconnect(bar, SIGNAL(rangeChanged(int, int)), this, SLOT(_q_showOrHideScrollBars()));
 }
 
 int TProtocolListBox::Count() const { return int(rows_.size()); }
