@@ -3,6 +3,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <string_view>
 
 #include "ConnectionImpl.h"
 #include "FieldValue.h"
@@ -113,7 +114,7 @@ public:
         if (active()) return;
         runGuarded([&] {
             refreshParams();
-            const std::string sqlText = parsedText_;
+            const std::string& sqlText = parsedText_;  // the same text while this runs
             TAdsConnectionImpl* con = con_.impl();
             CachedStatement* cached = con->cachedStatement(sqlText);
             if (cached && !cached->inUse && reuseCached(*cached)) {
@@ -242,16 +243,35 @@ private:
 
     std::string text() const {
         std::string s;
-        for (size_t i = 0; i < owner_.SQL.size(); ++i) s += (i ? "\n" : "") + owner_.SQL[i];
+        for (size_t i = 0; i < owner_.SQL.size(); ++i) {
+            if (i) s += '\n';
+            s += owner_.SQL[i];
+        }
         return s;
     }
 
+    // Whether the SQL lines, joined as text() joins them, are t (without joining them: a
+    // lookup per record asks this several times).
+    bool textIs(const std::string& t) const {
+        std::string_view rest = t;
+        for (size_t i = 0; i < owner_.SQL.size(); ++i) {
+            if (i) {
+                if (rest.empty() || rest.front() != '\n') return false;
+                rest.remove_prefix(1);
+            }
+            const std::string& line = owner_.SQL[i];
+            if (rest.substr(0, line.size()) != line) return false;
+            rest.remove_prefix(line.size());
+        }
+        return rest.empty();
+    }
+
     void refreshParams() {
+        if (parsed_ && textIs(parsedText_)) return;
         std::string t = text();
-        if (t == parsedText_ && parsed_) return;
         const CachedStatement* cached = con_.impl()->connected() ? con_.impl()->cachedStatement(t) : nullptr;
         paramNames_ = cached ? cached->paramNames : parameterNames(t);
-        parsedText_ = t;
+        parsedText_ = std::move(t);
         parsed_ = true;
     }
 

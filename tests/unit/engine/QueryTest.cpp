@@ -230,6 +230,33 @@ TEST_F(QueryTest, QueryReadsATableThatTheProgramHoldsOpenExclusively) {
     EXPECT_EQ(t.RecordCount(), 3);
 }
 
+// One query object given one text after another: its parameters are always those of the text
+// it holds now, also when the new text begins with the old one or differs in a line break.
+TEST_F(QueryTest, ParametersFollowTheTextTheQueryHoldsNow) {
+    struct Step {
+        std::vector<std::string> sql;
+        std::vector<const char*> params;  // each set to "B2"
+        const char* absent;               // not a parameter of this text
+        bool found;
+    } steps[] = {
+        {{"SELECT TOP 1 Id FROM roz_osn WHERE Id=:Id"}, {"Id"}, "Other", true},
+        {{"SELECT TOP 1 Id FROM roz_osn WHERE Id=:Id AND Id<>:Other"}, {"Id", "Other"}, "Nic", false},
+        {{"SELECT TOP 1 Id FROM roz_osn", "WHERE Id=:Other"}, {"Other"}, "Id", true},
+        {{"SELECT TOP 1 Id FROM roz_osn", "WHERE Id=:Other", ""}, {"Other"}, "Id", true},
+        {{"SELECT TOP 1 Id FROM roz_osn WHERE", "Id=:Second"}, {"Second"}, "Other", true},
+        {{"SELECT TOP 1 Id FROM roz_osn WHERE Id=:Id"}, {"Id"}, "Second", true},
+    };
+    TAdsQuery q(*rok);
+    for (const auto& s : steps) {
+        q.SQL = s.sql;
+        for (const char* p : s.params) q.ParamByName(p).SetAsString("B2");
+        EXPECT_EQ(expectDbError([&] { q.ParamByName(s.absent); }).ACEErrorCode, adscode::ParamNotFound) << s.absent;
+        q.Open();
+        EXPECT_EQ(!q.Eof(), s.found) << s.sql.back();
+        q.Close();
+    }
+}
+
 TEST_F(QueryTest, UnknownParameterTableOrConstructIsADatabaseError) {
     TAdsQuery q(*rok);
     q.SQL = {"SELECT Id FROM roz_osn WHERE Id=:Id"};
