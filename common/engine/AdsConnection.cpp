@@ -180,7 +180,8 @@ static Attachment& newAttachment(sqlite3* db, std::vector<std::unique_ptr<Attach
     return *list.back();
 }
 
-Attachment& TAdsConnectionImpl::attachTable(const std::string& dirWin, const std::string& baseName) {
+Attachment& TAdsConnectionImpl::attachTable(const std::string& dirWin, const std::string& baseName,
+                                            std::optional<ReadTransaction>* reads) {
     requireConnected("Table " + baseName);
     // The same name again (a lookup query per record): one stat tells that it is still the
     // attached file, without mapping the path anew.
@@ -229,10 +230,12 @@ Attachment& TAdsConnectionImpl::attachTable(const std::string& dirWin, const std
         if (!owner_.ReadOnly)
             exec(db_, "PRAGMA " + a.schema + ".journal_mode=DELETE", adscode::FileDamaged,
                  "File " + display + " cannot be used");
-        ReadTransaction reads(db_);
+        std::optional<ReadTransaction> own;
+        (reads ? *reads : own).emplace(db_);
         a.table = readTableSchema(db_, a.schema, display);
         refreshIndexState(a);
     } catch (...) {
+        if (reads) reads->reset();  // a file being read is not detached
         detach(a);
         throw;
     }
@@ -359,7 +362,8 @@ void TAdsConnectionImpl::refreshIndexState(Attachment& a, bool justChecked) {
                 resolvedAdi = a.hostPath.substr(0, slash) + a.adiHost.substr(adiSlash);
         }
         ResolvedPathScope resolved(resolvedAdi);
-        a.indexFile = readIndexFile(resolvedAdi.empty() ? a.adiHost : resolvedAdi, displayAdi);
+        a.indexFile = resolvedAdi.empty() ? readIndexFile(a.adiHost, displayAdi)
+                                          : readIndexFile(resolvedAdi, displayAdi, true);
         const std::string current = collationIdentity();
         a.collationMismatch = a.indexFile.collation != current || a.table.indexCollation != current ||
                               !physicalIndexesMatch(db_, a.schema, a.table.sqlName, a.indexFile.indexes);

@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <optional>
 
 #include "ConnectionImpl.h"
 #include "Dictionary.h"
@@ -111,7 +112,9 @@ void TAdsTableImpl::open() {
 
 void TAdsTableImpl::openChecked() {
     const std::string dir = con_->directoryWin();
-    Attachment& a = con_->attachTable(dir, owner_.TableName);
+    // A new attachment's checks and the reads below, up to the first record, lock the file once.
+    std::optional<ReadTransaction> reads;
+    Attachment& a = con_->attachTable(dir, owner_.TableName, &reads);
     schema_ = a.schema;
     info_ = a.table;
     sqlite3* db = con_->db();
@@ -122,6 +125,7 @@ void TAdsTableImpl::openChecked() {
         std::error_code ec;
         if (!adm || !std::filesystem::is_regular_file(*adm, ec))
             raise(adscode::FileNotFound, "Memo file " + admWin + " does not exist");
+        reads.reset();  // attaching is not allowed inside a transaction
         memoSchema_ = con_->attachMemo(adm->string(), admWin).schema;
     }
     if (info_.hasIndexFile) {
@@ -131,12 +135,12 @@ void TAdsTableImpl::openChecked() {
                 raise(adscode::CollationMismatch, "Indexes of table " + display_ +
                                                       " were built under another collation than the current one (" +
                                                       collationIdentity() + ")");
+            reads.reset();  // the rebuild writes
             reindex();
         }
     }
 
-    // The reads below, up to the first record, lock each file once.
-    ReadTransaction reads(db);
+    if (!reads) reads.emplace(db);
     // A copy of many records must not spill its transaction to disk after every 2 MB.
     exec(db, "PRAGMA " + schema_ + ".cache_size=-32768", adscode::FileDamaged, "Table " + display_ + " cannot be used");
     const std::string table = schema_ + "." + quoteIdent(info_.sqlName);

@@ -13,6 +13,7 @@
 
 #include "Dictionary.h"
 #include "FileLocks.h"
+#include "Sqlite.h"
 #include "TableFormat.h"
 #include "engine/AdsEngine.h"
 #include "platform/ChangeWatch.h"
@@ -99,7 +100,10 @@ public:
 
     // Attaches a table file (and checks it) or finds it attached; counts a user.
     // dirWin: the directory holding the table (this dictionary's or a linked one's).
-    adsimpl::Attachment& attachTable(const std::string& dirWin, const std::string& baseName);
+    // reads: when given, a new attachment's checks are read in a read transaction left open
+    // there, so that the caller's reads that follow lock the file no second time.
+    adsimpl::Attachment& attachTable(const std::string& dirWin, const std::string& baseName,
+                                     std::optional<adsimpl::ReadTransaction>* reads = nullptr);
     adsimpl::Attachment& attachMemo(const std::string& hostPath, const std::string& displayPath);
     void releaseAttachment(const std::string& schema, bool detachNow);
     adsimpl::Attachment* findAttachment(const std::string& schema);

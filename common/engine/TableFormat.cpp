@@ -3,6 +3,7 @@
 #include <map>
 #include <set>
 
+#include "DatabaseSnapshot.h"
 #include "Sqlite.h"
 #include "engine/Collation.h"
 
@@ -180,17 +181,17 @@ TableSchema readTableSchema(sqlite3* db, const std::string& schema, const std::s
     return ts;
 }
 
-IndexFile readIndexFile(const std::string& hostPath, const std::string& displayPath) {
-    FileDb f(hostPath, true, false, displayPath);
-    ReadTransaction reads(f.get());
+namespace {
+
+IndexFile readIndexDefinitions(sqlite3* db, const std::string& displayPath) {
     IndexFile out;
-    auto facts = readKeyValues(f.get(), "main", "ads_index_file", displayPath);
+    auto facts = readKeyValues(db, "main", "ads_index_file", displayPath);
     if (facts["format"] != kAdiFormat) damaged(displayPath, "unknown format");
     out.collation = facts["collation"];
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(f.get(), "SELECT tag, fields, is_unique FROM ads_index ORDER BY position", -1, &st,
-                           nullptr) != SQLITE_OK) {
-        std::string msg = sqlite3_errmsg(f.get());
+    if (sqlite3_prepare_v2(db, "SELECT tag, fields, is_unique FROM ads_index ORDER BY position", -1, &st, nullptr) !=
+        SQLITE_OK) {
+        std::string msg = sqlite3_errmsg(db);
         sqlite3_finalize(st);
         damaged(displayPath, msg);
     }
@@ -204,12 +205,29 @@ IndexFile readIndexFile(const std::string& hostPath, const std::string& displayP
         d.unique = sqlite3_column_int(st, 2) != 0;
         out.indexes.push_back(std::move(d));
     }
-    std::string msg = sqlite3_errmsg(f.get());
+    std::string msg = sqlite3_errmsg(db);
     sqlite3_finalize(st);
     if (rc != SQLITE_DONE) damaged(displayPath, msg);
     for (const auto& d : out.indexes)
         if (d.tag.empty() || d.fields.empty()) damaged(displayPath, "index without name or fields");
     return out;
+}
+
+}  // namespace
+
+IndexFile readIndexFile(const std::string& hostPath, const std::string& displayPath, bool resolved) {
+    // A copy of the file taken under its shared lock spares a handle's open, schema read and
+    // close. Whatever the copy cannot tell (a journal beside it, a damaged file) is judged by
+    // SQLite's own handle below, with its messages.
+    if (sqlite3* copy = resolved ? snapshotDatabase(hostPath) : nullptr) {
+        try {
+            return readIndexDefinitions(copy, displayPath);
+        } catch (const EADSDatabaseError&) {
+        }
+    }
+    FileDb f(hostPath, true, false, displayPath);
+    ReadTransaction reads(f.get());
+    return readIndexDefinitions(f.get(), displayPath);
 }
 
 void writeIndexCollation(const std::string& hostPath, const std::string& displayPath, const std::string& identity) {
