@@ -362,8 +362,8 @@ void TAdsConnectionImpl::refreshIndexState(Attachment& a, bool justChecked) {
                 resolvedAdi = a.hostPath.substr(0, slash) + a.adiHost.substr(adiSlash);
         }
         ResolvedPathScope resolved(resolvedAdi);
-        a.indexFile = resolvedAdi.empty() ? readIndexFile(a.adiHost, displayAdi)
-                                          : readIndexFile(resolvedAdi, displayAdi, true);
+        a.indexFile =
+            resolvedAdi.empty() ? readIndexFile(a.adiHost, displayAdi) : readIndexFile(resolvedAdi, displayAdi, true);
         const std::string current = collationIdentity();
         a.collationMismatch = a.indexFile.collation != current || a.table.indexCollation != current ||
                               !physicalIndexesMatch(db_, a.schema, a.table.sqlName, a.indexFile.indexes);

@@ -77,15 +77,14 @@ unsigned char* readWhole(const std::string& hostPath, sqlite3_int64& size) {
     Descriptor fd(plat::faults::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (fd.get() < 0 || !lockShared(fd.get())) return nullptr;
     struct stat st {};
-    if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 100 || st.st_size > kMaxBytes)
-        return nullptr;
+    if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 100 || st.st_size > kMaxBytes) return nullptr;
     // A journal left by a writer (possibly a crashed one, whose changes are to be rolled back)
     // or a write-ahead log: SQLite's own reader decides what the file holds.
     if (exists(hostPath + "-journal") || exists(hostPath + "-wal")) return nullptr;
     auto* bytes = static_cast<unsigned char*>(sqlite3_malloc64(sqlite3_uint64(st.st_size)));
     if (!bytes) return nullptr;
-    if (pread(fd.get(), bytes, size_t(st.st_size), 0) != st.st_size ||
-        std::memcmp(bytes, "SQLite format 3", 16) != 0 || bytes[18] != 1 || bytes[19] != 1) {
+    if (pread(fd.get(), bytes, size_t(st.st_size), 0) != st.st_size || std::memcmp(bytes, "SQLite format 3", 16) != 0 ||
+        bytes[18] != 1 || bytes[19] != 1) {
         sqlite3_free(bytes);
         return nullptr;
     }

@@ -223,6 +223,7 @@ IndexFile readIndexFile(const std::string& hostPath, const std::string& displayP
         try {
             return readIndexDefinitions(copy, displayPath);
         } catch (const EADSDatabaseError&) {
+            // a damaged file: its handle below says how, in its own words
         }
     }
     FileDb f(hostPath, true, false, displayPath);

@@ -3,8 +3,11 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include "EngineFixture.h"
 #include "engine/Collation.h"
@@ -309,6 +312,79 @@ TEST_F(CollationTables, ARebuildRefusedByAUniqueIndexLeavesNothingPending) {
     EXPECT_EQ(ads::readCollationIdentity(uniAdt), "binary");
     setRecordedIdentity(uniHost, "written by another program");
     EXPECT_EQ(recordedIdentity(uniHost), "written by another program");
+}
+
+}  // namespace
+
+namespace {
+
+// The index file is read afresh whenever it may have changed: whether another program writes
+// it in place or puts a new file there by a rename, the next open of the kept attachment sees
+// the identity the file names now.
+TEST_F(CollationTables, AnIndexFileChangedOrReplacedByAnotherProgramIsReadAnew) {
+    const std::filesystem::path adiHost = dir.host("DB/cis_str.adi");
+    const std::filesystem::path newHost = dir.host("DB/new.adi");
+    TAdsTable t;
+    t.AdsConnection = con.get();
+    t.TableName = "cis_str";
+    t.IndexCollationMismatch = icmError;
+    for (const bool byRename : {false, true}) {
+        SCOPED_TRACE(byRename ? "replaced by a rename" : "written in place");
+        auto stamp = [&](const std::string& identity) {
+            if (!byRename) return ads::stampCollationIdentity(adt, identity);
+            std::filesystem::copy_file(adiHost, newHost, std::filesystem::copy_options::overwrite_existing);
+            ads::stampCollationIdentity(dir.win("DB") + "\\new.adt", identity);
+            std::filesystem::rename(newHost, adiHost);
+        };
+        t.Open();  // read once, kept with the attachment after Close
+        t.Close();
+        stamp("another program's");
+        EXPECT_EQ(expectDbError([&] { t.Open(); }).ACEErrorCode, adscode::CollationMismatch);
+        stamp(ads::currentCollationIdentity());
+        EXPECT_NO_THROW(t.Open());
+        t.Close();
+    }
+}
+
+// A writer of the index file (another program, here another handle) that holds it locked is
+// waited for: the open reads what the writer committed, not the file as it was before.
+TEST_F(CollationTables, AnIndexFileLockedByAWriterIsReadAfterItsCommit) {
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(dir.host("DB/cis_str.adi").c_str(), &writer, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::thread commit([writer] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        sqlite3_exec(writer, "UPDATE ads_index_file SET value='another program''s' WHERE key='collation'; COMMIT",
+                     nullptr, nullptr, nullptr);
+    });
+    auto other = connect(add);  // a new attachment: the index file is read
+    TAdsTable t;
+    t.AdsConnection = other.get();
+    t.TableName = "cis_str";
+    t.IndexCollationMismatch = icmError;
+    EXPECT_EQ(expectDbError([&] { t.Open(); }).ACEErrorCode, adscode::CollationMismatch);
+    commit.join();
+    sqlite3_close(writer);
+    EXPECT_EQ(ads::readCollationIdentity(adt), "another program's");
+}
+
+// A journal beside the index file (left by a writer that died) may undo what the file holds:
+// the file is then judged the way SQLite's own reader judges it, which cannot roll the journal
+// back for reading and refuses. Once the journal is gone the table opens.
+TEST_F(CollationTables, AnIndexFileWithAJournalBesideItIsNotTakenAsItIs) {
+    const std::string journal = dir.host("DB/cis_str.adi-journal").string();
+    {
+        std::ofstream out(journal, std::ios::binary);
+        out << "not rolled back";
+    }
+    auto other = connect(add);  // a new attachment: the index file is read
+    TAdsTable t;
+    t.AdsConnection = other.get();
+    t.TableName = "cis_str";
+    t.IndexCollationMismatch = icmError;
+    EXPECT_EQ(expectDbError([&] { t.Open(); }).ACEErrorCode, adscode::FileDamaged);
+    std::filesystem::remove(journal);
+    EXPECT_NO_THROW(t.Open());
 }
 
 }  // namespace
