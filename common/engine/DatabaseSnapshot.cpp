@@ -71,38 +71,32 @@ private:
 
 thread_local MemoryHandle tMemory;
 
-// The file's bytes, read under the shared lock; null when the file is not plainly readable so.
-unsigned char* readWhole(const std::string& hostPath, sqlite3_int64& size) {
-    // Not blocking on a special file swapped in for it; the open may be made to fail by tests.
-    Descriptor fd(plat::faults::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (fd.get() < 0 || !lockShared(fd.get())) return nullptr;
-    struct stat st {};
-    if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 100 || st.st_size > kMaxBytes) return nullptr;
-    // A journal left by a writer (possibly a crashed one, whose changes are to be rolled back)
-    // or a write-ahead log: SQLite's own reader decides what the file holds.
-    if (exists(hostPath + "-journal") || exists(hostPath + "-wal")) return nullptr;
-    auto* bytes = static_cast<unsigned char*>(sqlite3_malloc64(sqlite3_uint64(st.st_size)));
-    if (!bytes) return nullptr;
-    if (pread(fd.get(), bytes, size_t(st.st_size), 0) != st.st_size || std::memcmp(bytes, "SQLite format 3", 16) != 0 ||
-        bytes[18] != 1 || bytes[19] != 1) {
-        sqlite3_free(bytes);
-        return nullptr;
-    }
-    size = st.st_size;
-    return bytes;
-}
-
 }  // namespace
 
-sqlite3* snapshotDatabase(const std::string& hostPath) {
+bool readDatabaseFile(const std::string& hostPath, std::string& bytes) {
+    // Not blocking on a special file swapped in for it; the open may be made to fail by tests.
+    Descriptor fd(plat::faults::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (fd.get() < 0 || !lockShared(fd.get())) return false;
+    struct stat st {};
+    if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 100 || st.st_size > kMaxBytes) return false;
+    // A journal left by a writer (possibly a crashed one, whose changes are to be rolled back)
+    // or a write-ahead log: SQLite's own reader decides what the file holds.
+    if (exists(hostPath + "-journal") || exists(hostPath + "-wal")) return false;
+    bytes.resize(size_t(st.st_size));
+    return pread(fd.get(), bytes.data(), bytes.size(), 0) == st.st_size &&
+           bytes.compare(0, 16, "SQLite format 3", 16) == 0 && bytes[18] == 1 && bytes[19] == 1;
+}
+
+sqlite3* memoryDatabase(const std::string& bytes) {
     sqlite3* db = tMemory.get();
     if (!db) return nullptr;
-    sqlite3_int64 size = 0;
-    unsigned char* bytes = readWhole(hostPath, size);
-    if (!bytes) return nullptr;
-    // The handle owns the bytes from here, also when it refuses them.
+    auto* copy = static_cast<unsigned char*>(sqlite3_malloc64(bytes.size()));
+    if (!copy) return nullptr;
+    std::memcpy(copy, bytes.data(), bytes.size());
+    // The handle owns the copy from here, also when it refuses it.
     const unsigned flags = SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY;
-    return sqlite3_deserialize(db, "main", bytes, size, size, flags) == SQLITE_OK ? db : nullptr;
+    const auto size = sqlite3_int64(bytes.size());
+    return sqlite3_deserialize(db, "main", copy, size, size, flags) == SQLITE_OK ? db : nullptr;
 }
 
 }  // namespace adsimpl

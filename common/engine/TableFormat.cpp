@@ -2,6 +2,7 @@
 
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include "DatabaseSnapshot.h"
 #include "Sqlite.h"
@@ -215,15 +216,47 @@ IndexFile readIndexDefinitions(sqlite3* db, const std::string& displayPath) {
 
 }  // namespace
 
+namespace {
+
+// What index files read before held, by their exact bytes: the same bytes are the same
+// definitions, so nothing here ever goes stale. Most tables of an installation share the few
+// index files their templates came with; a read whose bytes are known costs no SQL. Bounded;
+// per thread.
+class KnownIndexFiles {
+public:
+    const IndexFile* find(const std::string& bytes) const {
+        const auto it = known_.find(bytes);
+        return it == known_.end() ? nullptr : &it->second;
+    }
+    void add(const std::string& bytes, const IndexFile& f) {
+        if (known_.size() >= kMaxKnown) known_.clear();
+        known_.emplace(bytes, f);
+    }
+
+private:
+    static constexpr size_t kMaxKnown = 64;
+    std::unordered_map<std::string, IndexFile> known_;
+};
+
+thread_local KnownIndexFiles tKnownIndexFiles;
+
+}  // namespace
+
 IndexFile readIndexFile(const std::string& hostPath, const std::string& displayPath, bool resolved) {
-    // A copy of the file taken under its shared lock spares a handle's open, schema read and
-    // close. Whatever the copy cannot tell (a journal beside it, a damaged file) is judged by
-    // SQLite's own handle below, with its messages.
-    if (sqlite3* copy = resolved ? snapshotDatabase(hostPath) : nullptr) {
-        try {
-            return readIndexDefinitions(copy, displayPath);
-        } catch (const EADSDatabaseError&) {
-            // a damaged file: its handle below says how, in its own words
+    // The file's bytes taken under its shared lock spare a handle's open, schema read and close.
+    // Whatever they cannot tell (a journal beside the file, damage) is judged by SQLite's own
+    // handle below, with its messages.
+    std::string bytes;
+    if (resolved && readDatabaseFile(hostPath, bytes)) {
+        if (const IndexFile* known = tKnownIndexFiles.find(bytes)) return *known;
+        if (sqlite3* copy = memoryDatabase(bytes)) {
+            try {
+                IndexFile f = readIndexDefinitions(copy, displayPath);
+                tKnownIndexFiles.add(bytes, f);
+                return f;
+            } catch (const EADSDatabaseError&) {
+                // a damaged file: its handle below says how, in its own words
+            }
         }
     }
     FileDb f(hostPath, true, false, displayPath);
