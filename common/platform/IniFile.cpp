@@ -221,6 +221,8 @@ IniDocument IniFile::load() const {
     return IniDocument::fromText(cp1250ToUtf8(bytes));
 }
 
+IniDocument IniFile::loadForChange() const { return loadForWrite(path_); }
+
 void IniFile::save(const IniDocument& doc) {
     if (!writeFileBytes(path_, utf8ToCp1250(doc.text()))) {
         throw IniWriteError("Do súboru " + path_ + " nie je možné zapisovať.");

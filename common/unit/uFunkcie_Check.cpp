@@ -56,14 +56,18 @@ public:
     explicit TableExitGuard(TAdsTable& tab) : tab_(tab) {}
     TableExitGuard(TAdsTable& tab, TAdsIndexCollationMismatch mode) : tab_(tab), setMode_(true), mode_(mode) {}
     ~TableExitGuard() {
-        closeQuietly(tab_);
+        if (!keepOpen_) closeQuietly(tab_);
         if (setMode_) tab_.IndexCollationMismatch = mode_;
     }
     TableExitGuard(const TableExitGuard&) = delete;
     TableExitGuard& operator=(const TableExitGuard&) = delete;
 
+    // The operation succeeded and its caller uses the table next: it stays open.
+    void keepOpen() { keepOpen_ = true; }
+
 private:
     TAdsTable& tab_;
+    bool keepOpen_ = false;
     bool setMode_ = false;
     TAdsIndexCollationMismatch mode_ = icmError;
 };
@@ -215,8 +219,10 @@ bool fCheckTable(bool Complet, TAdsTable& Tab, const std::string& DirDefa, const
     return openTestReindexer(Complet, Tab, Rei, Opr, Stav, Chyba);
 }
 
-bool fCheckTable(bool CopyDef, TAdsTable& Tab, const std::string& DirDefa, const std::string& TabNaz,
-                 const std::string& AdiAdm, std::string& Chyba) {
+namespace {
+
+bool checkTableReinstaller(bool CopyDef, TAdsTable& Tab, const std::string& DirDefa, const std::string& TabNaz,
+                           const std::string& AdiAdm, std::string& Chyba, bool KeepOpen) {
     Chyba.clear();
     const std::string tabNaz = plat::trimControls(TabNaz);
 
@@ -225,7 +231,21 @@ bool fCheckTable(bool CopyDef, TAdsTable& Tab, const std::string& DirDefa, const
 
     if (CopyDef && !restoreCompanions(tableDirectory(Tab), DirDefa, tabNaz, AdiAdm, Chyba)) return false;
 
-    return openTestReinstaller(Tab, Chyba);
+    if (!openTestReinstaller(Tab, Chyba)) return false;
+    if (KeepOpen) guard.keepOpen();
+    return true;
+}
+
+}  // namespace
+
+bool fCheckTable(bool CopyDef, TAdsTable& Tab, const std::string& DirDefa, const std::string& TabNaz,
+                 const std::string& AdiAdm, std::string& Chyba) {
+    return checkTableReinstaller(CopyDef, Tab, DirDefa, TabNaz, AdiAdm, Chyba, false);
+}
+
+bool fCheckTableKeepOpen(bool CopyDef, TAdsTable& Tab, const std::string& DirDefa, const std::string& TabNaz,
+                         const std::string& AdiAdm, std::string& Chyba) {
+    return checkTableReinstaller(CopyDef, Tab, DirDefa, TabNaz, AdiAdm, Chyba, true);
 }
 
 bool fReindexTable(TAdsTable& Tab, std::string& Chyba) {
@@ -251,6 +271,21 @@ bool fEmptyTable(TAdsTable& Tab, std::string& Chyba) {
         Tab.Close();
         Tab.Open();
         Tab.EmptyTable();
+        return true;
+    } catch (...) {
+        Chyba = "Chyba pri mazaní tabuľky " + tablePath(Tab) + " !" + " " +
+                plat::exceptionMessage(std::current_exception());
+    }
+    return false;
+}
+
+bool fEmptyTableKeepOpen(TAdsTable& Tab, std::string& Chyba) {
+    Chyba.clear();
+    TableExitGuard guard(Tab);
+    try {
+        Tab.Open();  // nothing to do when the check left it open
+        Tab.EmptyTable();
+        guard.keepOpen();
         return true;
     } catch (...) {
         Chyba = "Chyba pri mazaní tabuľky " + tablePath(Tab) + " !" + " " +

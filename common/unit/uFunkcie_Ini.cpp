@@ -1,5 +1,5 @@
 // Migration of the organisation settings (ucico.ini) and the year settings (ucicorok.ini) into
-// the new data version. The new file is written key by key from a fixed list: most keys are
+// the new data version. The new file gets its keys from a fixed list, in order: most keys are
 // carried over, some get the new version's fixed values, and a few follow a rule of their own.
 // Keys of the old file that are not listed are dropped.
 #include <exception>
@@ -158,11 +158,15 @@ bool fMigrateIni(const TIniKey (&Keys)[N], const std::string& OldPath, const std
     // Without an old file there is nothing to carry over, and no new file is made.
     if (!plat::fileExists(OldPath)) return true;
     try {
-        const plat::IniFile IniOld(OldPath);
-        plat::IniFile IniNew(NewPath);
+        // Both files are read once and the new one is written once, with every key changed as
+        // the profile functions would change it one key at a time: the same text, without a
+        // read of both files and a rewrite of the new one per key.
+        const plat::IniDocument IniOld = plat::IniFile(OldPath).load();
+        plat::IniFile NewFile(NewPath);
+        plat::IniDocument IniNew = NewFile.loadForChange();
         for (const TIniKey& Key : Keys) pMigrateKey(IniOld, IniNew, Key);
+        NewFile.save(IniNew);
     } catch (const std::exception& e) {
-        // Keys written before the failure stay in the new file.
         Msg = e.what();
         return false;
     }

@@ -251,16 +251,17 @@ void fillNewTable(const std::string& DirDef, const std::string& DirNew, TAdsConn
         Msg = "Pripojenie na databázu cieľovej tabuľky " + ConNew.ConnectPath + " neexistuje !";
         return;
     }
-    // 8. Missing index and memo files of the new table are restored from the templates.
+    // 8. Missing index and memo files of the new table are restored from the templates. The
+    // checked table stays open for the emptying and the copy: one open instead of three.
     TabNew.Close();
     TabNew.AdsConnection = &ConNew;
     TabNew.TableName = SubN;
-    if (!fCheckTable(true, TabNew, DirDef, SubN, Ext, Msg)) return;
-    if (!fEmptyTable(TabNew, Msg)) {
+    if (!fCheckTableKeepOpen(true, TabNew, DirDef, SubN, Ext, Msg)) return;
+    if (!fEmptyTableKeepOpen(TabNew, Msg)) {
         TabNew.Close();
         return;
     }
-    // 9. and 10.
+    // 9. and 10. The open finds the table open already.
     try {
         TabNew.Open();
         if (SrcRec <= 0) {
@@ -307,11 +308,11 @@ bool fReinTable(const std::string& DirDef, const std::string& DirNew, TAdsConnec
     // 4.
     if (!plat::fileExists(ConOld.DatabaseDirectory() + "\\" + subO + ".adt")) return true;
 
-    // 5.
+    // 5. The checked table stays open for step 6.
     closeQuietly(TabOld);
     TabOld.AdsConnection = &ConOld;
     TabOld.TableName = subO;
-    if (!fCheckTable(false, TabOld, DirDef, subO, Ext, Msg)) {
+    if (!fCheckTableKeepOpen(false, TabOld, DirDef, subO, Ext, Msg)) {
         closeQuietly(TabOld);
         return false;
     }

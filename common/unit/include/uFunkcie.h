@@ -95,6 +95,12 @@ bool fCheckTable(bool CopyDef, TAdsTable& Tab, const std::string& DirDefa, const
                  const std::string& AdiAdm, std::string& Chyba);
 bool fReindexTable(TAdsTable& Tab, std::string& Chyba);
 bool fEmptyTable(TAdsTable& Tab, std::string& Chyba);
+// The same check and emptying for a table that is used right after them (the transfer): a table
+// that passes stays open, so that it is neither closed nor opened again in between; a table that
+// fails is left closed. The results and messages are those of fCheckTable and fEmptyTable.
+bool fCheckTableKeepOpen(bool CopyDef, TAdsTable& Tab, const std::string& DirDefa, const std::string& TabNaz,
+                         const std::string& AdiAdm, std::string& Chyba);
+bool fEmptyTableKeepOpen(TAdsTable& Tab, std::string& Chyba);
 
 // ---- municipal data-centre settings (uFunkcie_Dco.cpp) ----
 std::string fDcoConnection(const std::string& DcoTen, const std::string& DcoHos, const std::string& DcoPor);

@@ -208,7 +208,10 @@ const ReinstallerCase kReinstallerCases[] = {
 
 void PrintTo(const ReinstallerCase& c, std::ostream* os) { *os << c.name; }
 
-class ReinstallerCheckTest : public ::testing::TestWithParam<ReinstallerCase>, public TableFixture {};
+class ReinstallerCheckTest : public ::testing::TestWithParam<ReinstallerCase>, public TableFixture {
+protected:
+    void expectOutcome(bool ok, const std::string& chyba);
+};
 
 TEST_P(ReinstallerCheckTest, MakesTableOpenable) {
     const ReinstallerCase& c = GetParam();
@@ -221,6 +224,32 @@ TEST_P(ReinstallerCheckTest, MakesTableOpenable) {
         fCheckTable(c.copyDef, tab, checktest::kDefaDir, std::string(" ") + c.table + "  ", c.adiAdm, chyba);
 
     EXPECT_FALSE(tab.Active());
+    expectOutcome(ok, chyba);
+}
+
+// The transfer's form of the check: the same outcome, and a table that passes is open at once,
+// positioned on its records, for the caller to use without opening it again.
+TEST_P(ReinstallerCheckTest, KeepOpenVariantLeavesAPassedTableOpen) {
+    const ReinstallerCase& c = GetParam();
+    prepare(c.table, c.fault, c.templatesMissing);
+    tab.TableName = c.table;
+    tab.IndexCollationMismatch = icmError;
+
+    std::string chyba = "left from before";
+    const bool ok =
+        fCheckTableKeepOpen(c.copyDef, tab, checktest::kDefaDir, std::string(" ") + c.table + "  ", c.adiAdm, chyba);
+
+    EXPECT_EQ(tab.Active(), ok);
+    if (ok) {
+        EXPECT_FALSE(tab.Eof());
+        EXPECT_EQ(tab.RecordCount(), 3);
+        tab.Close();
+    }
+    expectOutcome(ok, chyba);
+}
+
+void ReinstallerCheckTest::expectOutcome(bool ok, const std::string& chyba) {
+    const ReinstallerCase& c = GetParam();
     EXPECT_EQ(tab.IndexCollationMismatch, icmReindex);
     EXPECT_TRUE(dialogs.shown().empty());
     switch (c.outcome.kind) {

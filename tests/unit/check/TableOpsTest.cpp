@@ -101,6 +101,32 @@ TEST_P(EmptyTableTest, DeletesRecordsAndKeepsCollationMode) {
     }
 }
 
+// The transfer's form: the same outcome, and an emptied table stays open for the records to come.
+TEST_P(EmptyTableTest, KeepOpenVariantLeavesTheEmptiedTableOpen) {
+    const OpCase& c = GetParam();
+    prepare("cis_ban", c.fault, false);
+    tab.TableName = "cis_ban";
+    tab.IndexCollationMismatch = c.modeBefore;
+
+    std::string chyba = "left from before";
+    const bool ok = fEmptyTableKeepOpen(tab, chyba);
+
+    EXPECT_EQ(ok, c.ok);
+    EXPECT_EQ(tab.Active(), c.ok);
+    EXPECT_EQ(tab.IndexCollationMismatch, c.modeBefore);
+    if (c.ok) {
+        EXPECT_EQ(chyba, "");
+        EXPECT_EQ(tab.RecordCount(), 0);
+        EXPECT_TRUE(tab.Eof());
+        tab.Close();
+    } else {
+        checktest::engineMessageAfter("Chyba pri mazaní tabuľky " + tablePath() + " !", chyba);
+    }
+    if (c.recordsAfter >= 0) {
+        EXPECT_EQ(recordCount("cis_ban"), c.recordsAfter);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, EmptyTableTest, ::testing::ValuesIn(kEmptyCases),
                          [](const auto& info) { return std::string(info.param.name); });
 

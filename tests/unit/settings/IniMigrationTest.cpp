@@ -1,5 +1,6 @@
 // Migration of ucico.ini and ucicorok.ini: the new file written key by key from the old one.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <optional>
@@ -309,6 +310,21 @@ TEST_P(IniOutcome, NewFileThatCannotBeWritten) {
     EXPECT_FALSE(
         GetParam().migrate(dir.win(GetParam().fileName), dir.win(std::string("new/") + GetParam().fileName), msg));
     EXPECT_NE(msg.find(GetParam().fileName), std::string::npos) << "the message names the file: " << msg;
+}
+
+// A new file that exists but cannot be read (a pipe) is neither waited on nor replaced by a text
+// made from nothing.
+TEST_P(IniOutcome, NewFileThatCannotBeRead) {
+    testkit::TestDir dir;
+    writeIni(dir, GetParam().fileName, {"[OPTIONS]", "Dic=1", "PrgRoz=2"});
+    const std::string newHost = dir.host(std::string("new/") + GetParam().fileName);
+    std::filesystem::create_directories(dir.host("new"));
+    ASSERT_EQ(::mkfifo(newHost.c_str(), 0600), 0);
+    std::string msg;
+    EXPECT_FALSE(
+        GetParam().migrate(dir.win(GetParam().fileName), dir.win(std::string("new/") + GetParam().fileName), msg));
+    EXPECT_NE(msg.find(GetParam().fileName), std::string::npos) << "the message names the file: " << msg;
+    EXPECT_TRUE(std::filesystem::is_fifo(newHost));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, IniOutcome,

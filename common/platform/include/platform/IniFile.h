@@ -64,6 +64,9 @@ public:
     void deleteKey(const std::string& section, const std::string& key);
 
     IniDocument load() const;
+    // The file as a write would change it: a missing file is empty, a file that exists but
+    // cannot be read throws IniWriteError (it must not be replaced by a text made from nothing).
+    IniDocument loadForChange() const;
     void save(const IniDocument& doc);  // throws IniWriteError
 
 private:
