@@ -84,13 +84,10 @@ void TAdsConnectionImpl::disconnect() {
     for (auto* q : queries) closeQueryForDisconnect(q);
     std::vector<TAdsTableImpl*> open(tables_.begin(), tables_.end());
     for (auto* t : open) t->closeQuietly();
-    if (writesPending_ && !callerTransaction_) {
+    if (writesPending_) {
         sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
         writesPending_ = false;
     }
-    // A transaction its caller did not commit is undone below, as in a crash.
-    callerTransaction_ = false;
-    writesPending_ = false;
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     for (auto& s : statements_) sqlite3_finalize(s->stmt);  // queries were closed above
     statements_.clear();
@@ -523,38 +520,6 @@ void TAdsConnectionImpl::commitTableWrites() {
     }
 }
 
-void TAdsConnectionImpl::beginCallerTransaction() {
-    requireConnected("BeginTransaction");
-    if (callerTransaction_) raise(adscode::SqlExecution, "A transaction is already running on " + connectedPath_);
-    commitTableWrites();
-    if (!sqlite3_get_autocommit(db_))
-        raise(adscode::SqlExecution, "A transaction is already running on " + connectedPath_);
-    exec(db_, "BEGIN", adscode::SqlExecution, "BEGIN TRANSACTION failed on " + connectedPath_);
-    callerTransaction_ = true;
-}
-
-void TAdsConnectionImpl::commitCallerTransaction() {
-    requireConnected("Commit");
-    if (!callerTransaction_) return;
-    callerTransaction_ = false;
-    writesPending_ = false;
-    // SQLite ends a transaction by itself after some I/O errors: then nothing of it was kept.
-    if (sqlite3_get_autocommit(db_))
-        raise(adscode::WriteFailed, "The transaction on " + connectedPath_ + " was rolled back after an error");
-    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        const std::string msg = sqlite3_errmsg(db_);
-        if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        raise(adscode::WriteFailed, "Changes on " + connectedPath_ + " could not be saved: " + msg);
-    }
-}
-
-void TAdsConnectionImpl::rollbackCallerTransaction() noexcept {
-    if (!callerTransaction_) return;
-    callerTransaction_ = false;
-    writesPending_ = false;
-    if (db_ && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-}
-
 // ---- TAdsConnection ----------------------------------------------------------------------------
 
 TAdsConnection::TAdsConnection() : impl_(std::make_unique<TAdsConnectionImpl>(*this)) {}
@@ -565,8 +530,4 @@ void TAdsConnection::Connect() {
 }
 void TAdsConnection::Disconnect() { impl_->disconnect(); }
 bool TAdsConnection::IsConnected() const { return impl_->connected(); }
-void TAdsConnection::BeginTransaction() { impl_->beginCallerTransaction(); }
-void TAdsConnection::Commit() { impl_->commitCallerTransaction(); }
-void TAdsConnection::Rollback() noexcept { impl_->rollbackCallerTransaction(); }
-bool TAdsConnection::InTransaction() const { return impl_->callerTransaction(); }
 std::string TAdsConnection::DatabaseDirectory() const { return plat::winDirName(ConnectPath); }

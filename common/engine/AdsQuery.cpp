@@ -149,37 +149,24 @@ public:
             con->commitTableWrites();
             sqlite3* db = con->db();
             bool began = false;
-            // Inside the caller's transaction the script's own one is a savepoint: its COMMIT
-            // WORK keeps its changes for the caller's commit, its ROLLBACK WORK undoes only them.
-            const bool nested = con->callerTransaction();
-            const auto rollBack = [&] {
-                if (nested) rollBackScriptSavepoint(db, began);
-                else if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-            };
             try {
                 for (const auto& s : tr.body) run(s, began);
-                if (nested && began) releaseScriptSavepoint(db, began);
-                else if (began && !sqlite3_get_autocommit(db))
-                    exec(db, "COMMIT", adscode::WriteFailed, "Commit failed");
+                if (began && !sqlite3_get_autocommit(db)) exec(db, "COMMIT", adscode::WriteFailed, "Commit failed");
             } catch (const EADSDatabaseError& failure) {
                 if (!tr.hasCatch) {
-                    rollBack();
+                    if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
                     throw;
                 }
                 for (const auto& s : tr.onError) {
                     if (s.kind == ScriptStatement::Raise) {
-                        rollBack();
+                        if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
                         throw;
                     }
                     run(s, began);
                 }
                 (void)failure;
             }
-            if (nested) {
-                if (began) releaseScriptSavepoint(db, began);
-            } else if (!sqlite3_get_autocommit(db)) {
-                exec(db, "COMMIT", adscode::WriteFailed, "Commit failed");
-            }
+            if (!sqlite3_get_autocommit(db)) exec(db, "COMMIT", adscode::WriteFailed, "Commit failed");
             releaseTables();
         });
     }
@@ -419,36 +406,14 @@ private:
         }
     }
 
-    static void releaseScriptSavepoint(sqlite3* db, bool& began) {
-        began = false;
-        if (sqlite3_exec(db, "RELEASE ads_script", nullptr, nullptr, nullptr) != SQLITE_OK)
-            raise(adscode::WriteFailed, std::string("COMMIT WORK failed: ") + sqlite3_errmsg(db), adscode::WriteFailed);
-    }
-
-    static void rollBackScriptSavepoint(sqlite3* db, bool& began) {
-        if (!began) return;
-        began = false;
-        // Gone already when SQLite rolled the whole transaction back after an I/O error.
-        sqlite3_exec(db, "ROLLBACK TO ads_script; RELEASE ads_script", nullptr, nullptr, nullptr);
-    }
-
     void run(const ScriptStatement& s, bool& began) {
         sqlite3* db = con_.impl()->db();
-        const bool nested = con_.impl()->callerTransaction();
         switch (s.kind) {
         case ScriptStatement::Begin:
-            if (nested) {
-                if (!began) exec(db, "SAVEPOINT ads_script", adscode::SqlExecution, "BEGIN TRANSACTION failed");
-            } else if (sqlite3_get_autocommit(db)) {
-                exec(db, "BEGIN", adscode::SqlExecution, "BEGIN TRANSACTION failed");
-            }
+            if (sqlite3_get_autocommit(db)) exec(db, "BEGIN", adscode::SqlExecution, "BEGIN TRANSACTION failed");
             began = true;
             return;
         case ScriptStatement::Commit:
-            if (nested) {
-                if (began) releaseScriptSavepoint(db, began);
-                return;
-            }
             if (!sqlite3_get_autocommit(db)) {
                 int rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
                 if (rc != SQLITE_OK)
@@ -457,8 +422,7 @@ private:
             }
             return;
         case ScriptStatement::Rollback:
-            if (nested) rollBackScriptSavepoint(db, began);
-            else if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
             return;
         case ScriptStatement::Raise: return;
         case ScriptStatement::Plain: break;

@@ -140,12 +140,6 @@ public:
     void commitTableWrites();
     bool tableWritesPending() const { return writesPending_; }
 
-    // A transaction of the caller around several statements (TAdsConnection::BeginTransaction).
-    void beginCallerTransaction();
-    void commitCallerTransaction();
-    void rollbackCallerTransaction() noexcept;
-    bool callerTransaction() const { return callerTransaction_; }
-
     void registerTable(TAdsTableImpl* t) { tables_.insert(t); }
     void unregisterTable(TAdsTableImpl* t) { tables_.erase(t); }
     // Open queries are closed by Disconnect, so none outlives the handle it runs on.
@@ -167,7 +161,6 @@ private:
     int nextSchema_ = 1;
     std::uint64_t useClock_ = 0;
     bool writesPending_ = false;
-    bool callerTransaction_ = false;
     int writesSinceCommit_ = 0;
     std::chrono::steady_clock::time_point writesBegan_{};
     std::set<TAdsTableImpl*> tables_;

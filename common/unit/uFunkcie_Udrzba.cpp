@@ -92,8 +92,7 @@ bool fCheckDenRok(TAdsConnection& Con, const std::string& aRok, int& Found, std:
             return fDenDokCount(Con, aRok, Den, Dok, Dok2, CountMsg);
         },
         [&](const std::string& oRok, const std::string& Den, const std::string& Dok, int oDok2, int nDok2, int,
-            std::string& FixMsg) { return fFixDenRok(Con, aRok, oRok, Den, Dok, oDok2, nDok2, FixMsg); },
-        true};
+            std::string& FixMsg) { return fFixDenRok(Con, aRok, oRok, Den, Dok, oDok2, nDok2, FixMsg); }};
     return fCheckDenRokWalk(Con, aRok, Found, Msg, Repaired, Walk);
 }
 
@@ -102,17 +101,11 @@ bool fCheckDenRokWalk(TAdsConnection& Con, const std::string& aRok, int& Found, 
     Found = 0;
     Repaired = 0;
     Msg.clear();
-    bool Began = false;
     try {
         TAdsQuery Query(Con);
         Query.SQL = cCheckDenRokSql;
         Query.ParamByName("ARok").SetAsString(aRok);
         Query.Open();
-        // After the open, which has attached both journals: no file is attached inside a transaction.
-        if (Walk.OneTransaction) {
-            Con.BeginTransaction();
-            Began = true;
-        }
         bool MovedAny = false;
         for (Query.First(); !Query.Eof(); Query.Next()) {
             const std::string Rok = Query.FieldByName("Rok").AsString();
@@ -151,16 +144,6 @@ bool fCheckDenRokWalk(TAdsConnection& Con, const std::string& aRok, int& Found, 
         Msg = fDatabaseErrorMsg(cCheckTexts, e);
     } catch (const std::exception& e) {
         Msg = fInternalErrorMsg(cCheckTexts, e);
-    }
-    // The repairs made so far are kept, also after a failure, as if each had been committed on
-    // its own. A commit that fails keeps none of them.
-    if (Began) {
-        try {
-            Con.Commit();
-        } catch (const EADSDatabaseError& e) {
-            Repaired = 0;
-            if (Msg.empty()) Msg = fDatabaseErrorMsg(cFixTexts, e);
-        }
     }
     return Msg.empty();
 }

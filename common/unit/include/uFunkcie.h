@@ -157,10 +157,6 @@ struct TDenRokWalk {
     std::function<bool(const std::string& oRok, const std::string& Den, const std::string& Dok, int oDok2, int nDok2,
                        int Rows, std::string& Msg)>
         Fix;
-    // The run's walk: every repair inside one transaction of Con, committed at the end (one set
-    // of syncs for the year instead of one per group). A group the engine refuses still undoes
-    // only its own changes; the groups before it stay repaired.
-    bool OneTransaction = false;
 };
 bool fCheckDenRokWalk(TAdsConnection& Con, const std::string& aRok, int& Found, std::string& Msg, int& Repaired,
                       const TDenRokWalk& Walk);

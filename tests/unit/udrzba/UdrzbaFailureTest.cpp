@@ -3,13 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "YearDb.h"
 #include "kit/TestDir.h"
-#include "platform/FaultInjection.h"
 #include "uFunkcie.h"
 
 namespace {
@@ -133,77 +131,5 @@ TEST_F(Udrzba, FixDenRokRefusedLeavesBothJournals) {
     EXPECT_EQ(udrzba::readJournal(con, "den_uct"), uct);
     EXPECT_EQ(udrzba::readJournal(con, "den_roz"), roz);
 }
-
-// The repairs of a year are made durable by one commit at the end of the walk. When that commit
-// fails, none of them is kept, and the line claims none as repaired.
-TEST_F(Udrzba, FailedCommitOfTheYearKeepsNoRepair) {
-    const std::vector<Row> uct = {{"2015", "AA", "1", 1, 1}, {"2014", "BA", "2", 1, 2}};
-    const std::vector<Row> roz = {{"2015", "AA", "1", 1, 3}};
-    udrzba::createYearDb(uct, roz);
-    connect();
-    int found = 0, repaired = 0;
-    std::string msg;
-    {
-        const plat::faults::Scope fault({plat::faults::Op::Sync, "den_uct.adt-journal", true, 1, EIO, true});
-        EXPECT_FALSE(fCheckDenRok(con, "2016", found, msg, repaired));
-        EXPECT_GE(plat::faults::fired(), 1);
-    }
-    EXPECT_TRUE(isNumberedError(msg, " pri oprave položiek v denníkoch! ")) << msg;
-    EXPECT_EQ(found, 3);
-    EXPECT_EQ(repaired, 0);
-    con.Disconnect();
-    connect();
-    EXPECT_EQ(udrzba::readJournal(con, "den_uct"), uct);
-    EXPECT_EQ(udrzba::readJournal(con, "den_roz"), roz);
-}
-
-// A transaction of the caller around two repair scripts, the second refused by den_roz's unique
-// index: the refused script undoes only its own changes (den_uct's included); the first one's
-// reach the files with the Commit, and not at all with a Rollback or a Disconnect without Commit.
-enum class TxEnd { Commit, Rollback, Disconnect };
-
-struct TxCase {
-    const char* name;
-    TxEnd end;
-    bool firstKept;
-};
-
-void PrintTo(const TxCase& c, std::ostream* os) { *os << c.name; }
-
-class CallersTransaction : public Udrzba, public ::testing::WithParamInterface<TxCase> {};
-
-TEST_P(CallersTransaction, ScriptsKeepOrUndoOnlyTheirOwnPart) {
-    const TxCase& c = GetParam();
-    const std::vector<Row> uct = {{"2015", "AA", "1", 1, 1}, {"2015", "BA", "7", 1, 2}};
-    const std::vector<Row> roz = {{"2016", "BB", "7", 1, 3}, {"2015", "BA", "7", 1, 4}};
-    udrzba::createYearDb(uct, roz, {true, {"Rok", "Dok"}});
-    connect();
-    std::string msg;
-    ASSERT_EQ(fDenDokCount(con, "2016", "AA", "1", 1, msg), 0) << msg;  // both journals attached
-
-    con.BeginTransaction();
-    EXPECT_TRUE(con.InTransaction());
-    EXPECT_TRUE(fFixDenRok(con, "2016", "2015", "AA", "1", 1, 1, msg)) << msg;
-    EXPECT_FALSE(fFixDenRok(con, "2016", "2015", "BA", "7", 1, 1, msg));
-    EXPECT_TRUE(con.InTransaction());
-    switch (c.end) {
-    case TxEnd::Commit: con.Commit(); break;
-    case TxEnd::Rollback: con.Rollback(); break;
-    case TxEnd::Disconnect: con.Disconnect(); break;
-    }
-    EXPECT_FALSE(con.InTransaction());
-
-    con.Disconnect();
-    connect();
-    const Row first = c.firstKept ? Row{"2016", "AA", "1", 1, 1} : uct[0];
-    EXPECT_EQ(udrzba::readJournal(con, "den_uct"), (std::vector<Row>{first, uct[1]}));
-    EXPECT_EQ(udrzba::readJournal(con, "den_roz"), roz);
-}
-
-INSTANTIATE_TEST_SUITE_P(Ends, CallersTransaction,
-                         ::testing::Values(TxCase{"Commit", TxEnd::Commit, true},
-                                           TxCase{"Rollback", TxEnd::Rollback, false},
-                                           TxCase{"Disconnect", TxEnd::Disconnect, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

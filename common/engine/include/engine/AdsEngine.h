@@ -146,17 +146,6 @@ public:
     bool IsConnected() const;
     std::string DatabaseDirectory() const;  // directory of ConnectPath, no trailing backslash
 
-    // A transaction around several statements, made durable at once by Commit (one set of
-    // syncs). A BEGIN TRANSACTION; TRY ... END; script run inside it keeps or undoes only its
-    // own changes, which reach the files with the Commit. Rollback, or a Disconnect without
-    // Commit, undoes everything since BeginTransaction. Commit raises EADSDatabaseError
-    // (WriteFailed) when nothing could be kept, also when SQLite ended the transaction itself
-    // after an I/O error.
-    void BeginTransaction();
-    void Commit();
-    void Rollback() noexcept;
-    bool InTransaction() const;
-
     TAdsConnectionImpl* impl() { return impl_.get(); }
 
 private:
