@@ -166,7 +166,17 @@ bool fMigrateIni(const TIniKey (&Keys)[N], const std::string& OldPath, const std
         plat::IniDocument IniNew = NewFile.loadForChange();
         for (const TIniKey& Key : Keys) pMigrateKey(IniOld, IniNew, Key);
         NewFile.save(IniNew);
+        return true;
+    } catch (const std::exception&) {
+        // Written one key at a time instead: the keys written before a failure stay in the new
+        // file, and the message is the failed key's.
+    }
+    try {
+        const plat::IniFile IniOld(OldPath);
+        plat::IniFile IniNew(NewPath);
+        for (const TIniKey& Key : Keys) pMigrateKey(IniOld, IniNew, Key);
     } catch (const std::exception& e) {
+        // Keys written before the failure stay in the new file.
         Msg = e.what();
         return false;
     }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "kit/TestDir.h"
 #include "platform/CodePage.h"
+#include "platform/FaultInjection.h"
 #include "platform/IniFile.h"
 #include "uFunkcie.h"
 
@@ -310,6 +312,37 @@ TEST_P(IniOutcome, NewFileThatCannotBeWritten) {
     EXPECT_FALSE(
         GetParam().migrate(dir.win(GetParam().fileName), dir.win(std::string("new/") + GetParam().fileName), msg));
     EXPECT_NE(msg.find(GetParam().fileName), std::string::npos) << "the message names the file: " << msg;
+}
+
+// A write that fails part way: the keys written before the failure stay in the new file (the
+// whole file at once failing first, then the second key of the writes one at a time).
+TEST_P(IniOutcome, KeysWrittenBeforeAFailureStay) {
+    const auto keyLines = [](const std::string& host) {
+        std::ifstream in(host);
+        int n = 0;
+        for (std::string line; std::getline(in, line);) n += line.find('=') != std::string::npos;
+        return n;
+    };
+    const std::vector<std::string> old = {"[OPTIONS]", "Dic=1", "PrgRoz=2", "[UPOMIENKY]", "UpoTx=a"};
+    const std::string newRel = std::string("new/") + GetParam().fileName;
+    testkit::TestDir whole;
+    writeIni(whole, GetParam().fileName, old);
+    std::filesystem::create_directories(whole.host("new"));
+    std::string msg;
+    ASSERT_TRUE(GetParam().migrate(whole.win(GetParam().fileName), whole.win(newRel), msg)) << msg;
+    const int allKeys = keyLines(whole.host(newRel));
+    ASSERT_GE(allKeys, 2);
+
+    testkit::TestDir dir;
+    writeIni(dir, GetParam().fileName, old);
+    std::filesystem::create_directories(dir.host("new"));
+    using plat::faults::Op;
+    plat::faults::Scope wholeFileFails({Op::Rename, GetParam().fileName, true, 1});
+    plat::faults::arm({Op::Rename, GetParam().fileName, true, 2});  // counts after the first fired
+    EXPECT_FALSE(GetParam().migrate(dir.win(GetParam().fileName), dir.win(newRel), msg));
+    EXPECT_NE(msg.find(GetParam().fileName), std::string::npos) << "the message names the file: " << msg;
+    const int kept = keyLines(dir.host(newRel));
+    EXPECT_EQ(kept, 1);
 }
 
 // A new file that exists but cannot be read (a pipe) is neither waited on nor replaced by a text
