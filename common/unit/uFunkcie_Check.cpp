@@ -264,13 +264,18 @@ bool fReindexTable(TAdsTable& Tab, std::string& Chyba) {
     return false;
 }
 
-bool fEmptyTable(TAdsTable& Tab, std::string& Chyba) {
+namespace {
+
+// With KeepOpen the table is emptied as it stands (open after the check) and stays open for
+// its caller; without, it is opened anew and closed again.
+bool emptyTable(TAdsTable& Tab, std::string& Chyba, bool KeepOpen) {
     Chyba.clear();
     TableExitGuard guard(Tab);
     try {
-        Tab.Close();
-        Tab.Open();
+        if (!KeepOpen) Tab.Close();
+        Tab.Open();  // nothing to do when the check left it open
         Tab.EmptyTable();
+        if (KeepOpen) guard.keepOpen();
         return true;
     } catch (...) {
         Chyba = "Chyba pri mazaní tabuľky " + tablePath(Tab) + " !" + " " +
@@ -279,17 +284,8 @@ bool fEmptyTable(TAdsTable& Tab, std::string& Chyba) {
     return false;
 }
 
-bool fEmptyTableKeepOpen(TAdsTable& Tab, std::string& Chyba) {
-    Chyba.clear();
-    TableExitGuard guard(Tab);
-    try {
-        Tab.Open();  // nothing to do when the check left it open
-        Tab.EmptyTable();
-        guard.keepOpen();
-        return true;
-    } catch (...) {
-        Chyba = "Chyba pri mazaní tabuľky " + tablePath(Tab) + " !" + " " +
-                plat::exceptionMessage(std::current_exception());
-    }
-    return false;
-}
+}  // namespace
+
+bool fEmptyTable(TAdsTable& Tab, std::string& Chyba) { return emptyTable(Tab, Chyba, false); }
+
+bool fEmptyTableKeepOpen(TAdsTable& Tab, std::string& Chyba) { return emptyTable(Tab, Chyba, true); }
