@@ -421,16 +421,16 @@ namespace {
 constexpr size_t kCachedStatements = 16;
 }
 
-CachedStatement* TAdsConnectionImpl::cachedStatement(const std::string& text) {
+CachedStatement* TAdsConnectionImpl::cachedStatement(const ParsedQueryText& parsed) {
     for (auto& s : statements_)
-        if (!s->stale && s->text == text) {
+        if (!s->stale && (s->parsed.get() == &parsed || s->parsed->text == parsed.text)) {
             s->lastUse = ++useClock_;
             return s.get();
         }
     return nullptr;
 }
 
-CachedStatement* TAdsConnectionImpl::cacheStatement(const std::string& text, std::vector<std::string> paramNames,
+CachedStatement* TAdsConnectionImpl::cacheStatement(std::shared_ptr<const ParsedQueryText> parsed,
                                                     std::vector<std::string> schemas, sqlite3_stmt* stmt) {
     if (statements_.size() >= kCachedStatements) {
         auto victim = statements_.end();
@@ -441,8 +441,7 @@ CachedStatement* TAdsConnectionImpl::cacheStatement(const std::string& text, std
         statements_.erase(victim);
     }
     auto s = std::make_unique<CachedStatement>();
-    s->text = text;
-    s->paramNames = std::move(paramNames);
+    s->parsed = std::move(parsed);
     s->schemas = std::move(schemas);
     s->stmt = stmt;
     s->inUse = true;

@@ -1,7 +1,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
-#include <map>
+#include <list>
 #include <set>
 #include <string_view>
 
@@ -18,8 +18,10 @@ namespace {
 
 class QueryParam final : public TAdsParam {
 public:
+    explicit QueryParam(std::string n) : name(std::move(n)) {}
     void SetAsString(const std::string& v) override { value = v; }
     void SetAsInteger(std::int64_t v) override { value = v; }
+    const std::string name;  // lower case
     TAdsValue value;
 };
 
@@ -103,20 +105,18 @@ public:
         refreshParams();
         const std::string key = lowerAscii(name);
         bool known = false;
-        for (const auto& n : paramNames_) known = known || n == key;
+        for (const auto& n : parsed_->paramNames) known = known || n == key;
         if (!known) raise(adscode::ParamNotFound, "The statement has no parameter " + name);
-        auto& p = params_[key];
-        if (!p) p = std::make_unique<QueryParam>();
-        return *p;
+        if (QueryParam* p = findParam(key)) return *p;
+        return params_.emplace_back(key);
     }
 
     void open() {
         if (active()) return;
         runGuarded([&] {
             refreshParams();
-            const std::string& sqlText = parsedText_;  // the same text while this runs
             TAdsConnectionImpl* con = con_.impl();
-            CachedStatement* cached = con->cachedStatement(sqlText);
+            CachedStatement* cached = con->cachedStatement(*parsed_);
             if (cached && !cached->inUse && reuseCached(*cached)) {
                 borrowed_ = cached;
                 cached->inUse = true;
@@ -127,18 +127,20 @@ public:
                 stmt_ = prepare(tr.body[0].sql);
                 if (sqlite3_column_count(stmt_.get()) == 0)
                     raise(adscode::SqlSyntax, "Open needs a statement that returns rows", adscode::SqlSyntax);
-                if (CachedStatement* kept = con->cacheStatement(sqlText, paramNames_, used_, stmt_.get())) {
+                if (CachedStatement* kept = con->cacheStatement(parsed_, used_, stmt_.get())) {
                     stmt_.release();
                     borrowed_ = kept;
+                    used_.clear();  // released through the borrowed statement's list
                 }
             }
             con->registerQuery(this);
             registered_ = true;
             bindParams(stmt());
             stepRow();
-            const int columns = sqlite3_column_count(stmt());
-            fields_.reserve(size_t(columns));
-            for (int i = 0; i < columns; ++i) fields_.push_back(std::make_unique<QueryField>(*this, i, columnDef(i)));
+            // Fields whose definitions the declarations fix are made when first asked for (a
+            // lookup that only asks for Eof needs none); a computed column's type is the first
+            // row's, so those are made now.
+            if (!columnsDeclared()) makeFields();
         });
     }
 
@@ -173,34 +175,55 @@ public:
 
     void close() {
         fields_.clear();
+        fieldsMade_ = false;
         fieldOwner_.clear();
         stmt_ = Stmt();
+        releaseTables();  // before the statement, whose list names a borrowed statement's tables
         if (borrowed_ && con_.impl()->connected()) con_.impl()->releaseStatement(borrowed_);
         borrowed_ = nullptr;
         onRow_ = false;
-        releaseTables();
         if (registered_) con_.impl()->unregisterQuery(this);
         registered_ = false;
     }
 
-    // A column's definition; a cached statement keeps those its declarations fix (a lookup
-    // per record would parse them again each time).
+    // The definitions of a borrowed statement's columns that its declarations fix, read once
+    // per cached statement (a lookup per record would parse them again each time); true when
+    // they fix every column.
+    bool columnsDeclared() {
+        if (!borrowed_) return false;
+        sqlite3_stmt* st = stmt();
+        auto& known = borrowed_->declaredColumns;
+        if (known.empty()) {
+            known.resize(size_t(sqlite3_column_count(st)));
+            for (int c = 0; c < int(known.size()); ++c) {
+                TAdsFieldDef def;
+                def.name = sqlite3_column_name(st, c) ? sqlite3_column_name(st, c) : "";
+                if (defFromDeclaration(sqlite3_column_decltype(st, c), def)) known[size_t(c)] = std::move(def);
+            }
+        }
+        for (const auto& def : known)
+            if (!def) return false;
+        return true;
+    }
+
+    // A column's definition: its declaration's, else what the current row's value tells.
     TAdsFieldDef columnDef(int i) {
         sqlite3_stmt* st = stmt();
         if (borrowed_) {
-            auto& known = borrowed_->declaredColumns;
-            if (known.empty()) {
-                known.resize(size_t(sqlite3_column_count(st)));
-                for (int c = 0; c < int(known.size()); ++c) {
-                    TAdsFieldDef def;
-                    def.name = sqlite3_column_name(st, c) ? sqlite3_column_name(st, c) : "";
-                    if (defFromDeclaration(sqlite3_column_decltype(st, c), def)) known[size_t(c)] = std::move(def);
-                }
-            }
+            columnsDeclared();
+            const auto& known = borrowed_->declaredColumns;
             if (size_t(i) < known.size() && known[size_t(i)]) return *known[size_t(i)];
         }
         const int type = onRow_ ? sqlite3_column_type(st, i) : SQLITE_NULL;
         return defFromDeclaredType(sqlite3_column_name(st, i), sqlite3_column_decltype(st, i), type);
+    }
+
+    void makeFields() {
+        if (fieldsMade_ || !active()) return;
+        const int columns = sqlite3_column_count(stmt());
+        fields_.reserve(size_t(columns));
+        for (int i = 0; i < columns; ++i) fields_.push_back(std::make_unique<QueryField>(*this, i, columnDef(i)));
+        fieldsMade_ = true;
     }
 
     // "query on <dictionary>" for the fields' messages, made when one needs it.
@@ -222,15 +245,20 @@ public:
         requireOpen("Next");
         if (onRow_) stepRow();
     }
-    int fieldCount() const { return int(fields_.size()); }
+    int fieldCount() {
+        makeFields();
+        return int(fields_.size());
+    }
     TField& field(int i) {
         requireOpen("Fields");
+        makeFields();
         if (i < 0 || i >= int(fields_.size()))
             raise(adscode::FieldNotFound, "The query has no field number " + std::to_string(i));
         return *fields_[size_t(i)];
     }
     TField& fieldByName(const std::string& name) {
         requireOpen("FieldByName(" + name + ")");
+        makeFields();
         for (auto& f : fields_)
             if (equalsNoCase(f->FieldName(), name)) return *f;
         raise(adscode::FieldNotFound, "Field " + name + " not found in the query result");
@@ -267,12 +295,23 @@ private:
     }
 
     void refreshParams() {
-        if (parsed_ && textIs(parsedText_)) return;
+        if (parsed_ && textIs(parsed_->text)) return;
+        const CachedStatement* cached =
+            con_.impl()->connected() ? con_.impl()->findStatement([&](const std::string& t) { return textIs(t); })
+                                     : nullptr;
+        if (cached) {
+            parsed_ = cached->parsed;
+            return;
+        }
         std::string t = text();
-        const CachedStatement* cached = con_.impl()->connected() ? con_.impl()->cachedStatement(t) : nullptr;
-        paramNames_ = cached ? cached->paramNames : parameterNames(t);
-        parsedText_ = std::move(t);
-        parsed_ = true;
+        std::vector<std::string> names = parameterNames(t);
+        parsed_ = std::make_shared<const ParsedQueryText>(ParsedQueryText{std::move(t), std::move(names)});
+    }
+
+    QueryParam* findParam(std::string_view key) {
+        for (auto& p : params_)
+            if (p.name == key) return &p;
+        return nullptr;
     }
 
     // Every failure of a statement carries a statement code.
@@ -331,10 +370,7 @@ private:
                       "Indexes of table " + a->displayPath + " were built under another collation",
                       adscode::CollationMismatch);
         }
-        for (const auto& s : cached.schemas) {
-            ++con->findAttachment(s)->users;
-            used_.push_back(s);
-        }
+        for (const auto& s : cached.schemas) ++con->findAttachment(s)->users;
         return true;
     }
 
@@ -390,12 +426,12 @@ private:
         for (int i = 1; i <= sqlite3_bind_parameter_count(st); ++i) {
             const char* n = sqlite3_bind_parameter_name(st, i);
             if (!n || n[0] != ':') continue;
-            auto it = params_.find(n + 1);
-            if (it == params_.end() || std::holds_alternative<std::monostate>(it->second->value)) {
+            const QueryParam* p = findParam(n + 1);
+            if (!p || std::holds_alternative<std::monostate>(p->value)) {
                 sqlite3_bind_null(st, i);
-            } else if (auto* iv = std::get_if<std::int64_t>(&it->second->value)) {
+            } else if (auto* iv = std::get_if<std::int64_t>(&p->value)) {
                 sqlite3_bind_int64(st, i, *iv);
-            } else if (auto* sv = std::get_if<std::string>(&it->second->value)) {
+            } else if (auto* sv = std::get_if<std::string>(&p->value)) {
                 // Character values are stored without trailing blanks and compare without
                 // them; a text read from a field (filled to its width) must find its record
                 // also where a comparison falls back to plain byte order.
@@ -440,24 +476,26 @@ private:
             raiseSqlite(con_.impl()->db(), adscode::SqlExecution, "Statement failed", adscode::SqlExecution);
     }
 
+    // The tables the statement reads: a borrowed statement's list, else the query's own.
+    const std::vector<std::string>& tablesInUse() const { return borrowed_ ? borrowed_->schemas : used_; }
+
     void releaseTables() {
         TAdsConnectionImpl* con = con_.impl();
         if (con->connected())
-            for (const auto& s : used_) con->releaseAttachment(s, false);
+            for (const auto& s : tablesInUse()) con->releaseAttachment(s, false);
         used_.clear();
     }
 
     TAdsQuery& owner_;
     TAdsConnection& con_;
-    std::string parsedText_;
-    bool parsed_ = false;
-    std::vector<std::string> paramNames_;
-    std::map<std::string, std::unique_ptr<QueryParam>> params_;
+    std::shared_ptr<const ParsedQueryText> parsed_;  // of the text the parameters were read from
+    std::list<QueryParam> params_;                   // a few; a list keeps each where ParamByName gave it
     Stmt stmt_;
     bool onRow_ = false;
     std::string fieldOwner_;
     std::vector<std::unique_ptr<QueryField>> fields_;
-    std::vector<std::string> used_;
+    bool fieldsMade_ = false;
+    std::vector<std::string> used_;  // tables of a statement of its own (not borrowed)
     bool registered_ = false;
     CachedStatement* borrowed_ = nullptr;  // from the connection's cache, given back at Close
 };

@@ -66,12 +66,18 @@ struct Attachment {
     std::vector<TAdsIndexDef> deferredIndexes;
 };
 
+// A query's text and the parameters it names, shared by the cached statement and the queries
+// that run it (a lookup per record then neither joins its lines nor copies the names).
+struct ParsedQueryText {
+    std::string text;                     // in the programs' dialect, as the query holds it
+    std::vector<std::string> paramNames;  // lower case
+};
+
 // A prepared SELECT kept for the next query with the same text: a lookup run once per record
 // is then bound and stepped, not tokenized, translated and prepared again.
 struct CachedStatement {
-    std::string text;                     // in the programs' dialect, as the query holds it
-    std::vector<std::string> paramNames;  // lower case
-    std::vector<std::string> schemas;     // attachments the statement reads
+    std::shared_ptr<const ParsedQueryText> parsed;
+    std::vector<std::string> schemas;  // attachments the statement reads
     sqlite3_stmt* stmt = nullptr;
     // Result columns whose declared type fixes their definition (computed ones stay empty).
     std::vector<std::optional<TAdsFieldDef>> declaredColumns;
@@ -109,8 +115,15 @@ public:
     adsimpl::Attachment* findAttachment(const std::string& schema);
     // The statement cache: find by text, add a freshly prepared statement (the cache owns it),
     // give a borrowed statement back.
-    adsimpl::CachedStatement* cachedStatement(const std::string& text);
-    adsimpl::CachedStatement* cacheStatement(const std::string& text, std::vector<std::string> paramNames,
+    adsimpl::CachedStatement* cachedStatement(const adsimpl::ParsedQueryText& parsed);
+    // The first cached statement whose text `isText` accepts, without touching its use.
+    template <class IsText>
+    const adsimpl::CachedStatement* findStatement(IsText&& isText) const {
+        for (const auto& s : statements_)
+            if (!s->stale && isText(s->parsed->text)) return s.get();
+        return nullptr;
+    }
+    adsimpl::CachedStatement* cacheStatement(std::shared_ptr<const adsimpl::ParsedQueryText> parsed,
                                              std::vector<std::string> schemas, sqlite3_stmt* stmt);
     void releaseStatement(adsimpl::CachedStatement* s);
     void clearStatementCache();
@@ -143,8 +156,8 @@ public:
     void registerTable(TAdsTableImpl* t) { tables_.insert(t); }
     void unregisterTable(TAdsTableImpl* t) { tables_.erase(t); }
     // Open queries are closed by Disconnect, so none outlives the handle it runs on.
-    void registerQuery(TAdsQueryImpl* q) { queries_.insert(q); }
-    void unregisterQuery(TAdsQueryImpl* q) { queries_.erase(q); }
+    void registerQuery(TAdsQueryImpl* q) { queries_.push_back(q); }
+    void unregisterQuery(TAdsQueryImpl* q) { std::erase(queries_, q); }
 
 private:
     void detach(adsimpl::Attachment& a);
@@ -164,7 +177,7 @@ private:
     int writesSinceCommit_ = 0;
     std::chrono::steady_clock::time_point writesBegan_{};
     std::set<TAdsTableImpl*> tables_;
-    std::set<TAdsQueryImpl*> queries_;
+    std::vector<TAdsQueryImpl*> queries_;  // a few at most: a vector costs no allocation per lookup
     std::vector<std::unique_ptr<adsimpl::CachedStatement>> statements_;
 };
 

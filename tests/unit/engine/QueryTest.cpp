@@ -322,9 +322,67 @@ TEST_F(EngineTest, MoreTablesThanTheHandleCanAttachAtOnceAreServedInTurn) {
         }
 }
 
+// A lookup run again takes its prepared statement from the connection's cache; closing it must
+// give its tables back, or the tables beyond the handle's limit could not be attached later.
+TEST_F(EngineTest, LookupsFromTheStatementCacheGiveTheirTablesBack) {
+    const std::string add = makeDictionary("DB", "ucicorok");
+    auto con = connect(add);
+    const int tables = 16;  // above SQLite's limit of ten attached files
+    for (int i = 0; i < tables; ++i) {
+        const std::string name = "t" + std::to_string(i);
+        ads::createTable(dir.win("DB"), name, {fld("V", TFieldType::ftInteger)}, {});
+        TAdsTable t;
+        t.AdsConnection = con.get();
+        t.TableName = name;
+        t.Open();
+        t.Append();
+        t.FieldByName("V").SetAsInteger(i);
+        t.Post();
+    }
+    auto lookup = [&](int i) {
+        TAdsQuery q(*con);
+        q.SQL = {"SELECT V FROM t" + std::to_string(i) + " WHERE V=:V"};
+        q.ParamByName("V").SetAsInteger(i);
+        q.Open();
+        EXPECT_FALSE(q.Eof()) << i;
+        q.Close();
+    };
+    for (int round = 0; round < 3; ++round)  // the first round prepares, the others reuse
+        for (int i = 0; i < 8; ++i) lookup(i);
+    for (int i = 8; i < tables; ++i) EXPECT_NO_THROW(lookup(i)) << i;
+}
+
 }  // namespace
 
 namespace {
+
+// The fields of a lookup run from the statement cache are made when first asked for: those of
+// declared columns the same wherever that is, a computed column's from its first row.
+TEST_F(QueryTest, FieldsOfARepeatedLookupDoNotDependOnWhenTheyAreAskedFor) {
+    struct Case {
+        std::vector<std::string> sql;
+        const char* field;
+        TFieldType type;
+        std::string first;
+    } cases[] = {
+        {{"SELECT TOP 1 Id FROM roz_osn WHERE Id=:Id"}, "Id", TFieldType::ftString, "B2    "},
+        {{"SELECT COUNT(*) AS N FROM roz_osn WHERE Id=:Id"}, "N", TFieldType::ftInteger, "1"},
+    };
+    for (const auto& c : cases)
+        for (int run = 0; run < 3; ++run) {  // the first run prepares, the others reuse
+            TAdsQuery q(*rok);
+            q.SQL = c.sql;
+            q.ParamByName("Id").SetAsString("B2");
+            q.Open();
+            q.Next();  // past the only row before any field is asked for
+            ASSERT_TRUE(q.Eof());
+            EXPECT_EQ(q.FieldCount(), 1) << c.field;
+            EXPECT_EQ(q.FieldByName(c.field).DataType(), c.type) << c.field << " run " << run;
+            q.First();
+            EXPECT_EQ(q.Fields(0).AsString(), c.first) << c.field << " run " << run;
+            q.Close();
+        }
+}
 
 // The same lookup text again and again: prepared once, each run with its own parameters.
 TEST_F(QueryTest, RepeatedLookupsSeeTheirOwnParametersAndTheCurrentState) {
