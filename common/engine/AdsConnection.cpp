@@ -181,7 +181,7 @@ static Attachment& newAttachment(sqlite3* db, std::vector<std::unique_ptr<Attach
 }
 
 Attachment& TAdsConnectionImpl::attachTable(const std::string& dirWin, const std::string& baseName,
-                                            std::optional<ReadTransaction>* reads) {
+                                            std::optional<ReadTransaction>* reads, const FoundTableFile* found) {
     requireConnected("Table " + baseName);
     // The same name again (a lookup query per record): one stat tells that it is still the
     // attached file, without mapping the path anew.
@@ -194,17 +194,26 @@ Attachment& TAdsConnectionImpl::attachTable(const std::string& dirWin, const std
         return *a;
     }
     const std::string display = dirWin + "\\" + baseName + ".adt";
-    auto host = plat::toHost(display);
     // The name itself not being a link (the usual case) tells that the .adi beside it is in
     // the resolved path's directory too. One lstat tells that and, for a name that is no
     // link, the file's key; a link is followed by a stat.
+    std::optional<std::filesystem::path> host;
     struct stat st {};
-    const bool named = host && lstat(host->c_str(), &st) == 0;
-    const bool viaLink = named && S_ISLNK(st.st_mode);
-    if (!named || (viaLink && stat(host->c_str(), &st) != 0) || !S_ISREG(st.st_mode))
-        raise(adscode::FileNotFound, "Table " + display + " does not exist");
+    bool named = false, viaLink = false;
+    if (found) {
+        host = found->host;
+        st = found->st;
+        named = true;
+        viaLink = found->viaLink;
+    } else {
+        host = plat::toHost(display);
+        named = host && lstat(host->c_str(), &st) == 0;
+        viaLink = named && S_ISLNK(st.st_mode);
+        if (viaLink && stat(host->c_str(), &st) != 0) named = false;
+    }
+    if (!named || !S_ISREG(st.st_mode)) raise(adscode::FileNotFound, "Table " + display + " does not exist");
     // The same file under its canonical name.
-    const std::string canon = plat::canonicalHostPath(*host).string();
+    const std::string canon = plat::canonicalHostPath(*host, !viaLink).string();
     const FileKey onDisk{st.st_dev, st.st_ino};
     for (auto& a : attachments_) {
         if (a->hostPath != canon) continue;

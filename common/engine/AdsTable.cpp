@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <optional>
 
@@ -89,11 +91,21 @@ void TAdsTableImpl::open() {
     const std::string dir = con->directoryWin();
     display_ = dir + "\\" + owner_.TableName;
     const std::string adtWin = display_ + ".adt";
-    auto adt = plat::toHost(adtWin);
-    std::error_code ec;
-    if (owner_.TableName.empty() || !adt || !std::filesystem::is_regular_file(*adt, ec))
-        raise(adscode::FileNotFound, "Table " + adtWin + " does not exist");
-    if (!lockTableExclusive(adt->string(), lockKey_))
+    // One look at the name (a stat more through a link) serves the lock and the attach.
+    FoundTableFile found;
+    bool regular = false;
+    if (!owner_.TableName.empty()) {
+        if (auto adt = plat::toHost(adtWin)) {
+            found.host = adt->string();
+            if (lstat(found.host.c_str(), &found.st) == 0) {
+                found.viaLink = S_ISLNK(found.st.st_mode);
+                regular = (!found.viaLink || stat(found.host.c_str(), &found.st) == 0) && S_ISREG(found.st.st_mode);
+            }
+        }
+    }
+    if (!regular) raise(adscode::FileNotFound, "Table " + adtWin + " does not exist");
+    const FileKey onDisk{found.st.st_dev, found.st.st_ino};
+    if (!lockTableExclusive(found.host, lockKey_, &onDisk))
         raise(adscode::TableLocked, "Table " + adtWin + " is opened exclusively by another user or program");
 
     con_ = con;
@@ -103,18 +115,18 @@ void TAdsTableImpl::open() {
     appendedSinceOpen_ = 0;
     filledFromEmpty_ = false;
     try {
-        openChecked();
+        openChecked(found);
     } catch (...) {
         closeQuietly();
         throw;
     }
 }
 
-void TAdsTableImpl::openChecked() {
+void TAdsTableImpl::openChecked(const FoundTableFile& found) {
     const std::string dir = con_->directoryWin();
     // A new attachment's checks and the reads below, up to the first record, lock the file once.
     std::optional<ReadTransaction> reads;
-    Attachment& a = con_->attachTable(dir, owner_.TableName, &reads);
+    Attachment& a = con_->attachTable(dir, owner_.TableName, &reads, &found);
     schema_ = a.schema;
     info_ = a.table;
     sqlite3* db = con_->db();

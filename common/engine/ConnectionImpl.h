@@ -2,6 +2,7 @@
 // Inside of a connection: the one SQLite handle whose main database is the dictionary, the table
 // files attached to it, and the write transaction that open tables share.
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdint>
@@ -66,6 +67,14 @@ struct Attachment {
     std::vector<TAdsIndexDef> deferredIndexes;
 };
 
+// A table file its opener has just mapped and looked at (lstat, and stat through a link): the
+// attach need not look again.
+struct FoundTableFile {
+    std::string host;
+    struct stat st {};  // of the file the name leads to
+    bool viaLink = false;
+};
+
 // A query's text and the parameters it names, shared by the cached statement and the queries
 // that run it (a lookup per record then neither joins its lines nor copies the names).
 struct ParsedQueryText {
@@ -108,8 +117,10 @@ public:
     // dirWin: the directory holding the table (this dictionary's or a linked one's).
     // reads: when given, a new attachment's checks are read in a read transaction left open
     // there, so that the caller's reads that follow lock the file no second time.
+    // found: the table file as the caller found it a moment ago, when it did.
     adsimpl::Attachment& attachTable(const std::string& dirWin, const std::string& baseName,
-                                     std::optional<adsimpl::ReadTransaction>* reads = nullptr);
+                                     std::optional<adsimpl::ReadTransaction>* reads = nullptr,
+                                     const adsimpl::FoundTableFile* found = nullptr);
     adsimpl::Attachment& attachMemo(const std::string& hostPath, const std::string& displayPath);
     void releaseAttachment(const std::string& schema, bool detachNow);
     adsimpl::Attachment* findAttachment(const std::string& schema);

@@ -135,6 +135,15 @@ int xSetSystemCall(sqlite3_vfs*, const char* name, sqlite3_syscall_ptr p) {
 sqlite3_syscall_ptr xGetSystemCall(sqlite3_vfs*, const char* name) { return gReal->xGetSystemCall(gReal, name); }
 const char* xNextSystemCall(sqlite3_vfs*, const char* name) { return gReal->xNextSystemCall(gReal, name); }
 
+// Before SQLite initializes (a no-op when something initialized it already): every table open
+// prepares statements and parses a schema, thousands of small allocations. Without the memory
+// statistics (the engine reads none) an allocation takes no global mutex, and a larger
+// per-handle pool of small allocations keeps most of them away from malloc.
+void configureSqlite() {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    sqlite3_config(SQLITE_CONFIG_LOOKASIDE, 1200, 500);
+}
+
 }  // namespace
 
 ResolvedPathScope::ResolvedPathScope(const std::string& path) : previous_(tResolvedPath) { tResolvedPath = &path; }
@@ -143,6 +152,7 @@ ResolvedPathScope::~ResolvedPathScope() { tResolvedPath = previous_; }
 void useFaultVfs() {
     static std::once_flag once;
     std::call_once(once, [] {
+        configureSqlite();
         gReal = sqlite3_vfs_find(nullptr);
         gMethods = {3,
                     xClose,

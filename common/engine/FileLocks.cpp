@@ -78,9 +78,10 @@ bool addShared(Holder& h) {
 
 }  // namespace
 
-bool lockTableExclusive(const std::string& hostPath, FileKey& key) {
+bool lockTableExclusive(const std::string& hostPath, FileKey& key, const FileKey* known) {
     std::lock_guard<std::mutex> g(registryMutex());
-    if (!keyOf(hostPath, key)) return false;
+    if (known) key = *known;
+    else if (!keyOf(hostPath, key)) return false;
     auto it = registry().find(key);
     if (it != registry().end()) {
         Holder& h = it->second;

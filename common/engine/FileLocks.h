@@ -17,8 +17,8 @@ namespace adsimpl {
 using FileKey = std::pair<dev_t, ino_t>;  // identifies a file however its path is written
 
 // Exclusive hold of a table file; false when held exclusively in this process or locked by
-// another process.
-bool lockTableExclusive(const std::string& hostPath, FileKey& key);
+// another process. known: the file's key when the caller stated hostPath a moment ago.
+bool lockTableExclusive(const std::string& hostPath, FileKey& key, const FileKey* known = nullptr);
 void unlockTableExclusive(const FileKey& key);
 // Shared hold (a query's attachment); false when another process holds the file exclusively.
 bool lockTableShared(const std::string& hostPath, FileKey& key);

@@ -16,6 +16,8 @@ class TAdsTableImpl;
 
 namespace adsimpl {
 
+struct FoundTableFile;
+
 class TableField final : public TField {
 public:
     TableField(TAdsTableImpl& table, int index, TAdsFieldDef def)
@@ -84,7 +86,7 @@ public:
 private:
     void check(const std::string& what) const { requireActive(what); }
     void stepCursor();
-    void openChecked();
+    void openChecked(const adsimpl::FoundTableFile& found);
     void bindRecord();
     // Below the data root nothing is written through a link: raises WriteFailed naming the
     // link when the table's files are reached through one (looked at once per open).

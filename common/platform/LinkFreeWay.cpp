@@ -90,11 +90,12 @@ bool reachedWithoutLinks(const fs::path& hostDir) {
     return PlainFolders::instance().way(hostDir, watches);
 }
 
-fs::path canonicalHostPath(const fs::path& host) {
+fs::path canonicalHostPath(const fs::path& host, bool nameIsNoLink) {
     ChangeCheckScope once;
     const fs::path normal = host.lexically_normal();
     if (normal.is_absolute() && normal.has_filename() && reachedWithoutLinks(normal.parent_path())) {
         // The folders are all real: only the file itself may still lead elsewhere.
+        if (nameIsNoLink) return normal;
         struct stat st;
         if (::lstat(normal.c_str(), &st) == 0 ? !S_ISLNK(st.st_mode) : errno == ENOENT) return normal;
     }

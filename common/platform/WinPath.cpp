@@ -9,6 +9,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -46,9 +47,19 @@ fs::path normalHostPath(const fs::path& p) {
     return n;
 }
 
-std::map<char, fs::path> currentDriveTable() {
+// Every path mapping needs the table; it is parsed again only when the variable's text changes.
+std::shared_ptr<const std::map<char, fs::path>> currentDriveTable() {
+    static std::mutex lock;
+    static std::optional<std::string> parsedFrom;
+    static std::shared_ptr<const std::map<char, fs::path>> parsed;
     const char* v = std::getenv("UCTO_DRIVES");
-    return driveTable(v ? std::optional<std::string>(v) : std::nullopt, executableHostPath());
+    const std::optional<std::string> text = v ? std::optional<std::string>(v) : std::nullopt;
+    std::lock_guard<std::mutex> g(lock);
+    if (!parsed || parsedFrom != text) {
+        parsed = std::make_shared<const std::map<char, fs::path>>(driveTable(text, executableHostPath()));
+        parsedFrom = text;
+    }
+    return parsed;
 }
 
 bool existsNoFollow(const fs::path& p) {
@@ -207,8 +218,8 @@ std::optional<fs::path> toHost(const std::string& winPath) {
             rest = winPath;
         }
         const auto table = currentDriveTable();
-        const auto it = table.find(drive);
-        if (it == table.end()) return std::nullopt;
+        const auto it = table->find(drive);
+        if (it == table->end()) return std::nullopt;
         base = it->second;
     } else {
         // Relative to the current directory, taken as the host names it (its own folder
@@ -266,7 +277,7 @@ std::string toWindows(const fs::path& hostPath) {
     int bestLen = -1;
     char bestDrive = 0;
     fs::path bestRest;
-    for (const auto& [letter, root] : currentDriveTable()) {
+    for (const auto& [letter, root] : *currentDriveTable()) {
         std::vector<fs::path> roots{root};
         fs::path canonRoot = fs::canonical(root, ec);
         if (!ec && canonRoot != root) roots.push_back(canonRoot);

@@ -210,7 +210,9 @@ bool fCheckTable(bool Complet, TAdsTable& Tab, const std::string& DirDefa, const
 
     if (AcceptCopyDef && !restoreCompanions(dir, DirDefa, tabNaz, AdiAdm, Chyba)) return false;
 
-    if (!tablePresent(dir, tabNaz, AdiAdm)) {
+    // Companions just found or restored answer for the table without a second look.
+    const bool companionsChecked = AcceptCopyDef && (hasLetter(AdiAdm, 'i') || hasLetter(AdiAdm, 'm'));
+    if (!companionsChecked && !tablePresent(dir, tabNaz, AdiAdm)) {
         Chyba = "Tabuľka " + dir + "\\" + tabNaz + " neexistuje ! ";
         alertCheck("POZOR !\r" + Chyba);
         return false;

@@ -1,4 +1,5 @@
 // Tables on real files: open, read, append, empty, fields and their values.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -99,6 +100,45 @@ TEST_F(TableTest, TheIndexFileReadIsTheOneBesideTheNameEvenWhenTheTableFileIsALi
     t.TableName = "cis_x";
     t.IndexCollationMismatch = icmError;
     EXPECT_EQ(expectDbError([&] { t.Open(); }).ACEErrorCode, adscode::CollationMismatch);
+}
+
+// The open looks at the table file's name once, for its lock and its attach: whatever the name
+// leads to must be judged as a stat through it would judge it.
+TEST_F(TableTest, ATableNameLeadingToNoRegularFileIsNotFoundAndALinkToOneOpensAndLocksIt) {
+    namespace fs = std::filesystem;
+    const std::vector<std::pair<const char*, std::function<void(const fs::path&)>>> notFiles = {
+        {"a folder", [](const fs::path& p) { fs::create_directory(p); }},
+        {"a dangling link", [&](const fs::path& p) { fs::create_symlink(dir.host("DB/nothing.adt"), p); }},
+        {"a link to a folder", [&](const fs::path& p) { fs::create_symlink(dir.host("DB"), p); }},
+        {"a pipe", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+    };
+    for (const auto& [what, make] : notFiles) {
+        fs::remove_all(dir.host("DB/cis_x.adt"));
+        make(dir.host("DB/cis_x.adt"));
+        TAdsTable t;
+        t.AdsConnection = con.get();
+        t.TableName = "cis_x";
+        EXPECT_EQ(expectDbError([&] { t.Open(); }).ACEErrorCode, adscode::FileNotFound) << what;
+        EXPECT_FALSE(t.Active()) << what;
+    }
+
+    fs::remove_all(dir.host("DB/cis_x.adt"));
+    fs::create_symlink(dir.host("DB/cis_fir.adt"), dir.host("DB/cis_x.adt"));
+    fs::copy_file(dir.host("DB/cis_fir.adi"), dir.host("DB/cis_x.adi"));
+    fs::create_symlink(dir.host("DB/cis_fir.adm"), dir.host("DB/cis_x.adm"));
+    tab.Open();
+    appendRows(tab, {{"1", "Alfa"}});
+    tab.Close();
+    TAdsTable viaLink;
+    viaLink.AdsConnection = con.get();
+    viaLink.TableName = "cis_x";
+    viaLink.Open();
+    EXPECT_EQ(column(viaLink, "Ico"), (std::vector<std::string>{"1       "}));
+    // The file the link leads to is the one held exclusively.
+    EXPECT_EQ(expectDbError([&] { tab.Open(); }).ACEErrorCode, adscode::TableLocked);
+    viaLink.Close();
+    tab.Open();
+    EXPECT_TRUE(tab.Active());
 }
 
 TEST_F(TableTest, FieldsInOrderWithNamesAndTypes) {

@@ -175,6 +175,26 @@ TEST_F(WinPathTree, ZIsTheHostRootUnlessListed) {
     EXPECT_EQ(plat::toHost("z:\\sub"), dir.host("Data/Sub"));
 }
 
+// The parsed table is kept between mappings: every change of the variable's text must show.
+TEST_F(WinPathTree, EachChangeOfTheDriveVariableShowsInTheNextMapping) {
+    const std::string first = "C=" + dir.host("ABC").string(), second = "C=" + dir.host("Data").string();
+    for (int round = 0; round < 2; ++round) {
+        {
+            ScopedEnv drives("UCTO_DRIVES", first);
+            EXPECT_EQ(plat::toHost("C:\\upper"), dir.host("ABC/upper"));
+        }
+        {
+            ScopedEnv drives("UCTO_DRIVES", second);
+            EXPECT_EQ(plat::toHost("C:\\sub\\file.txt"), dir.host("Data/Sub/File.TXT"));
+            EXPECT_EQ(plat::toWindows(dir.host("Data/Sub")), "C:\\Sub");
+        }
+        {
+            ScopedEnv drives("UCTO_DRIVES", std::nullopt);  // this test program is no installation
+            EXPECT_EQ(plat::toHost("C:\\upper"), std::nullopt);
+        }
+    }
+}
+
 TEST_F(WinPathTree, HostPathsGoBackThroughTheLongestDriveRoot) {
     ScopedEnv drives("UCTO_DRIVES", "C=" + dir.host().string() + ";D=" + dir.host("Data").string() + "/");
     EXPECT_EQ(plat::toWindows(dir.host("Data/Sub/File.TXT")), "D:\\Sub\\File.TXT");

@@ -30,8 +30,9 @@ bool reachedWithoutLinks(const std::filesystem::path& hostDir, std::vector<NameC
 bool allUnchanged(const std::vector<NameChangeTicket>& watches);
 
 // std::filesystem::weakly_canonical of host, looked up without a readlink per component while its
-// folder is reached without links; empty when it cannot be made.
-std::filesystem::path canonicalHostPath(const std::filesystem::path& host);
+// folder is reached without links; empty when it cannot be made. nameIsNoLink: the caller's
+// lstat of host a moment ago found no link there, so the name itself is not looked at again.
+std::filesystem::path canonicalHostPath(const std::filesystem::path& host, bool nameIsNoLink = false);
 
 // linkOnTheWay for the files of one table (or any files), kept while the change watch reports
 // nothing about their folders on the way or about their own names.
