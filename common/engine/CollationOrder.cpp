@@ -41,11 +41,16 @@ int collate(const char* a, int na, const char* b, int nb) {
 }
 
 std::string collationIdentity() {
-    UVersionInfo v;
-    ucol_getVersion(slovakCollator(), v);
-    char text[U_MAX_VERSION_STRING_LENGTH];
-    u_versionToString(v, text);
-    return std::string(kCollationName) + " icu-collator " + text;
+    // The one collator of the process never changes, and neither does its version: every table
+    // open asks for it.
+    static const std::string identity = [] {
+        UVersionInfo v;
+        ucol_getVersion(slovakCollator(), v);
+        char text[U_MAX_VERSION_STRING_LENGTH];
+        u_versionToString(v, text);
+        return std::string(kCollationName) + " icu-collator " + text;
+    }();
+    return identity;
 }
 
 }  // namespace adsimpl
