@@ -46,6 +46,7 @@ TProcessWindowBase::TProcessWindowBase(int clientWidth, QWidget* parent) : QDial
     LabErrors = new QLabel(QStringLiteral("Počet chýb:"), this);
     LabErrors->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     layOutStepLabels();
+    showStepCaption();
     Gauge = new TGauge(this);
     Gauge->setGeometry(11, 26, clientWidth - 21, 25);
     StatusBar = new QLabel(QString::fromUtf8(kWorking), this);
@@ -85,9 +86,16 @@ void TProcessWindowBase::layOutStepLabels() {
     const int errorsWidth = LabErrors->fontMetrics().horizontalAdvance(LabErrors->text()) + 2;
     LabErrors->setGeometry(right - errorsWidth, 6, errorsWidth, 16);
     const int stepWidth = std::max(0, LabErrors->x() - kLabelGap - kMargin);
-    LabProcess->setGeometry(kMargin, 6, stepWidth, 16);
+    // Of a fixed size, so that a new step (a new text) asks no layout of the window.
+    LabProcess->setFixedSize(stepWidth, 16);
+    LabProcess->move(kMargin, 6);
+    laidOutErrorsText_ = LabErrors->text();
+    laidOutErrorsFont_ = LabErrors->font();
+}
+
+void TProcessWindowBase::showStepCaption() {
     const QString caption = QString::fromStdString(stepCaption_);
-    LabProcess->setText(LabProcess->fontMetrics().elidedText(caption, Qt::ElideMiddle, stepWidth));
+    LabProcess->setText(LabProcess->fontMetrics().elidedText(caption, Qt::ElideMiddle, LabProcess->width()));
     LabProcess->setToolTip(caption);
 }
 
@@ -108,7 +116,10 @@ void TProcessWindowBase::showStep(const std::string& caption, int errors) {
         LabErrors->setPalette(p);
     }
     LabErrors->setText(errorsText);
-    layOutStepLabels();
+    // The labels' places follow the count's width: measured again only when its text or font
+    // changed.
+    if (LabErrors->text() != laidOutErrorsText_ || LabErrors->font() != laidOutErrorsFont_) layOutStepLabels();
+    showStepCaption();
     LabProcess->repaint();
     if (errorsChanged) LabErrors->repaint();
 }

@@ -24,6 +24,7 @@
 #include "gui/GuiDialogs.h"
 #include "gui/GuiFonts.h"
 #include "gui/GuiHandOver.h"
+#include "gui/ProcessWindowBase.h"
 #include "gui/ProtocolListBox.h"
 #include "gui/SingleInstance.h"
 #include "kit/DialogRecorder.h"
@@ -762,6 +763,59 @@ private slots:
         QCOMPARE(g.percentDone(), 1);
         QVERIFY(g.setProgress(0));
         QCOMPARE(g.percentDone(), 0);
+    }
+
+    // The step label takes the width beside the error count. A new step alone keeps both places
+    // and asks no layout of the window; a count of other width or weight moves them.
+    void stepLabelFollowsTheErrorCount() {
+        struct Window : gui::TProcessWindowBase {
+            Window() : gui::TProcessWindowBase(394, nullptr) {}
+            void FormShow() override {}
+
+        protected:
+            void startRun() override {}
+            std::string openDataReport() const override { return ""; }
+        } w;
+        struct LayoutCounter : QObject {
+            int requests = 0;
+            bool eventFilter(QObject*, QEvent* e) override {
+                requests += e->type() == QEvent::LayoutRequest;
+                return false;
+            }
+        } counter;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const std::string longStep = "Databáza 00305324 Obec Horná Ves nad Váhom - Rok 2016 / Súbor den_roz.adt ...";
+        const auto placedBesideTheCount = [&] {
+            QCOMPARE(w.LabProcess->x(), 11);
+            QCOMPARE(w.LabProcess->width(), w.LabErrors->x() - 8 - 11);
+            QCOMPARE(w.LabErrors->geometry().right(), w.width() - 11 - 1);
+            QVERIFY(w.LabErrors->fontMetrics().horizontalAdvance(w.LabErrors->text()) <= w.LabErrors->width());
+            const QString shown = w.LabProcess->text();
+            QVERIFY2(w.LabProcess->fontMetrics().horizontalAdvance(shown) <= w.LabProcess->width(), qPrintable(shown));
+        };
+        w.showStep(longStep, 0);
+        placedBesideTheCount();
+        const QRect count = w.LabErrors->geometry(), step = w.LabProcess->geometry();
+        const QString shownBesideNarrowCount = w.LabProcess->text();
+        QCoreApplication::sendPostedEvents();
+        w.installEventFilter(&counter);
+        w.showStep("Databáza 00305324 ROK-2016 / Súbor den_roz.adt ...", 0);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(counter.requests, 0);
+        QCOMPARE(w.LabErrors->geometry(), count);
+        QCOMPARE(w.LabProcess->geometry(), step);
+        QCOMPARE(w.LabProcess->text(), QStringLiteral("Databáza 00305324 ROK-2016 / Súbor den_roz.adt ..."));
+        // The first error: bold, and more digits later; the long step loses more of its middle.
+        w.showStep(longStep, 1);
+        placedBesideTheCount();
+        QVERIFY(w.LabErrors->width() > count.width());
+        const int boldWidth = w.LabErrors->width();
+        w.showStep(longStep, 12345);
+        placedBesideTheCount();
+        QVERIFY(w.LabErrors->width() > boldWidth);
+        QVERIFY(w.LabProcess->text().size() < shownBesideNarrowCount.size());
+        QVERIFY(w.LabProcess->text().endsWith(QStringLiteral("den_roz.adt ...")));
     }
 
     void closeFlagIsHiddenAndEmptiedOnRequest() {

@@ -6,6 +6,8 @@
 // worker at most, telling "Operácia je spustená!" when asked again during the run.
 // Each program adds its title, its run parameters and its worker. GUI thread only.
 #include <QDialog>
+#include <QFont>
+#include <QString>
 #include <exception>
 #include <functional>
 #include <string>
@@ -62,11 +64,15 @@ protected:
 private:
     void focusWindowChanged(QWindow* now);
     void activate();
-    // Gives the step label the width beside the error count and shows the step in it whole,
-    // or shortened in its middle where it cannot be.
+    // Places the error count at the right and gives the step label the width beside it.
     void layOutStepLabels();
+    // Shows the step in the step label whole, or shortened in its middle where it cannot be.
+    void showStepCaption();
 
     std::string stepCaption_;
+    // The error count's text and font the labels were last placed for.
+    QString laidOutErrorsText_;
+    QFont laidOutErrorsFont_;
     bool hadRun_ = false;
     bool errorsRed_ = false;
     bool runningMessageOpen_ = false;
