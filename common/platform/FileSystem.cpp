@@ -19,6 +19,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 namespace fs = std::filesystem;
@@ -221,6 +224,91 @@ bool createDirectories(const std::string& winPath) {
     return openDirectoryForWrite(*host, true).isOpen();
 }
 
+namespace {
+
+// The copy's target for a source described by src: its folder and leaf, or nothing when the
+// target may not be written (a directory, read-only, the source itself, or not to be replaced).
+std::optional<WriteTarget> copyTarget(const fs::path& to, const struct stat& src, bool overwrite) {
+    auto target = openWriteTarget(to, false);
+    if (!target) return std::nullopt;
+    if (target->exists) {
+        const struct stat& dst = target->st;
+        if (!overwrite || S_ISDIR(dst.st_mode)) return std::nullopt;
+        if (!ownerMayWrite(dst)) return std::nullopt;  // a read-only target is not replaced
+        if (dst.st_dev == src.st_dev && dst.st_ino == src.st_ino) return std::nullopt;
+    }
+    return target;
+}
+
+// Source files of copyKeptFile: their bytes and stat as read, each kept while the change watch
+// reports nothing about the file (written, replaced, renamed, deleted, attributes changed).
+class KeptSources {
+public:
+    struct Source {
+        std::string bytes;
+        struct stat st {};
+        FileChangeTicket watch;
+    };
+
+    static KeptSources& instance() {
+        static KeptSources k;
+        return k;
+    }
+
+    std::shared_ptr<const Source> find(const std::string& fromHost) {
+        std::lock_guard<std::mutex> g(lock_);
+        const auto it = sources_.find(fromHost);
+        if (it == sources_.end()) return nullptr;
+        if (it->second->watch.unchanged()) return it->second;
+        bytes_ -= it->second->bytes.size();
+        sources_.erase(it);
+        return nullptr;
+    }
+
+    void keep(const std::string& fromHost, std::shared_ptr<const Source> source) {
+        std::lock_guard<std::mutex> g(lock_);
+        if (bytes_ + source->bytes.size() > kMaxBytes || sources_.size() >= kMaxSources) {
+            sources_.clear();
+            bytes_ = 0;
+        }
+        auto& slot = sources_[fromHost];
+        if (slot) bytes_ -= slot->bytes.size();
+        bytes_ += source->bytes.size();
+        slot = std::move(source);
+    }
+
+    static constexpr std::uint64_t kMaxFileSize = std::uint64_t(4) << 20;
+
+private:
+    static constexpr std::size_t kMaxBytes = std::size_t(64) << 20;
+    static constexpr std::size_t kMaxSources = 1024;
+
+    std::mutex lock_;
+    std::map<std::string, std::shared_ptr<const Source>> sources_;
+    std::size_t bytes_ = 0;
+};
+
+// Reads a source for keeping; the watch starts before the read, so a change during it counts.
+std::shared_ptr<const KeptSources::Source> readSourceToKeep(const fs::path& from) {
+    auto source = std::make_shared<KeptSources::Source>();
+    source->watch = FileChangeTicket::watch(from);
+    Fd in(openRegularForReading(from.c_str(), KeptSources::kMaxFileSize, source->st));
+    if (in.fd < 0) return nullptr;
+    char buf[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(in.fd, buf, sizeof buf);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return nullptr;
+        }
+        source->bytes.append(buf, static_cast<std::size_t>(n));
+    }
+    return source;
+}
+
+}  // namespace
+
 bool copyFile(const std::string& fromWin, const std::string& toWin, bool overwrite) {
     clearLastFileError();
     const auto from = toHost(fromWin);
@@ -229,15 +317,28 @@ bool copyFile(const std::string& fromWin, const std::string& toWin, bool overwri
     struct stat src;
     Fd in(openRegularForReading(from->c_str(), UINT64_MAX, src));
     if (in.fd < 0) return false;
-    auto target = openWriteTarget(*to, false);
+    auto target = copyTarget(*to, src, overwrite);
     if (!target) return false;
-    if (target->exists) {
-        const struct stat& dst = target->st;
-        if (!overwrite || S_ISDIR(dst.st_mode)) return false;
-        if (!ownerMayWrite(dst)) return false;  // a read-only target is not replaced
-        if (dst.st_dev == src.st_dev && dst.st_ino == src.st_ino) return false;
-    }
     return writeThroughTemp(target->dir, target->leaf, overwrite, src.st_mode & 07777, nullptr, in.fd, &src.st_mtim);
+}
+
+bool copyKeptFile(const std::string& fromWin, const std::string& toWin, bool overwrite) {
+    clearLastFileError();
+    // Kept by the host path: the mapping of Windows paths is looked at on every copy.
+    const auto from = toHost(fromWin);
+    const auto to = toHost(toWin);
+    if (!from || !to) return false;
+    std::shared_ptr<const KeptSources::Source> source = KeptSources::instance().find(from->string());
+    if (!source) {
+        source = readSourceToKeep(*from);
+        // Not readable here (too big, no regular file, ...): the plain copy answers.
+        if (!source) return copyFile(fromWin, toWin, overwrite);
+        if (source->watch.valid()) KeptSources::instance().keep(from->string(), source);
+    }
+    auto target = copyTarget(*to, source->st, overwrite);
+    if (!target) return false;
+    return writeThroughTemp(target->dir, target->leaf, overwrite, source->st.st_mode & 07777, &source->bytes, -1,
+                            &source->st.st_mtim);
 }
 
 bool deleteFile(const std::string& winPath) {

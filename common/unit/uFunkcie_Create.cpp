@@ -72,7 +72,7 @@ bool fCreateDatabase(const std::string& DirDefa, const std::string& DictPath, st
     const std::string baseName = fStripExt(fileName);
     auto copyCompanion = [&](const char* ext) {
         const std::string name = baseName + ext;
-        return plat::copyFile(templateDir + "\\" + name, targetDir + "\\" + name, true);
+        return plat::copyKeptFile(templateDir + "\\" + name, targetDir + "\\" + name, true);
     };
 
     bool copied = copyCompanion(".add") && copyCompanion(".ai") && copyCompanion(".am");
@@ -93,7 +93,7 @@ bool fCopyDefaFile(const std::string& DirOd, const std::string& DirDo, const std
 
     const std::string source = DirOd + "\\" + from + "." + Ext;
     try {
-        if (plat::copyFile(source, DirDo + "\\" + to + "." + Ext, true)) return true;
+        if (plat::copyKeptFile(source, DirDo + "\\" + to + "." + Ext, true)) return true;
         Msg = "Chyba pri kopírovaní default súboru " + source + " !";
     } catch (...) {
         Msg = "Chyba pri kopírovaní default súboru " + source + " !!!";

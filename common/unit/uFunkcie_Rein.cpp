@@ -56,7 +56,12 @@ public:
                      const std::string& subN, const std::string& dirNew, const TLookupConnections& lookup)
         : tabOld_(tabOld), conOld_(conOld), subN_(subN), lookup_(lookup) {
         if (const TConversionRule* filter = fFindRule(subO, subN, TRuleKind::RecordFilter, "")) filter_ = filter->Value;
-        const bool debugger = plat::isDebuggerAttached();
+        // The debugger test reads a file of the process; asked only for a field that needs it.
+        int debugger = -1;
+        auto underDebugger = [&debugger] {
+            if (debugger < 0) debugger = plat::isDebuggerAttached() ? 1 : 0;
+            return debugger == 1;
+        };
 
         for (int i = 0; i < tabOld.FieldCount(); ++i) {
             TField& oldField = tabOld.Fields(i);
@@ -64,8 +69,8 @@ public:
             TField* newField = tabNew.FindField(name);
             if (newField == nullptr) {
                 const bool known = fFindRule(subO, subN, TRuleKind::Dropped, name) != nullptr;
-                oldSteps_.push_back(
-                    {&oldField, nullptr, known || !debugger ? TOldFieldAction::Drop : TOldFieldAction::DropNoted});
+                oldSteps_.push_back({&oldField, nullptr,
+                                     known || !underDebugger() ? TOldFieldAction::Drop : TOldFieldAction::DropNoted});
                 continue;
             }
             TOldFieldAction action =

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -59,32 +60,42 @@ TEST_F(FileSystem, CreatesDirectoriesReusingExistingOnesInAnyCase) {
     EXPECT_FALSE(plat::createDirectories("\\\\server\\share\\x"));
 }
 
-TEST_F(FileSystem, CopyOverwritesOnlyWhenAsked) {
+// Both copies write the target the same way; the kept copy reads its source once.
+using CopyFunction = bool (*)(const std::string&, const std::string&, bool);
+
+class Copy : public FileSystem, public ::testing::WithParamInterface<CopyFunction> {
+protected:
+    bool copy(const std::string& from, const std::string& to, bool overwrite) {
+        return GetParam()(from, to, overwrite);
+    }
+};
+
+TEST_P(Copy, OverwritesOnlyWhenAsked) {
     dir.writeFile("a.txt", "new");
     dir.writeFile("b.txt", "old");
-    EXPECT_FALSE(plat::copyFile("C:\\a.txt", "C:\\b.txt", false));
+    EXPECT_FALSE(copy("C:\\a.txt", "C:\\b.txt", false));
     EXPECT_EQ(dir.readFile("b.txt"), "old");
-    EXPECT_TRUE(plat::copyFile("C:\\a.txt", "C:\\B.TXT", true));
+    EXPECT_TRUE(copy("C:\\a.txt", "C:\\B.TXT", true));
     EXPECT_EQ(dir.readFile("b.txt"), "new");
-    EXPECT_TRUE(plat::copyFile("C:\\A.txt", "C:\\c.txt", false));
+    EXPECT_TRUE(copy("C:\\A.txt", "C:\\c.txt", false));
     EXPECT_EQ(dir.readFile("c.txt"), "new");
     EXPECT_EQ(namesIn(dir.host()), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
 }
 
-TEST_F(FileSystem, CopyKeepsContentTimeAndReadOnly) {
+TEST_P(Copy, KeepsContentTimeAndReadOnly) {
     std::string big(300000, '\0');
     for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7);
     dir.writeFile("src.bin", big);
     makeReadOnly(dir.host("src.bin"));
     const auto when = fs::last_write_time(dir.host("src.bin")) - std::chrono::hours(30);
     fs::last_write_time(dir.host("src.bin"), when);
-    ASSERT_TRUE(plat::copyFile("C:\\src.bin", "C:\\dst.bin", false));
+    ASSERT_TRUE(copy("C:\\src.bin", "C:\\dst.bin", false));
     EXPECT_EQ(dir.readFile("dst.bin"), big);
     EXPECT_EQ(fs::last_write_time(dir.host("dst.bin")), when);
     EXPECT_EQ(fs::status(dir.host("dst.bin")).permissions() & fs::perms::owner_write, fs::perms::none);
 }
 
-TEST_F(FileSystem, FailedCopiesLeaveNoFile) {
+TEST_P(Copy, FailedCopiesLeaveNoFile) {
     dir.writeFile("src", "data");
     dir.writeFile("ro/target", "keep");
     dir.writeFile("rodir/.keep", "");
@@ -108,13 +119,56 @@ TEST_F(FileSystem, FailedCopiesLeaveNoFile) {
     // A privileged user writes into any directory: the refusal comes from the fault seam.
     const plat::faults::Scope refused(
         {plat::faults::Op::Open, dir.host("rodir").string() + "/", false, 1, EACCES, true});
-    for (const auto& c : cases) EXPECT_FALSE(plat::copyFile(c.from, c.to, true)) << c.from << " -> " << c.to;
+    for (const auto& c : cases) EXPECT_FALSE(copy(c.from, c.to, true)) << c.from << " -> " << c.to;
     EXPECT_EQ(namesIn(dir.host()), (std::vector<std::string>{"adir", "ro", "rodir", "src"}));
     EXPECT_EQ(namesIn(dir.host("ro")), std::vector<std::string>{"target"});
     EXPECT_EQ(namesIn(dir.host("rodir")), std::vector<std::string>{".keep"});
     EXPECT_TRUE(fs::is_empty(dir.host("adir")));
     EXPECT_EQ(dir.readFile("ro/target"), "keep");
     EXPECT_EQ(dir.readFile("src"), "data");
+}
+
+INSTANTIATE_TEST_SUITE_P(PlainAndKept, Copy, ::testing::Values(&plat::copyFile, &plat::copyKeptFile),
+                         [](const auto& info) { return info.index == 0 ? std::string("Plain") : std::string("Kept"); });
+
+// The kept bytes of a source serve only while nothing changed it: a write, a replacement, a
+// change of its attributes or its deletion is seen by the next copy, from this process or any
+// other.
+TEST_F(FileSystem, KeptCopyNoticesEveryChangeOfItsSource) {
+    dir.writeFile("DEFA/t.adt", "first");
+    ASSERT_TRUE(plat::copyKeptFile("C:\\DEFA\\t.adt", "C:\\a1", false));
+    ASSERT_TRUE(plat::copyKeptFile("C:\\DEFA\\t.adt", "C:\\a2", false));
+    EXPECT_EQ(dir.readFile("a2"), "first");
+
+    {  // written in place, same size
+        std::FILE* f = std::fopen(dir.host("DEFA/t.adt").c_str(), "r+b");
+        ASSERT_NE(f, nullptr);
+        std::fputs("FIRST", f);
+        std::fclose(f);
+    }
+    ASSERT_TRUE(plat::copyKeptFile("C:\\DEFA\\t.adt", "C:\\b", false));
+    EXPECT_EQ(dir.readFile("b"), "FIRST");
+
+    dir.writeFile("other", "replaced");  // replaced by another file renamed onto it
+    fs::rename(dir.host("other"), dir.host("DEFA/t.adt"));
+    ASSERT_TRUE(plat::copyKeptFile("C:\\DEFA\\t.adt", "C:\\c", false));
+    EXPECT_EQ(dir.readFile("c"), "replaced");
+
+    const auto when = fs::last_write_time(dir.host("DEFA/t.adt")) - std::chrono::hours(5);
+    fs::last_write_time(dir.host("DEFA/t.adt"), when);  // attributes only
+    makeReadOnly(dir.host("DEFA/t.adt"));
+    ASSERT_TRUE(plat::copyKeptFile("C:\\DEFA\\t.adt", "C:\\d", false));
+    EXPECT_EQ(fs::last_write_time(dir.host("d")), when);
+    EXPECT_EQ(fs::status(dir.host("d")).permissions() & fs::perms::owner_write, fs::perms::none);
+
+    fs::rename(dir.host("DEFA"), dir.host("OLD"));  // the folder itself moved away
+    dir.writeFile("DEFA/t.adt", "new folder");
+    ASSERT_TRUE(plat::copyKeptFile("C:\\DEFA\\t.adt", "C:\\f", false));
+    EXPECT_EQ(dir.readFile("f"), "new folder");
+
+    fs::remove(dir.host("DEFA/t.adt"));
+    EXPECT_FALSE(plat::copyKeptFile("C:\\DEFA\\t.adt", "C:\\e", false));
+    EXPECT_FALSE(fs::exists(dir.host("e")));
 }
 
 TEST_F(FileSystem, ListingIsSortedWithAttributesAndOnlyWindowsNames) {

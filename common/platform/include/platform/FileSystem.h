@@ -29,6 +29,10 @@ bool createDirectories(const std::string& winPath);  // with every missing paren
 // Copies through a temporary file renamed into place, so a failed copy leaves no half file.
 // With overwrite false an existing target makes the copy fail.
 bool copyFile(const std::string& fromWin, const std::string& toWin, bool overwrite);
+// The same copy for a file copied again and again in one run (a template): its bytes are read
+// once and kept in memory while the change watch reports no change of the file (by this process
+// or another); the target is written exactly as copyFile writes it.
+bool copyKeptFile(const std::string& fromWin, const std::string& toWin, bool overwrite);
 bool deleteFile(const std::string& winPath);  // a file or a link, never a directory
 bool removeEmptyDirectory(const std::string& winPath);
 bool clearReadOnly(const std::string& winPath);
