@@ -60,13 +60,11 @@ TEST_F(FileSystem, CreatesDirectoriesReusingExistingOnesInAnyCase) {
     EXPECT_FALSE(plat::createDirectories("\\\\server\\share\\x"));
 }
 
-// Both copies write the target the same way; the kept copy reads its source once.
-using CopyFunction = bool (*)(const std::string&, const std::string&, bool);
-
-class Copy : public FileSystem, public ::testing::WithParamInterface<CopyFunction> {
+// Both copies write the target the same way; the kept copy (true) reads its source once.
+class Copy : public FileSystem, public ::testing::WithParamInterface<bool> {
 protected:
     bool copy(const std::string& from, const std::string& to, bool overwrite) {
-        return GetParam()(from, to, overwrite);
+        return GetParam() ? plat::copyKeptFile(from, to, overwrite) : plat::copyFile(from, to, overwrite);
     }
 };
 
@@ -128,8 +126,8 @@ TEST_P(Copy, FailedCopiesLeaveNoFile) {
     EXPECT_EQ(dir.readFile("src"), "data");
 }
 
-INSTANTIATE_TEST_SUITE_P(PlainAndKept, Copy, ::testing::Values(&plat::copyFile, &plat::copyKeptFile),
-                         [](const auto& info) { return info.index == 0 ? std::string("Plain") : std::string("Kept"); });
+INSTANTIATE_TEST_SUITE_P(PlainAndKept, Copy, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? std::string("Kept") : std::string("Plain"); });
 
 // The kept bytes of a source serve only while nothing changed it: a write, a replacement, a
 // change of its attributes or its deletion is seen by the next copy, from this process or any
