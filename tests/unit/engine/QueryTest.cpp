@@ -298,21 +298,26 @@ TEST_F(QueryTest, TopInsideASubqueryLimitsOnlyThatSubquery) {
 
 namespace {
 
-TEST_F(EngineTest, MoreTablesThanTheHandleCanAttachAtOnceAreServedInTurn) {
-    const std::string add = makeDictionary("DB", "ucicorok");
-    auto con = connect(add);
-    const int tables = 14;  // above SQLite's limit of ten attached files
-    for (int i = 0; i < tables; ++i) {
+// Tables t0, t1, ... of the connection's folder, each with one record whose V is its number.
+void makeNumberedTables(TAdsConnection& con, const std::string& folderWin, int count) {
+    for (int i = 0; i < count; ++i) {
         const std::string name = "t" + std::to_string(i);
-        ads::createTable(dir.win("DB"), name, {fld("V", TFieldType::ftInteger)}, {});
+        ads::createTable(folderWin, name, {fld("V", TFieldType::ftInteger)}, {});
         TAdsTable t;
-        t.AdsConnection = con.get();
+        t.AdsConnection = &con;
         t.TableName = name;
         t.Open();
         t.Append();
         t.FieldByName("V").SetAsInteger(i);
         t.Post();
     }
+}
+
+TEST_F(EngineTest, MoreTablesThanTheHandleCanAttachAtOnceAreServedInTurn) {
+    const std::string add = makeDictionary("DB", "ucicorok");
+    auto con = connect(add);
+    const int tables = 14;  // above SQLite's limit of ten attached files
+    makeNumberedTables(*con, dir.win("DB"), tables);
     for (int round = 0; round < 2; ++round)
         for (int i = 0; i < tables; ++i) {
             TAdsQuery q(*con);
@@ -328,17 +333,7 @@ TEST_F(EngineTest, LookupsFromTheStatementCacheGiveTheirTablesBack) {
     const std::string add = makeDictionary("DB", "ucicorok");
     auto con = connect(add);
     const int tables = 16;  // above SQLite's limit of ten attached files
-    for (int i = 0; i < tables; ++i) {
-        const std::string name = "t" + std::to_string(i);
-        ads::createTable(dir.win("DB"), name, {fld("V", TFieldType::ftInteger)}, {});
-        TAdsTable t;
-        t.AdsConnection = con.get();
-        t.TableName = name;
-        t.Open();
-        t.Append();
-        t.FieldByName("V").SetAsInteger(i);
-        t.Post();
-    }
+    makeNumberedTables(*con, dir.win("DB"), tables);
     auto lookup = [&](int i) {
         TAdsQuery q(*con);
         q.SQL = {"SELECT V FROM t" + std::to_string(i) + " WHERE V=:V"};
