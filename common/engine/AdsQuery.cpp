@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <list>
 #include <set>
@@ -187,10 +188,8 @@ public:
     }
 
     // The definitions of a borrowed statement's columns that its declarations fix, read once
-    // per cached statement (a lookup per record would parse them again each time); true when
-    // they fix every column.
-    bool columnsDeclared() {
-        if (!borrowed_) return false;
+    // per cached statement (a lookup per record would parse them again each time).
+    const std::vector<std::optional<TAdsFieldDef>>& declaredColumns() {
         sqlite3_stmt* st = stmt();
         auto& known = borrowed_->declaredColumns;
         if (known.empty()) {
@@ -201,17 +200,21 @@ public:
                 if (defFromDeclaration(sqlite3_column_decltype(st, c), def)) known[size_t(c)] = std::move(def);
             }
         }
-        for (const auto& def : known)
-            if (!def) return false;
-        return true;
+        return known;
+    }
+
+    // True when the declarations fix every column of a borrowed statement.
+    bool columnsDeclared() {
+        if (!borrowed_) return false;
+        const auto& known = declaredColumns();
+        return std::all_of(known.begin(), known.end(), [](const auto& def) { return def.has_value(); });
     }
 
     // A column's definition: its declaration's, else what the current row's value tells.
     TAdsFieldDef columnDef(int i) {
         sqlite3_stmt* st = stmt();
         if (borrowed_) {
-            columnsDeclared();
-            const auto& known = borrowed_->declaredColumns;
+            const auto& known = declaredColumns();
             if (size_t(i) < known.size() && known[size_t(i)]) return *known[size_t(i)];
         }
         const int type = onRow_ ? sqlite3_column_type(st, i) : SQLITE_NULL;
