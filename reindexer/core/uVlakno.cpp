@@ -107,24 +107,30 @@ void TVlakno::ShowError(const std::string& text) { plat::showMessage(plat::Dialo
 
 void TVlakno::pReindex(const std::string& vLabProcessCaptionZac, const std::string& TabNaz, const std::string& AdiAdm,
                        int Medzery, int& Rei, int& Opr, int& Neuspesne) {
-    Label(plat::trimControls(vLabProcessCaptionZac) + " " + TabNaz + " ...");
     const std::string N = std::string(static_cast<std::size_t>(Medzery > 0 ? Medzery : 0), ' ') + TabNaz + ".adt ";
-    pProtokolTyp(vListBox, "T", N, "", "", true);
+    // Calls to the window that follow each other with nothing of the worker's in between go
+    // over in one hand-over: the window shows the same, and the worker waits once, not twice.
+    plat::runOnGuiThread([&] {
+        Label(plat::trimControls(vLabProcessCaptionZac) + " " + TabNaz + " ...");
+        pProtokolTyp(vListBox, "T", N, "", "", true);
+    });
     std::string Stav, Chyba;
-    if (fCheckTable(xComplet, fData->TabNew, vDirDefa, TabNaz, AdiAdm, Rei, Opr, Stav, Chyba)) {
-        pProtokolTyp(vListBox, "T", N, plat::trimControls(Stav), "   Ok", false);
-    } else {
-        ++Neuspesne;
-        pProtokolTyp(vListBox, "T", N, "NEPREVEDENÁ", "Chyba " + Chyba, false);
-    }
-    Advance();
+    const bool ok = fCheckTable(xComplet, fData->TabNew, vDirDefa, TabNaz, AdiAdm, Rei, Opr, Stav, Chyba);
+    if (!ok) ++Neuspesne;
+    plat::runOnGuiThread([&] {
+        if (ok) pProtokolTyp(vListBox, "T", N, plat::trimControls(Stav), "   Ok", false);
+        else pProtokolTyp(vListBox, "T", N, "NEPREVEDENÁ", "Chyba " + Chyba, false);
+        Advance();
+    });
 }
 
 void TVlakno::pDatabase(const std::string& LineName, const std::string& StepName, const std::string& DictPath,
                         const std::string& SubDefa, const std::vector<std::string_view>& Tables,
                         const std::function<void()>& Inner, const std::string& Problem) {
-    Label(StepName + " / Kontrola existencie ...");
-    pProtokolTyp(vListBox, "D", LineName, "", "", true);
+    plat::runOnGuiThread([&] {
+        Label(StepName + " / Kontrola existencie ...");
+        pProtokolTyp(vListBox, "D", LineName, "", "", true);
+    });
     // Files of the database's folder that differ only in letter case are left.
     std::string Chyba = Problem.empty() ? fCaseTwinsInDir(plat::winDirName(DictPath)) : Problem;
     if (!Chyba.empty() || !fCheckDatabase(xDatDef, DictPath, Chyba)) {

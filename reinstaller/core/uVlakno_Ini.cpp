@@ -4,6 +4,7 @@
 
 #include "platform/Blanks.h"
 #include "platform/CodePage.h"
+#include "platform/HandOver.h"
 #include "platform/WinPath.h"
 #include "reinstaller/uVlakno.h"
 #include "uFunkcie.h"
@@ -28,19 +29,23 @@ void pReinDataIni(TVlakno& Vlakno, TIniMigration Migrate, const std::string& Dat
     const std::string OldName = fIniBaseName(DatSubOld);
     const std::string NewName = fIniBaseName(DatSubNew);
 
-    Vlakno.Label(Txt + " / Súbor " + plat::trimControls(NewName) + " ...");
-    pProtokol(Vlakno.vListBox, "  " + NewName + " ...", "", "", true);
+    // Window calls with nothing of the worker's in between go over in one hand-over.
+    plat::runOnGuiThread([&] {
+        Vlakno.Label(Txt + " / Súbor " + plat::trimControls(NewName) + " ...");
+        pProtokol(Vlakno.vListBox, "  " + NewName + " ...", "", "", true);
+    });
 
     std::string Msg;
     const bool Ok = Migrate(DatSubOld, DatSubNew, Msg);
 
     const std::string Name = "  " + OldName + ".ini ..." + fPadLeft("1", 6) + " zaz =>";
     const std::string Middle = " " + NewName + ".ini ..." + fPadLeft(Ok ? "1" : "0", 6) + " zaz";
-    pProtokol(Vlakno.vListBox, Name, Middle, Ok ? "   Ok" : "Chyba " + Msg, false);
-    if (!Ok) ++Neuspesne;
-
-    Vlakno.Label(Txt + " / Súbor " + plat::trimControls(NewName) + ".ini ... dokončené");
-    Vlakno.Advance(1);
+    plat::runOnGuiThread([&] {
+        pProtokol(Vlakno.vListBox, Name, Middle, Ok ? "   Ok" : "Chyba " + Msg, false);
+        if (!Ok) ++Neuspesne;
+        Vlakno.Label(Txt + " / Súbor " + plat::trimControls(NewName) + ".ini ... dokončené");
+        Vlakno.Advance(1);
+    });
 }
 
 }  // namespace

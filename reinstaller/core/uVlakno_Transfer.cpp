@@ -5,11 +5,17 @@
 //
 // An exception is not caught here: it leaves the step without its final label and progress,
 // and the guard of the database level reports it.
+//
+// Calls to the window that follow each other with nothing of the worker's in between go over in
+// one hand-over (the label and the pending line; the completed line, the error count, the last
+// label and the progress): the window shows the same, and the worker waits twice a step, not
+// five times. The error count changes on the GUI thread then, while the worker waits for it.
 #include <string>
 
 #include "platform/Blanks.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
+#include "platform/HandOver.h"
 #include "reinstaller/uData.h"
 #include "reinstaller/uVlakno.h"
 #include "uFunkcie.h"
@@ -33,19 +39,23 @@ void TVlakno::pReinDataExtra(TAdsConnection& ConOld, TAdsConnection& ConNew, con
                              const std::string& Txt, int& Neuspesne, int& DesRec) {
     const std::string NO = padded(SubO), NN = padded(SubN);
     DesRec = 0;
-    Label(Txt + " / Súbor " + trimmed(NN) + ".adt ...");
-    pProtokol(vListBox, "  " + NN + ".adt ...", "", "", true);
+    plat::runOnGuiThread([&] {
+        Label(Txt + " / Súbor " + trimmed(NN) + ".adt ...");
+        pProtokol(vListBox, "  " + NN + ".adt ...", "", "", true);
+    });
 
     int SrcRec = 0;
     std::string Msg;
     const bool ok = fReinTable(DirDef, ConNew.DatabaseDirectory(), ConOld, fData->TabOld, trimmed(NO), ConNew,
                                fData->TabNew, trimmed(NN), Ext, SrcRec, DesRec, Msg, fData->Lookup);
 
-    pProtokol(vListBox, "  " + NO + ".adt ..." + count6(SrcRec) + " zaz =>",
-              " " + NN + ".adt ..." + count6(DesRec) + " zaz", status(ok, Msg), false);
-    if (!ok) ++Neuspesne;
-    Label(Txt + " / Súbor " + trimmed(NN) + ".adt ... dokončené");
-    Advance(1);
+    plat::runOnGuiThread([&] {
+        pProtokol(vListBox, "  " + NO + ".adt ..." + count6(SrcRec) + " zaz =>",
+                  " " + NN + ".adt ..." + count6(DesRec) + " zaz", status(ok, Msg), false);
+        if (!ok) ++Neuspesne;
+        Label(Txt + " / Súbor " + trimmed(NN) + ".adt ... dokončené");
+        Advance(1);
+    });
 }
 
 void TVlakno::pCopyDefaAdt(TAdsConnection& ConNew, const std::string& DirOd, const std::string& DirDo,
@@ -54,8 +64,10 @@ void TVlakno::pCopyDefaAdt(TAdsConnection& ConNew, const std::string& DirOd, con
     const std::string NOd = padded(SubOd);
     const std::string NDo = padded(trimmed(SubDo).empty() ? SubOd : SubDo);
     const std::string nOd = trimmed(NOd), nDo = trimmed(NDo);
-    Label(Txt + " / Súbor " + nOd + ".adt ...");
-    pProtokol(vListBox, "  " + NOd + ".adt ...     x zaz =>", "", "", true);
+    plat::runOnGuiThread([&] {
+        Label(Txt + " / Súbor " + nOd + ".adt ...");
+        pProtokol(vListBox, "  " + NOd + ".adt ...     x zaz =>", "", "", true);
+    });
 
     std::string Msg;
     bool ok = fCopyDefaFile(DirOd, DirDo, nOd, nDo, "adt", Msg);
@@ -76,10 +88,13 @@ void TVlakno::pCopyDefaAdt(TAdsConnection& ConNew, const std::string& DirOd, con
         }
     }
 
-    pProtokol(vListBox, "  " + NOd + ".adt ...   DEFAULT =>", " " + NDo + ".adt ...          ", status(ok, Msg), false);
-    if (!ok) ++Neuspesne;
-    Label(Txt + " / Súbor " + nOd + ".adt ... dokončené");
-    Advance(1);
+    plat::runOnGuiThread([&] {
+        pProtokol(vListBox, "  " + NOd + ".adt ...   DEFAULT =>", " " + NDo + ".adt ...          ", status(ok, Msg),
+                  false);
+        if (!ok) ++Neuspesne;
+        Label(Txt + " / Súbor " + nOd + ".adt ... dokončené");
+        Advance(1);
+    });
 }
 
 void TVlakno::pReinDataCopy(const std::string& DirOd, const std::string& DirDo, const std::string& SubO,
@@ -88,8 +103,10 @@ void TVlakno::pReinDataCopy(const std::string& DirOd, const std::string& DirDo, 
     const std::string NO = padded(SubO), NN = padded(SubN);
     const std::string ext = plat::asciiLower(Ext);
     DesRec = 0;
-    Label(Txt + " / Súbor " + trimmed(NN) + "." + ext + " ...");
-    pProtokol(vListBox, "  " + NN + "." + ext + " ...", "", "", true);
+    plat::runOnGuiThread([&] {
+        Label(Txt + " / Súbor " + trimmed(NN) + "." + ext + " ...");
+        pProtokol(vListBox, "  " + NN + "." + ext + " ...", "", "", true);
+    });
 
     const std::string source = DirOd + "\\" + trimmed(NO) + "." + ext;
     const std::string target = DirDo + "\\" + trimmed(NN) + "." + ext;
@@ -104,11 +121,13 @@ void TVlakno::pReinDataCopy(const std::string& DirOd, const std::string& DirDo, 
         else Msg = "Kopírovanie " + source + " => " + target + " neúspešné !";
     }
 
-    pProtokol(vListBox, "  " + NO + "." + ext + " ..." + count6(sourceCount) + " zaz =>",
-              " " + NN + "." + ext + " ..." + count6(DesRec) + " zaz", status(ok, Msg), false);
-    if (!ok) ++Neuspesne;
-    Label(Txt + " / Súbor " + trimmed(NN) + "." + ext + " ... dokončené");
-    Advance(1);
+    plat::runOnGuiThread([&] {
+        pProtokol(vListBox, "  " + NO + "." + ext + " ..." + count6(sourceCount) + " zaz =>",
+                  " " + NN + "." + ext + " ..." + count6(DesRec) + " zaz", status(ok, Msg), false);
+        if (!ok) ++Neuspesne;
+        Label(Txt + " / Súbor " + trimmed(NN) + "." + ext + " ... dokončené");
+        Advance(1);
+    });
 }
 
 void TVlakno::pCopyDefaTxt(const std::string& DirOd, const std::string& DirDo, const std::string& SubOd,
@@ -116,8 +135,10 @@ void TVlakno::pCopyDefaTxt(const std::string& DirOd, const std::string& DirDo, c
     const std::string NOd = padded(SubOd);
     const std::string NDo = padded(trimmed(SubDo).empty() ? SubOd : SubDo);
     const std::string nOd = trimmed(NOd), nDo = trimmed(NDo);
-    Label(Txt + " / Súbor " + nOd + "." + Ext + " ...");
-    pProtokol(vListBox, "  " + NOd + "." + Ext + " ...     1 zaz =>", "", "", true);
+    plat::runOnGuiThread([&] {
+        Label(Txt + " / Súbor " + nOd + "." + Ext + " ...");
+        pProtokol(vListBox, "  " + NOd + "." + Ext + " ...     1 zaz =>", "", "", true);
+    });
 
     std::string Msg;
     bool ok = fCopyDefaFile(DirOd, DirDo, nOd, nDo, Ext, Msg);
@@ -129,11 +150,13 @@ void TVlakno::pCopyDefaTxt(const std::string& DirOd, const std::string& DirDo, c
         }
     }
 
-    pProtokol(vListBox, "  " + NOd + "." + Ext + " ...   DEFAULT =>", " " + NDo + "." + Ext + " ...          ",
-              status(ok, Msg), false);
-    if (!ok) ++Neuspesne;
-    Label(Txt + " / Súbor " + nOd + "." + Ext + " ... dokončené");
-    Advance(1);
+    plat::runOnGuiThread([&] {
+        pProtokol(vListBox, "  " + NOd + "." + Ext + " ...   DEFAULT =>", " " + NDo + "." + Ext + " ...          ",
+                  status(ok, Msg), false);
+        if (!ok) ++Neuspesne;
+        Label(Txt + " / Súbor " + nOd + "." + Ext + " ... dokončené");
+        Advance(1);
+    });
 }
 
 }  // namespace reinstaller

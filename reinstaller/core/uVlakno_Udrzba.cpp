@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 
+#include "platform/HandOver.h"
 #include "reinstaller/uVlakno.h"
 #include "uFunkcie.h"
 
@@ -14,8 +15,11 @@ void TVlakno::pUdrzbaRok(TAdsConnection& ConRokNew, const std::string& aRok, con
     const auto Name = [&] { return "  Údržba " + aRok + "  ..." + fPadLeft(std::to_string(Found), 6) + " zaz =>"; };
     const auto Middle = [&] { return "     opravené ..." + fPadLeft(std::to_string(Repaired), 6) + " zaz"; };
     try {
-        Label(Txt + " / Údržba súborov ...");
-        pProtokol(vListBox, "  Údržba " + aRok + "  ...     x zaz =>", "", "", true);
+        // Window calls with nothing of the worker's in between go over in one hand-over.
+        plat::runOnGuiThread([&] {
+            Label(Txt + " / Údržba súborov ...");
+            pProtokol(vListBox, "  Údržba " + aRok + "  ...     x zaz =>", "", "", true);
+        });
 
         std::string Msg;
         const bool Ok = fCheckDenRok(ConRokNew, aRok, Found, Msg, Repaired);
@@ -30,8 +34,10 @@ void TVlakno::pUdrzbaRok(TAdsConnection& ConRokNew, const std::string& aRok, con
         ++Neuspesne;
         pProtokol(vListBox, Name(), Middle(), "Chyba  neznáma! " + std::string(e.what()), false);
     }
-    Label(Txt + " / Údržba súborov ... dokončené");
-    Advance(1);
+    plat::runOnGuiThread([&] {
+        Label(Txt + " / Údržba súborov ... dokončené");
+        Advance(1);
+    });
 }
 
 }  // namespace reinstaller
