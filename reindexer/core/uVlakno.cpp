@@ -70,25 +70,25 @@ void TVlakno::Start() {
 }
 
 void TVlakno::DoLabel() {
-    plat::runOnGuiThread([this] {
+    HandOver([this] {
         if (view_) view_->ShowLabel(vLabProcessCaption, xNeuspesne);
     });
 }
 
 void TVlakno::DoGauge() {
-    plat::runOnGuiThread([this] {
+    HandOver([this] {
         if (view_) view_->ShowGauge(vGaugeProgress);
     });
 }
 
 void TVlakno::DoGaugeMax() {
-    plat::runOnGuiThread([this] {
+    HandOver([this] {
         if (view_) view_->SetGaugeMax(vGaugeMax);
     });
 }
 
 void TVlakno::DoEditUkoncit2() {
-    plat::runOnGuiThread([this] {
+    HandOver([this] {
         if (view_) view_->CloseWindow();
     });
 }
@@ -103,31 +103,56 @@ void TVlakno::Advance() {
     DoGauge();
 }
 
-void TVlakno::ShowError(const std::string& text) { plat::showMessage(plat::DialogKind::Error, text, plat::btnOk); }
+void TVlakno::ShowError(const std::string& text) {
+    HandOver([&] { plat::showMessage(plat::DialogKind::Error, text, plat::btnOk); });
+}
+
+void TVlakno::Protocol(const std::string& Typ, const std::string& Name, const std::string& Middle,
+                       const std::string& Status, bool NewLine) {
+    HandOver([&] { pProtokolTyp(vListBox, Typ, Name, Middle, Status, NewLine); });
+}
+
+// Calls to the window that follow each other with nothing of the worker's in between go over in
+// one hand-over: the window gets the same calls in the same order, and the worker waits once.
+void TVlakno::HandOver(const std::function<void()>& f) {
+    if (!deferred_) {
+        plat::runOnGuiThread(f);
+        return;
+    }
+    // Taken out first: when one of its calls fails, it is not run a second time.
+    const std::function<void()> before = std::move(deferred_);
+    deferred_ = nullptr;
+    plat::runOnGuiThread([&] {
+        before();
+        f();
+    });
+}
 
 void TVlakno::pReindex(const std::string& vLabProcessCaptionZac, const std::string& TabNaz, const std::string& AdiAdm,
                        int Medzery, int& Rei, int& Opr, int& Neuspesne) {
     const std::string N = std::string(static_cast<std::size_t>(Medzery > 0 ? Medzery : 0), ' ') + TabNaz + ".adt ";
-    // Calls to the window that follow each other with nothing of the worker's in between go
-    // over in one hand-over: the window shows the same, and the worker waits once, not twice.
-    plat::runOnGuiThread([&] {
+    HandOver([&] {
         Label(plat::trimControls(vLabProcessCaptionZac) + " " + TabNaz + " ...");
         pProtokolTyp(vListBox, "T", N, "", "", true);
     });
     std::string Stav, Chyba;
     const bool ok = fCheckTable(xComplet, fData->TabNew, vDirDefa, TabNaz, AdiAdm, Rei, Opr, Stav, Chyba);
     if (!ok) ++Neuspesne;
-    plat::runOnGuiThread([&] {
-        if (ok) pProtokolTyp(vListBox, "T", N, plat::trimControls(Stav), "   Ok", false);
-        else pProtokolTyp(vListBox, "T", N, "NEPREVEDENÁ", "Chyba " + Chyba, false);
+    // The completed line and the progress go over with the worker's next calls to the window (the
+    // next table's label and line, or the label of the disconnection): the worker does nothing
+    // in between but make their texts, so the window and the log see the same in the same order.
+    const std::string middle = ok ? plat::trimControls(Stav) : "NEPREVEDENÁ";
+    const std::string status = ok ? "   Ok" : "Chyba " + Chyba;
+    deferred_ = [this, N, middle, status] {
+        pProtokolTyp(vListBox, "T", N, middle, status, false);
         Advance();
-    });
+    };
 }
 
 void TVlakno::pDatabase(const std::string& LineName, const std::string& StepName, const std::string& DictPath,
                         const std::string& SubDefa, const std::vector<std::string_view>& Tables,
                         const std::function<void()>& Inner, const std::string& Problem) {
-    plat::runOnGuiThread([&] {
+    HandOver([&] {
         Label(StepName + " / Kontrola existencie ...");
         pProtokolTyp(vListBox, "D", LineName, "", "", true);
     });
@@ -135,7 +160,7 @@ void TVlakno::pDatabase(const std::string& LineName, const std::string& StepName
     std::string Chyba = Problem.empty() ? fCaseTwinsInDir(plat::winDirName(DictPath)) : Problem;
     if (!Chyba.empty() || !fCheckDatabase(xDatDef, DictPath, Chyba)) {
         ++xNeuspesne;
-        pProtokolTyp(vListBox, "D", LineName, "", "Chyba " + Chyba, false);
+        Protocol("D", LineName, "", "Chyba " + Chyba, false);
         ShowError("POZOR !\r" + Chyba);
         return;
     }
@@ -161,7 +186,7 @@ void TVlakno::pDatabase(const std::string& LineName, const std::string& StepName
         const std::string message = plat::exceptionMessage(std::current_exception());
         ++xNeuspesne;
         Chyba = connectError();
-        pProtokolTyp(vListBox, "D", LineName, "", "Chyba " + Chyba + " " + message, false);
+        Protocol("D", LineName, "", "Chyba " + Chyba + " " + message, false);
         ShowError("POZOR !\r" + Chyba + "\r\r" + message);
     }
 }
@@ -213,7 +238,7 @@ void TVlakno::Execute() {
         const std::string Chyba = "Neznáma chyba na začiatku reindexácie !";
         // Even when the protocol cannot be written any more, the window must still be closed.
         try {
-            pProtokolTyp(vListBox, "D", "Inicializácia", "", "Chyba " + Chyba + " " + message, false);
+            Protocol("D", "Inicializácia", "", "Chyba " + Chyba + " " + message, false);
         } catch (...) {}
         try {
             ShowError("POZOR ! " + Chyba + "\r\r" + message);
@@ -225,10 +250,11 @@ void TVlakno::Execute() {
 void TVlakno::pFinish() {
     try {
         if (plat::isDebuggerAttached()) {
-            plat::showPlainMessage(std::to_string(vGaugeProgress) + " / " + std::to_string(vGaugeMax));
+            HandOver(
+                [&] { plat::showPlainMessage(std::to_string(vGaugeProgress) + " / " + std::to_string(vGaugeMax)); });
         }
         // Written on the GUI thread, which reads it when the process window is activated.
-        plat::runOnGuiThread([] { xSpustene = false; });
+        HandOver([] { xSpustene = false; });
         Label("Koniec");
     } catch (...) {}
     // The last call to the GUI thread: it ends the modal loop of the process window.

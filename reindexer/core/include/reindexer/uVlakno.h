@@ -52,6 +52,12 @@ private:
     void Label(const std::string& caption);
     void Advance();
     void ShowError(const std::string& text);
+    // A protocol line of the worker's own (pProtokolTyp), handed over like every other call.
+    void Protocol(const std::string& Typ, const std::string& Name, const std::string& Middle, const std::string& Status,
+                  bool NewLine);
+    // Every call of the worker to the window goes through here: runs f on the GUI thread, in one
+    // hand-over with the calls deferred before it.
+    void HandOver(const std::function<void()>& f);
     // One database of the plan: existence check, connection, its tables, disconnection, then
     // Inner (the years of an organisation), all under the database's guard. A database with a
     // Problem (names of its folder or of its list that differ only in letter case) is reported
@@ -62,6 +68,8 @@ private:
     void pYears(const std::string& Ico);
     void pFinish();
     TVlaknoView* view_;
+    // The end of a table's step (its completed line and progress), waiting for the next hand-over.
+    std::function<void()> deferred_;
 };
 
 }  // namespace reindexer
