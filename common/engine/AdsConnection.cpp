@@ -60,6 +60,9 @@ void TAdsConnectionImpl::connect() {
     }
     registerCollation(db);
     sqlite3_busy_timeout(db, 5000);
+    // Closing a file would otherwise first stat it to see whether a write-ahead log may be
+    // checkpointed; the connection's files use the rollback journal, never such a log.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     try {
         catalogue_ = checkDictionary(db, path, owner_.Username, owner_.Password);
         // The rollback journal (never WAL) and a syncing mode give atomic commits across the

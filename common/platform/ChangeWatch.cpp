@@ -35,6 +35,10 @@ struct OperationState {
     int depth = 0;
     bool read = false;
     std::uint64_t ownChangesAtRead = 0;
+    // The folders watched since that read, as named then, with their watches: a folder asked
+    // for again in the same operation is the one found then, as everything else it checks is
+    // taken as of that read. Forgotten at the next read and when the operation ends.
+    std::vector<std::pair<std::string, int>> watched;
 };
 thread_local OperationState tOperation;
 
@@ -66,6 +70,7 @@ public:
                              r.dirs_.clear();
                              r.overflow_ = ++r.clock_;
                              tOperation.read = false;
+                             tOperation.watched.clear();
                              r.lock_.unlock();
                          });
     }
@@ -80,17 +85,23 @@ public:
         // A folder watched only for its names is not told of every write to a file in it (a
         // log beside the data, other programs' files in a shared folder); the mask only grows.
         const std::uint32_t events = (folded ? kEntryEvents : kNameEvents) | kDirectoryEvents;
-        const int w = ::inotify_add_watch(fd_, dir.c_str(), events | IN_ONLYDIR | IN_MASK_ADD);
-        if (w < 0) return false;
-        // Reports left unread are noted later, after this ticket: a change, never a miss.
-        if (mustReadReports()) drainForCheck();
-        auto it = dirs_.find(w);
-        if (it == dirs_.end() || it->second.gone) {
-            // A new watch, or a number the kernel handed out again after its directory went.
-            Directory fresh;
-            fresh.revision = ++clock_;
-            it = dirs_.insert_or_assign(w, std::move(fresh)).first;
+        auto it = watchedInThisOperation(dir, events);
+        if (it == dirs_.end()) {
+            const int w = ::inotify_add_watch(fd_, dir.c_str(), events | IN_ONLYDIR | IN_MASK_ADD);
+            if (w < 0) return false;
+            // Reports left unread are noted later, after this ticket: a change, never a miss.
+            if (mustReadReports()) drainForCheck();
+            it = dirs_.find(w);
+            if (it == dirs_.end() || it->second.gone) {
+                // A new watch, or a number the kernel handed out again after its directory went.
+                Directory fresh;
+                fresh.revision = ++clock_;
+                it = dirs_.insert_or_assign(w, std::move(fresh)).first;
+            }
+            it->second.events |= events;
+            if (tOperation.depth > 0) tOperation.watched.emplace_back(dir.native(), w);
         }
+        const int w = it->first;
         auto& names = folded ? it->second.foldedNames : it->second.names;
         auto n = names.find(name);
         if (n == names.end()) {
@@ -117,9 +128,24 @@ private:
     struct Directory {
         std::uint64_t revision = 0;  // the directory itself moved or vanished
         bool gone = false;
+        std::uint32_t events = 0;                          // what the kernel was asked to report (the mask only grows)
         std::map<std::string, std::uint64_t> names;        // name -> slot in nameRevisions_
         std::map<std::string, std::uint64_t> foldedNames;  // folded name -> slot, for entry changes only
     };
+
+    // The directory watched under this name earlier in the running operation, with every event
+    // asked for already reported, and no report read since; else dirs_.end(). Asking the kernel
+    // again would give the same watch unless the folder or one above it was moved meanwhile,
+    // which the operation sees as of its one read of the reports like any other change.
+    std::map<int, Directory>::iterator watchedInThisOperation(const fs::path& dir, std::uint32_t events) {
+        if (tOperation.depth == 0 || mustReadReports()) return dirs_.end();
+        for (const auto& [name, wd] : tOperation.watched) {
+            if (name != dir.native()) continue;
+            const auto it = dirs_.find(wd);
+            if (it != dirs_.end() && !it->second.gone && (it->second.events & events) == events) return it;
+        }
+        return dirs_.end();
+    }
 
     bool ensureOpen() {
         if (fd_ >= 0) return true;
@@ -134,6 +160,7 @@ private:
     void drainForCheck() {
         const std::uint64_t own = gOwnChanges.load(std::memory_order_acquire);
         drainLocked();
+        tOperation.watched.clear();
         if (tOperation.depth > 0) {
             tOperation.read = true;
             tOperation.ownChangesAtRead = own;
@@ -253,7 +280,10 @@ namespace plat {
 ChangeCheckScope::ChangeCheckScope() { ++tOperation.depth; }
 
 ChangeCheckScope::~ChangeCheckScope() {
-    if (--tOperation.depth == 0) tOperation.read = false;
+    if (--tOperation.depth == 0) {
+        tOperation.read = false;
+        tOperation.watched.clear();
+    }
 }
 
 void noteOwnChange() { gOwnChanges.fetch_add(1, std::memory_order_release); }

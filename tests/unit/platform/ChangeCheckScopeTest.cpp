@@ -139,6 +139,61 @@ TEST(ChangeCheckScope, AQueueOverflowBetweenOperationsCountsAsAChange) {
     EXPECT_TRUE(plat::FileChangeTicket::watch(folder / "t.adi").unchanged()) << "a fresh ticket works again";
 }
 
+// Tickets of one folder taken in one operation share the folder's watch; each still tells of
+// its own file, also when the first asked only for entry changes.
+TEST(ChangeCheckScope, TicketsOfOneFolderInOneOperationEachTellOfTheirOwnFile) {
+    testkit::TestDir dir;
+    const fs::path folder = dir.host("Data");
+    fs::create_directories(folder);
+    for (const char* f : {"t.adt", "t.adi", "u.adi"}) std::ofstream(folder / f) << "x";
+    plat::FileChangeTicket adi, other;
+    {
+        plat::ChangeCheckScope operation;
+        const auto name = plat::NameChangeTicket::watch(folder, plat::foldCaseForNames("t.adt"));
+        adi = plat::FileChangeTicket::watch(folder / "t.adi");
+        other = plat::FileChangeTicket::watch(folder / "u.adi");
+        ASSERT_TRUE(name.valid() && adi.valid() && other.valid());
+        EXPECT_TRUE(adi.unchanged() && other.unchanged());
+    }
+    // Written in place: no entry changes, only the contents.
+    byAnotherProcess([&] {
+        const int fd = ::open((folder / "t.adi").c_str(), O_WRONLY | O_CLOEXEC);
+        return fd >= 0 && ::pwrite(fd, "y", 1, 0) == 1 && ::close(fd) == 0;
+    });
+    plat::ChangeCheckScope next;
+    EXPECT_FALSE(adi.unchanged()) << "a write to the second file's contents";
+    EXPECT_TRUE(other.unchanged()) << "the third file was not touched";
+}
+
+// A folder above one watched earlier in the operation, moved by this process: the same name
+// now leads to another folder, and a ticket taken afterwards watches that one.
+TEST(ChangeCheckScope, AFolderReachedAnewAfterOwnChangeInTheOperationIsWatchedItself) {
+    testkit::TestDir dir;
+    const fs::path parent = dir.host("Org"), folder = dir.host("Org/Db");
+    fs::create_directories(folder);
+    std::ofstream(folder / "a.adi") << "x";
+    plat::FileChangeTicket later;
+    {
+        plat::ChangeCheckScope operation;
+        ASSERT_TRUE(plat::FileChangeTicket::watch(folder / "a.adi").unchanged());
+        ASSERT_EQ(plat::faults::rename(parent.c_str(), dir.host("Away").c_str()), 0);
+        fs::create_directories(folder);
+        std::ofstream(folder / "b.adi") << "x";
+        later = plat::FileChangeTicket::watch(folder / "b.adi");
+        ASSERT_TRUE(later.valid());
+    }
+    {
+        plat::ChangeCheckScope settle;  // reads the reports of this process's own files
+        ASSERT_TRUE(later.unchanged());
+    }
+    byAnotherProcess([&] {
+        const int fd = ::open((folder / "b.adi").c_str(), O_WRONLY | O_CLOEXEC);
+        return fd >= 0 && ::pwrite(fd, "y", 1, 0) == 1 && ::close(fd) == 0;
+    });
+    plat::ChangeCheckScope next;
+    EXPECT_FALSE(later.unchanged()) << "the new folder's file was written";
+}
+
 class LinkSwapAndOperations : public ::testing::Test {
 protected:
     void SetUp() override {
