@@ -95,9 +95,11 @@ void TAdsTableImpl::open() {
     FoundTableFile found;
     bool regular = false;
     if (!owner_.TableName.empty()) {
-        if (auto adt = plat::toHost(adtWin)) {
+        std::optional<struct stat> looked;  // the mapping's look at the name, when it made one
+        if (auto adt = plat::toHost(adtWin, looked)) {
             found.host = adt->string();
-            if (lstat(found.host.c_str(), &found.st) == 0) {
+            if (looked) found.st = *looked;
+            if (looked || lstat(found.host.c_str(), &found.st) == 0) {
                 found.viaLink = S_ISLNK(found.st.st_mode);
                 regular = (!found.viaLink || stat(found.host.c_str(), &found.st) == 0) && S_ISREG(found.st.st_mode);
             }

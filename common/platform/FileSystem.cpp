@@ -31,8 +31,11 @@ namespace plat {
 namespace {
 
 std::optional<struct stat> statOf(const std::string& winPath, bool followLinks) {
-    const auto host = toHost(winPath);
+    std::optional<struct stat> looked;
+    const auto host = toHost(winPath, looked);
     if (!host) return std::nullopt;
+    // The mapping's own look at a name that is no link, a moment ago, is the answer.
+    if (looked && (!followLinks || !S_ISLNK(looked->st_mode))) return looked;
     struct stat st;
     const int rc = followLinks ? ::stat(host->c_str(), &st) : ::lstat(host->c_str(), &st);
     if (rc != 0) return std::nullopt;

@@ -62,15 +62,14 @@ std::shared_ptr<const std::map<char, fs::path>> currentDriveTable() {
     return parsed;
 }
 
-bool existsNoFollow(const fs::path& p) {
+// The entry of dir that names comp: the exact name when it exists (its lstat in exact), else
+// the first (in byte order) whose letter case differs only; empty when there is none.
+std::string findComponent(const fs::path& dir, const std::string& comp, std::optional<struct stat>& exact) {
     struct stat st;
-    return ::lstat(p.c_str(), &st) == 0;
-}
-
-// The entry of dir that names comp: the exact name when it exists, else the first (in byte
-// order) whose letter case differs only; empty when there is none.
-std::string findComponent(const fs::path& dir, const std::string& comp) {
-    if (existsNoFollow(dir / comp)) return comp;
+    if (::lstat((dir / comp).c_str(), &st) == 0) {
+        exact = st;
+        return comp;
+    }
     DIR* d = ::opendir(dir.c_str());
     if (!d) return "";
     const std::string wanted = foldCaseForNames(comp);
@@ -99,7 +98,9 @@ public:
 
     // firstInWalk: the first component of a path; its check reads the pending change reports,
     // the later ones of the same path use them.
-    std::string find(const fs::path& dir, const std::string& comp, bool firstInWalk) {
+    // exact: the lstat of the name as written, when this looked it up and found it.
+    std::string find(const fs::path& dir, const std::string& comp, bool firstInWalk,
+                     std::optional<struct stat>& exact) {
         std::lock_guard<std::mutex> g(lock_);
         const std::string key = dir.string();
         auto d = dirs_.find(key);
@@ -115,7 +116,7 @@ public:
             }
         }
         NameChangeTicket watch = NameChangeTicket::watch(dir, foldCaseForNames(comp));  // before looking
-        std::string found = findComponent(dir, comp);
+        std::string found = findComponent(dir, comp, exact);
         if (watch.valid()) {
             if (++entries_ > kMaxEntries) {
                 dirs_.clear();
@@ -197,6 +198,12 @@ std::map<char, fs::path> driveTable(const std::optional<std::string>& drivesVari
 }
 
 std::optional<fs::path> toHost(const std::string& winPath) {
+    std::optional<struct stat> unused;
+    return toHost(winPath, unused);
+}
+
+std::optional<fs::path> toHost(const std::string& winPath, std::optional<struct stat>& nameLstat) {
+    nameLstat.reset();
     ChangeCheckScope once;  // one read of the change reports for the whole walk
     if (winPath.empty()) return std::nullopt;
     if (winPath.size() >= 2 && isSeparator(winPath[0]) && isSeparator(winPath[1])) return std::nullopt;  // UNC
@@ -247,10 +254,13 @@ std::optional<fs::path> toHost(const std::string& winPath) {
     fs::path host = base;
     bool lookUp = true;  // false once a component is missing: the rest is used as written
     bool first = true;
-    for (const std::string& c : comps) {
+    for (std::size_t i = 0; i < comps.size(); ++i) {
+        const std::string& c = comps[i];
         if (lookUp) {
-            const std::string found = ResolvedNames::instance().find(host, c, first);
+            std::optional<struct stat> exact;
+            const std::string found = ResolvedNames::instance().find(host, c, first, exact);
             first = false;
+            if (i + 1 == comps.size()) nameLstat = exact;
             if (found.empty()) {
                 lookUp = false;
                 host /= c;

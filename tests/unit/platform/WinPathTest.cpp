@@ -1,8 +1,10 @@
+#include "platform/FileSystem.h"
 #include "platform/WinPath.h"
 
 #include "kit/TestDir.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -157,6 +159,50 @@ TEST_F(WinPathTree, AChangeOnTheWayShowsInTheNextMapping) {
             EXPECT_EQ(*host, dir.host(step.expected)) << step.what << (again ? " (asked again)" : "");
         }
     }
+}
+
+// The mapping hands out its own lstat of the last name only when it looked the name up just now
+// and found it as written; the existence checks use it for what they would have asked.
+TEST_F(WinPathTree, TheMappingsLookAtTheLastNameServesOnlyWhenMadeNow) {
+    fs::create_directory_symlink(dir.host("Data/Sub"), dir.host("Data/ToDir"));
+    fs::create_symlink(dir.host("Data/Sub/File.TXT"), dir.host("Data/ToFile"));
+    fs::create_symlink(dir.host("Data/none"), dir.host("Data/Dangling"));
+    std::optional<struct stat> looked;
+    const auto host = plat::toHost("C:\\Data\\Sub\\File.TXT", looked);
+    ASSERT_TRUE(host && looked);
+    struct stat st {};
+    ASSERT_EQ(::lstat(host->c_str(), &st), 0);
+    EXPECT_EQ(looked->st_ino, st.st_ino);
+    EXPECT_TRUE(plat::toHost("C:\\Data\\Sub\\File.TXT", looked) && !looked) << "answered by the cache";
+    EXPECT_TRUE(plat::toHost("C:\\Data\\Sub\\file.txt", looked) && !looked) << "found in another letter case";
+    EXPECT_TRUE(plat::toHost("C:\\Data\\Sub\\none.txt", looked) && !looked) << "not there";
+    EXPECT_TRUE(plat::toHost("C:\\Data\\ToFile", looked) && looked && S_ISLNK(looked->st_mode));
+
+    struct Case {
+        const char* win;
+        bool file, directory, link;
+    };
+    const Case cases[] = {
+        {"C:\\Data\\Sub\\Other.txt", true, false, false},
+        {"C:\\Data\\ToFile", true, false, true},
+        {"C:\\Data\\Sub", false, true, false},
+        {"C:\\Data\\ToDir", false, true, true},
+        {"C:\\Data\\Dangling", false, false, true},
+    };
+    dir.writeFile("Data/Sub/Other.txt", "y");
+    for (const auto& c : cases) {
+        for (int again = 0; again < 2; ++again) {
+            EXPECT_EQ(plat::fileExists(c.win), c.file) << c.win;
+            EXPECT_EQ(plat::directoryExists(c.win), c.directory) << c.win;
+            EXPECT_EQ(plat::isLink(c.win), c.link) << c.win;
+        }
+    }
+    // A file replaced since it was looked at is looked at anew.
+    fs::remove(dir.host("Data/Sub/File.TXT"));
+    fs::create_directory(dir.host("Data/Sub/File.TXT"));
+    EXPECT_FALSE(plat::fileExists("C:\\Data\\Sub\\File.TXT"));
+    EXPECT_TRUE(plat::directoryExists("C:\\Data\\Sub\\File.TXT"));
+    EXPECT_FALSE(plat::fileExists("C:\\Data\\ToFile")) << "a link to what is now a folder";
 }
 
 TEST_F(WinPathTree, RelativePathsStartFromTheCurrentDirectoryAsItIs) {

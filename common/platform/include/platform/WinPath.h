@@ -14,6 +14,8 @@
 // Which entry answers to a component is remembered per directory while the kernel reports no
 // entry of that name (any letter case) created, deleted or renamed there (platform/ChangeWatch.h).
 // Thread-safe.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -24,6 +26,9 @@ namespace plat {
 // Host path for a Windows-form path; nullopt when it cannot name anything here
 // (UNC path, unknown drive, empty text).
 std::optional<std::filesystem::path> toHost(const std::string& winPath);
+// The same; when the mapping had to look the last name up itself and found it as written,
+// nameLstat gets what lstat told of it then (else it stays empty): the caller's own look.
+std::optional<std::filesystem::path> toHost(const std::string& winPath, std::optional<struct stat>& nameLstat);
 
 // Windows-form path for a host path: the drive whose host root is the longest prefix wins.
 // Empty when no drive covers it.
