@@ -158,11 +158,19 @@ static Attachment& newAttachment(sqlite3* db, std::vector<std::unique_ptr<Attach
     // lock use it.
     if (!pinTableFile(host, known, a->lockKey))
         raise(adscode::TableLocked, "File " + display + " is opened exclusively by another program");
-    try {
+    // A file kept with a write-ahead log is refused before SQLite acts on its header: by the
+    // attach's own read of it where the VFS sees that read, else by a read of our own first.
+    HeaderCheckScope headerCheck(host);
+    const auto refuseByOwnRead = [&] {
         unsigned char header[20] = {};
         refuseWriteAheadLogHeader(header, readPinnedStart(a->lockKey, header, sizeof header), "File " + display);
-        if (!lockPinnedShared(a->lockKey))
+    };
+    try {
+        if (!headerCheck.applies()) refuseByOwnRead();
+        if (!lockPinnedShared(a->lockKey)) {
+            if (headerCheck.applies()) refuseByOwnRead();
             raise(adscode::TableLocked, "File " + display + " is opened exclusively by another program");
+        }
     } catch (...) {
         unpinTableFile(a->lockKey);
         throw;
@@ -173,7 +181,13 @@ static Attachment& newAttachment(sqlite3* db, std::vector<std::unique_ptr<Attach
     try {
         // The callers give the path with its links resolved (canonicalHostPath) a moment ago.
         ResolvedPathScope resolved(host);
-        st.step(adscode::FileDamaged, "File " + display + " cannot be opened");
+        try {
+            st.step(adscode::FileDamaged, "File " + display + " cannot be opened");
+        } catch (...) {
+            if (headerCheck.refused())
+                refuseWriteAheadLogHeader(headerCheck.header(), headerCheck.got(), "File " + display);
+            throw;
+        }
     } catch (...) {
         unlockTableShared(a->lockKey);
         unpinTableFile(a->lockKey);
@@ -374,8 +388,8 @@ void TAdsConnectionImpl::refreshIndexState(Attachment& a, bool justChecked) {
                 resolvedAdi = a.hostPath.substr(0, slash) + a.adiHost.substr(adiSlash);
         }
         ResolvedPathScope resolved(resolvedAdi);
-        a.indexFile =
-            resolvedAdi.empty() ? readIndexFile(a.adiHost, displayAdi) : readIndexFile(resolvedAdi, displayAdi, true);
+        a.indexFile = resolvedAdi.empty() ? readIndexFile(a.adiHost, displayAdi)
+                                          : readIndexFile(resolvedAdi, displayAdi, true, size_t(stamp.size));
         const std::string current = collationIdentity();
         a.collationMismatch = a.indexFile.collation != current || a.table.indexCollation != current ||
                               !physicalIndexesMatch(db_, a.schema, a.table.sqlName, a.indexFile.indexes);

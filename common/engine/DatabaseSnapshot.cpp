@@ -73,18 +73,29 @@ thread_local MemoryHandle tMemory;
 
 }  // namespace
 
-bool readDatabaseFile(const std::string& hostPath, std::string& bytes) {
+bool readDatabaseFile(const std::string& hostPath, std::string& bytes, std::size_t expectedSize) {
     // Not blocking on a special file swapped in for it; the open may be made to fail by tests.
     Descriptor fd(plat::faults::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (fd.get() < 0 || !lockShared(fd.get())) return false;
-    struct stat st {};
-    if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 100 || st.st_size > kMaxBytes) return false;
     // A journal left by a writer (possibly a crashed one, whose changes are to be rolled back)
     // or a write-ahead log: SQLite's own reader decides what the file holds.
     if (exists(hostPath + "-journal") || exists(hostPath + "-wal")) return false;
-    bytes.resize(size_t(st.st_size));
-    return pread(fd.get(), bytes.data(), bytes.size(), 0) == st.st_size &&
-           bytes.compare(0, 16, "SQLite format 3", 16) == 0 && bytes[18] == 1 && bytes[19] == 1;
+    // A read of one byte more than expected that ends where expected: a regular file of that
+    // size (a special file or a folder reads otherwise, or not at all). Else its size is asked.
+    bool whole = false;
+    if (expectedSize >= 100 && expectedSize <= size_t(kMaxBytes)) {
+        bytes.resize(expectedSize + 1);
+        whole = pread(fd.get(), bytes.data(), bytes.size(), 0) == ssize_t(expectedSize);
+        bytes.resize(expectedSize);
+    }
+    if (!whole) {
+        struct stat st {};
+        if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 100 || st.st_size > kMaxBytes)
+            return false;
+        bytes.resize(size_t(st.st_size));
+        if (pread(fd.get(), bytes.data(), bytes.size(), 0) != st.st_size) return false;
+    }
+    return bytes.compare(0, 16, "SQLite format 3", 16) == 0 && bytes[18] == 1 && bytes[19] == 1;
 }
 
 sqlite3* memoryDatabase(const std::string& bytes) {

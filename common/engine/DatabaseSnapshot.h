@@ -12,8 +12,9 @@ namespace adsimpl {
 // journal or write-ahead log beside it, too big, or no database. The caller then reads it
 // through SQLite's own handle, which rolls back, waits or refuses as always.
 // hostPath must be the file's resolved path (links followed), as SQLite names its journal after
-// that.
-bool readDatabaseFile(const std::string& hostPath, std::string& bytes);
+// that. expectedSize: the size a stat of the file told a moment ago, or 0; when the file still
+// has it, one read tells so without asking for its size.
+bool readDatabaseFile(const std::string& hostPath, std::string& bytes, std::size_t expectedSize = 0);
 
 // A read-only in-memory database holding a copy of bytes, on a handle this thread keeps (valid
 // until the next call on the same thread); null when SQLite refuses them.

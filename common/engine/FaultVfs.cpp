@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -16,6 +17,7 @@ namespace {
 using plat::faults::Op;
 
 thread_local const std::string* tResolvedPath = nullptr;  // see ResolvedPathScope
+thread_local HeaderCheckScope* tHeaderCheck = nullptr;    // see HeaderCheckScope
 
 sqlite3_vfs* gReal = nullptr;  // the system's VFS underneath
 sqlite3_vfs gVfs{};
@@ -25,7 +27,8 @@ sqlite3_io_methods gMethods{};
 struct File {
     sqlite3_file base;
     sqlite3_file* real;
-    const char* path;  // SQLite keeps the name alive while the file is open
+    const char* path;    // SQLite keeps the name alive while the file is open
+    bool headerToCheck;  // its first header read goes to the HeaderCheckScope of its name
 };
 
 sqlite3_file* real(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
@@ -35,7 +38,39 @@ bool fails(Op op, sqlite3_file* f) {
 }
 
 int xClose(sqlite3_file* f) { return real(f)->pMethods->xClose(real(f)); }
-int xRead(sqlite3_file* f, void* p, int n, sqlite3_int64 off) { return real(f)->pMethods->xRead(real(f), p, n, off); }
+}  // namespace
+
+// What a HeaderCheckScope is told of a file's first header read.
+struct HeaderCheckAccess {
+    static int read(HeaderCheckScope& s, sqlite3_file* f, void* p, int n) {
+        const int rc = real(f)->pMethods->xRead(real(f), p, n, 0);
+        long got = -1;
+        sqlite3_int64 size = 0;
+        if (rc == SQLITE_OK) got = n;
+        else if (rc == SQLITE_IOERR_SHORT_READ && real(f)->pMethods->xFileSize(real(f), &size) == SQLITE_OK)
+            got = long(std::min<sqlite3_int64>(size, n));
+        if (got < 0) return rc;
+        s.got_ = std::min<long>(got, long(sizeof s.header_));
+        std::memcpy(s.header_, p, size_t(s.got_));
+        // Bytes 18 and 19 of a database header: the file format versions, 2 in WAL mode.
+        s.refused_ = s.got_ >= 20 && std::memcmp(s.header_, "SQLite format 3", 16) == 0 &&
+                     (s.header_[18] == 2 || s.header_[19] == 2);
+        return s.refused_ ? SQLITE_IOERR_READ : rc;
+    }
+    static const std::string& path(const HeaderCheckScope& s) { return s.path_; }
+};
+
+namespace {
+
+int xRead(sqlite3_file* f, void* p, int n, sqlite3_int64 off) {
+    File* file = reinterpret_cast<File*>(f);
+    if (file->headerToCheck && off == 0 && n >= 20) {
+        file->headerToCheck = false;
+        if (tHeaderCheck && file->path && HeaderCheckAccess::path(*tHeaderCheck) == file->path)
+            return HeaderCheckAccess::read(*tHeaderCheck, f, p, n);
+    }
+    return real(f)->pMethods->xRead(real(f), p, n, off);
+}
 int xWrite(sqlite3_file* f, const void* p, int n, sqlite3_int64 off) {
     if (fails(Op::Write, f)) return SQLITE_IOERR_WRITE;
     const int rc = real(f)->pMethods->xWrite(real(f), p, n, off);
@@ -77,6 +112,8 @@ int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* 
     file->base.pMethods = nullptr;
     file->real = reinterpret_cast<sqlite3_file*>(file + 1);
     file->path = name;
+    file->headerToCheck =
+        name && (flags & SQLITE_OPEN_MAIN_DB) && tHeaderCheck && HeaderCheckAccess::path(*tHeaderCheck) == name;
     if (name != nullptr) {
         const int error = plat::faults::check(Op::Open, name);
         // A file its owner may not write opens for reading only, as the system's VFS does on EACCES.
@@ -145,6 +182,15 @@ void configureSqlite() { sqlite3_config(SQLITE_CONFIG_LOOKASIDE, 1200, 500); }
 
 ResolvedPathScope::ResolvedPathScope(const std::string& path) : previous_(tResolvedPath) { tResolvedPath = &path; }
 ResolvedPathScope::~ResolvedPathScope() { tResolvedPath = previous_; }
+
+HeaderCheckScope::HeaderCheckScope(const std::string& path) : path_(path), previous_(tHeaderCheck) {
+    tHeaderCheck = this;
+}
+HeaderCheckScope::~HeaderCheckScope() { tHeaderCheck = previous_; }
+bool HeaderCheckScope::applies() const {
+    useFaultVfs();
+    return plainAbsolute(path_) && path_.size() < size_t(gVfs.mxPathname);
+}
 
 void useFaultVfs() {
     static std::once_flag once;

@@ -23,4 +23,33 @@ private:
     const std::string* previous_;
 };
 
+// While it lives, SQLite's first read of the header of the database file it opens under the
+// name `path` (given as ResolvedPathScope gives it) on this thread is looked at here: a header
+// of a file kept with a write-ahead log fails that read, before SQLite acts on it. The open
+// thus needs no read of its own to refuse such a file.
+class HeaderCheckScope {
+public:
+    explicit HeaderCheckScope(const std::string& path);
+    ~HeaderCheckScope();
+    HeaderCheckScope(const HeaderCheckScope&) = delete;
+    HeaderCheckScope& operator=(const HeaderCheckScope&) = delete;
+
+    // Whether SQLite names the file `path` under a ResolvedPathScope of it, so that its header
+    // read is seen here at all.
+    bool applies() const;
+    // The bytes of the header seen (up to 20), their count (-1: none seen), and whether the
+    // read was failed for them.
+    const unsigned char* header() const { return header_; }
+    long got() const { return got_; }
+    bool refused() const { return refused_; }
+
+private:
+    friend struct HeaderCheckAccess;
+    const std::string& path_;
+    HeaderCheckScope* previous_;
+    unsigned char header_[20] = {};
+    long got_ = -1;
+    bool refused_ = false;
+};
+
 }  // namespace adsimpl

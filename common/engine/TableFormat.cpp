@@ -242,12 +242,13 @@ thread_local KnownIndexFiles tKnownIndexFiles;
 
 }  // namespace
 
-IndexFile readIndexFile(const std::string& hostPath, const std::string& displayPath, bool resolved) {
+IndexFile readIndexFile(const std::string& hostPath, const std::string& displayPath, bool resolved,
+                        std::size_t expectedSize) {
     // The file's bytes taken under its shared lock spare a handle's open, schema read and close.
     // Whatever they cannot tell (a journal beside the file, damage) is judged by SQLite's own
     // handle below, with its messages.
     std::string bytes;
-    if (resolved && readDatabaseFile(hostPath, bytes)) {
+    if (resolved && readDatabaseFile(hostPath, bytes, expectedSize)) {
         if (const IndexFile* known = tKnownIndexFiles.find(bytes)) return *known;
         if (sqlite3* copy = memoryDatabase(bytes)) {
             try {

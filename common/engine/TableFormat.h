@@ -48,7 +48,8 @@ TableSchema readTableSchema(sqlite3* db, const std::string& schema, const std::s
 // Reads and checks an .adi file; raises FileDamaged (or FileNotFound) naming displayPath.
 // resolved: hostPath has its links resolved, and the file may be read from a copy taken under
 // its shared lock (no handle of its own).
-IndexFile readIndexFile(const std::string& hostPath, const std::string& displayPath, bool resolved = false);
+IndexFile readIndexFile(const std::string& hostPath, const std::string& displayPath, bool resolved = false,
+                        std::size_t expectedSize = 0);
 void writeIndexCollation(const std::string& hostPath, const std::string& displayPath, const std::string& identity);
 // Checks that an attached .adm is a memo file; raises FileDamaged naming displayPath.
 void checkMemoFile(sqlite3* db, const std::string& schema, const std::string& displayPath);

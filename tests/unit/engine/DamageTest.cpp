@@ -88,6 +88,9 @@ TEST_P(DamageTest, FailsWithAClearDatabaseErrorAndLeavesTheFileUnchanged) {
     });
     EXPECT_EQ(e.ACEErrorCode, c.code) << e.what();
     EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << e.what();
+    if (c.damage == Damage::WriteAheadLog) {
+        EXPECT_NE(std::string(e.what()).find("is kept with a write-ahead log"), std::string::npos) << e.what();
+    }
     EXPECT_FALSE(t.Active());
     EXPECT_EQ(con.IsConnected(), !c.atConnect);
     con.Disconnect();
