@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/Blanks.h"
+#include "platform/ChangeWatch.h"
 #include "platform/Dialogs.h"
 #include "platform/ExceptionMessage.h"
 #include "platform/FileSystem.h"
@@ -207,6 +208,9 @@ bool fCheckTable(bool Complet, TAdsTable& Tab, const std::string& DirDefa, const
     closeQuietly(Tab);
     Tab.TableName = tabNaz;
     const std::string dir = tableDirectory(Tab);
+    // The companions' look and the open are one operation: the change reports are read once
+    // for both (again after a change of our own, such as a restored companion).
+    plat::ChangeCheckScope once;
 
     if (AcceptCopyDef && !restoreCompanions(dir, DirDefa, tabNaz, AdiAdm, Chyba)) return false;
 
@@ -230,6 +234,7 @@ bool checkTableReinstaller(bool CopyDef, TAdsTable& Tab, const std::string& DirD
 
     TableExitGuard guard(Tab, icmReindex);
     closeQuietly(Tab);
+    plat::ChangeCheckScope once;  // the companions' look and the open: one read of the reports
 
     if (CopyDef && !restoreCompanions(tableDirectory(Tab), DirDefa, tabNaz, AdiAdm, Chyba)) return false;
 
