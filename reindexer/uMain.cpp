@@ -150,7 +150,7 @@ void TfUctoIndexMain::Start() {
     } releaseAtEnd{*this};
     removeLeftovers(Dat, DatVer);
 
-    if (fDirSize(DatVer, true) < 1) {
+    if (fDirSize(DatVer, true, 1) < 1) {
         plat::showMessage(plat::DialogKind::Information, "Aktuálny adresár databázy účtovníctva " +
                                                              plat::trimControls(DatVer) + " je prázdny !" + "\r\r" +
                                                              "Nie je čo reindexovať !");

@@ -116,7 +116,7 @@ void TfUctoReinMain::Start() {
 
     // Empty means nothing but empty folders and empty files: a link or a special file is
     // something a run would write through or block on.
-    if (fDirSize(DatNew, true) > 0 || !plat::isEmptyTree(DatNew)) {
+    if (fDirSize(DatNew, true, 1) > 0 || !plat::isEmptyTree(DatNew)) {
         plat::showMessage(plat::DialogKind::Information, "Výstupný adresár databázy účtovníctva " +
                                                              plat::trimSpaces(DatNew) + " nie je prázdny !" + "\r\r" +
                                                              "Reinštalácia už pravdepodobne bola prevedená !");

@@ -114,6 +114,50 @@ public:
         return true;
     }
 
+    // A watch on every entry of dir (any name created, deleted or renamed): for a listing.
+    bool watchEntries(const fs::path& dir, int& wd, std::uint64_t& madeAt) {
+        std::lock_guard<std::mutex> g(lock_);
+        if (!ensureOpen()) return false;
+        const int w = ::inotify_add_watch(fd_, dir.c_str(), kEntryEvents | kDirectoryEvents | IN_ONLYDIR | IN_MASK_ADD);
+        if (w < 0) return false;
+        if (mustReadReports()) drainForCheck();
+        auto it = dirs_.find(w);
+        if (it == dirs_.end() || it->second.gone) {
+            Directory fresh;
+            fresh.revision = ++clock_;
+            it = dirs_.insert_or_assign(w, std::move(fresh)).first;
+        }
+        wd = w;
+        madeAt = clock_;
+        return true;
+    }
+
+    // Name tickets as of madeAt for folded names of dir's watch wd, when no entry of it changed
+    // since (so a listing made meanwhile still holds); false otherwise.
+    bool namesAsOf(int wd, std::uint64_t madeAt, const std::vector<std::string>& folded,
+                   std::vector<std::uint64_t>& slots) {
+        std::lock_guard<std::mutex> g(lock_);
+        if (fd_ < 0) return false;
+        // Reports read since madeAt may have been about these names, before they had a slot to
+        // note them in: then the listing is not vouched for. Reports not read yet are noted in
+        // the slots made here when they are read, like for any ticket.
+        const auto it = dirs_.find(wd);
+        if (it == dirs_.end() || it->second.gone) return false;
+        const Directory& d = it->second;
+        if (overflow_ > madeAt || d.revision > madeAt || d.entries > madeAt) return false;
+        slots.clear();
+        for (const std::string& name : folded) {
+            auto& names = it->second.foldedNames;
+            auto n = names.find(name);
+            if (n == names.end()) {
+                n = names.emplace(name, nameRevisions_.size()).first;
+                nameRevisions_.push_back(0);
+            }
+            slots.push_back(n->second);
+        }
+        return true;
+    }
+
     bool unchanged(int wd, std::uint64_t slot, std::uint64_t madeAt, bool readReports) {
         std::lock_guard<std::mutex> g(lock_);
         if (fd_ < 0) return false;
@@ -127,6 +171,7 @@ public:
 private:
     struct Directory {
         std::uint64_t revision = 0;  // the directory itself moved or vanished
+        std::uint64_t entries = 0;   // the last entry of any name created, deleted or renamed in it
         bool gone = false;
         std::uint32_t events = 0;                          // what the kernel was asked to report (the mask only grows)
         std::map<std::string, std::uint64_t> names;        // name -> slot in nameRevisions_
@@ -207,6 +252,7 @@ private:
             }
             return;
         }
+        if (ev.mask & kEntryEvents) d.entries = now;
         if (!rawName) return;
         const std::string name(rawName, ::strnlen(rawName, ev.len));
         const auto n = d.names.find(name);
@@ -263,6 +309,32 @@ NameChangeTicket NameChangeTicket::watch(const fs::path& hostDirectory, const st
         t.seenRevision_ = madeAt;
     }
     return t;
+}
+
+DirectoryEntriesTicket DirectoryEntriesTicket::watch(const fs::path& hostDirectory) {
+    DirectoryEntriesTicket t;
+    int wd = -1;
+    std::uint64_t madeAt = 0;
+    if (WatchRegistry::instance().watchEntries(hostDirectory, wd, madeAt)) {
+        t.watch_ = wd;
+        t.seenRevision_ = madeAt;
+    }
+    return t;
+}
+
+bool DirectoryEntriesTicket::nameTickets(const std::vector<std::string>& foldedNames,
+                                         std::vector<NameChangeTicket>& out) const {
+    out.clear();
+    std::vector<std::uint64_t> slots;
+    if (watch_ < 0 || !WatchRegistry::instance().namesAsOf(watch_, seenRevision_, foldedNames, slots)) return false;
+    for (const std::uint64_t slot : slots) {
+        NameChangeTicket t;
+        t.watch_ = watch_;
+        t.name_ = slot;
+        t.seenRevision_ = seenRevision_;
+        out.push_back(t);
+    }
+    return true;
 }
 
 bool NameChangeTicket::unchanged() const {

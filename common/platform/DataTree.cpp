@@ -40,7 +40,7 @@ bool holdsOnlyEmpty(const DirHandle& dir) {
 
 int removeTemporariesIn(const DirHandle& dir, bool recursive, const std::string& ofFile) {
     std::vector<DirHandle::Entry> entries;
-    if (!dir.list(entries)) return 0;
+    if (!dir.list(entries, true)) return 0;  // the kinds alone: no look at every file of the tree
     int removed = 0;
     for (const auto& e : entries) {
         // "<file>.~tmp" and six characters.

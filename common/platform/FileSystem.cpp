@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -68,16 +69,26 @@ bool writeAll(int fd, const char* data, std::size_t size) {
     return true;
 }
 
-// Six characters of the kind mkstemp uses, from the kernel's random source.
+// Six characters of the kind mkstemp uses. The names need to differ, not to be unguessable (the
+// create is exclusive and never follows a link): the kernel's random source seeds a per-process
+// sequence once, instead of a system call per file.
 std::string randomSuffix() {
     static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    unsigned char raw[6] = {};
-    if (::getrandom(raw, sizeof raw, 0) != static_cast<ssize_t>(sizeof raw)) {
-        const auto t = static_cast<unsigned long>(::getpid()) ^ static_cast<unsigned long>(::time(nullptr));
-        for (std::size_t i = 0; i < sizeof raw; ++i) raw[i] = static_cast<unsigned char>(t >> (i * 5));
-    }
+    static const std::uint64_t seed = [] {
+        std::uint64_t s = 0;
+        if (::getrandom(&s, sizeof s, 0) != static_cast<ssize_t>(sizeof s))
+            s = static_cast<std::uint64_t>(::getpid()) << 32 ^ static_cast<std::uint64_t>(::time(nullptr));
+        return s;
+    }();
+    static std::atomic<std::uint64_t> counter{0};
+    // splitmix64: consecutive counts give unrelated values. A forked child repeats the parent's
+    // sequence; the exclusive create then simply takes the next name.
+    std::uint64_t z = seed + (counter.fetch_add(1, std::memory_order_relaxed) + 1) * 0x9E3779B97F4A7C15ULL;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    z ^= z >> 31;
     std::string out;
-    for (unsigned char b : raw) out += kChars[b % (sizeof kChars - 1)];
+    for (int i = 0; i < 6; ++i, z /= sizeof kChars - 1) out += kChars[z % (sizeof kChars - 1)];
     return out;
 }
 
@@ -387,32 +398,94 @@ std::int64_t fileSize(const std::string& winPath) {
     return static_cast<std::int64_t>(st->st_size);
 }
 
-std::vector<DirEntry> listDirectory(const std::string& winPath, bool* ok) {
+std::vector<DirEntry> listDirectory(const std::string& winPath, bool* ok, EntryDetail detail) {
     std::vector<DirEntry> out;
     if (ok) *ok = false;
     const auto host = toHost(winPath);
     if (!host) return out;
-    DIR* d = ::opendir(host->c_str());
-    if (!d) return out;
-    const int dfd = ::dirfd(d);
-    while (const dirent* e = ::readdir(d)) {
-        std::string name = e->d_name;
-        if (!isValidWindowsName(name)) continue;  // also drops "." and ".."
-        struct stat st;
-        if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // vanished meanwhile
+    // The names found also serve the path mapping (a database's files are mapped right after
+    // its folder is listed), so the folder is watched before it is read.
+    const DirectoryEntriesTicket before = DirectoryEntriesTicket::watch(*host);
+    // O_DIRECTORY: a FIFO or device in the directory's place is never opened.
+    Fd d(::open(host->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
+    if (d.fd < 0) return out;
+    const bool listed = readDirectoryEntries(d.fd, [&](const char* rawName, unsigned char type) {
+        std::string name = rawName;
+        if (!isValidWindowsName(name)) return true;
         DirEntry entry;
+        entry.isHidden = name[0] == '.';
+        const bool lookAtIt = detail == EntryDetail::All || (detail == EntryDetail::Kind && type == DT_UNKNOWN);
+        if (lookAtIt) {
+            struct stat st;
+            if (::fstatat(d.fd, rawName, &st, AT_SYMLINK_NOFOLLOW) != 0) return true;  // vanished meanwhile
+            entry.isLink = S_ISLNK(st.st_mode);
+            entry.isDirectory = S_ISDIR(st.st_mode);
+            if (detail == EntryDetail::All) {
+                entry.isReadOnly = !entry.isLink && !ownerMayWrite(st);
+                entry.size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+            }
+        } else if (detail == EntryDetail::Kind) {
+            entry.isLink = type == DT_LNK;
+            entry.isDirectory = type == DT_DIR;
+        }
         entry.name = std::move(name);
-        entry.isLink = S_ISLNK(st.st_mode);
-        entry.isDirectory = S_ISDIR(st.st_mode);
-        entry.isReadOnly = !entry.isLink && !ownerMayWrite(st);
-        entry.isHidden = entry.name[0] == '.';
-        entry.size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
         out.push_back(std::move(entry));
+        return true;
+    });
+    if (!listed) {
+        out.clear();
+        return out;
     }
-    ::closedir(d);
     std::sort(out.begin(), out.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+    if (before.valid()) {
+        std::vector<std::string> names;
+        names.reserve(out.size());
+        for (const DirEntry& e : out) names.push_back(e.name);
+        rememberListedNames(*host, names, before);
+    }
     if (ok) *ok = true;
     return out;
+}
+
+namespace {
+
+// Adds the sizes of the regular files in hostDir (and below it) to total until it reaches enough.
+// Only regular files are looked at: the listing tells folders and links. The folder is closed
+// before its subfolders are entered, which are opened by path without following a link.
+void addBytesBelow(const std::string& hostDir, bool followLast, bool recursive, std::uint64_t enough,
+                   std::uint64_t& total) {
+    std::vector<std::string> subfolders;
+    {
+        Fd d(::open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK | (followLast ? 0 : O_NOFOLLOW)));
+        if (d.fd < 0) return;  // cannot be listed: nothing counted
+        readDirectoryEntries(d.fd, [&](const char* name, unsigned char type) {
+            if (total >= enough) return false;
+            if (!isValidWindowsName(name)) return true;
+            if (type == DT_REG || type == DT_UNKNOWN) {
+                struct stat st;
+                if (::fstatat(d.fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return true;  // vanished meanwhile
+                if (S_ISREG(st.st_mode)) total += static_cast<std::uint64_t>(st.st_size);
+                if (!S_ISDIR(st.st_mode)) return true;
+            } else if (type != DT_DIR) {
+                return true;  // a link, FIFO, socket or device holds no bytes of the tree
+            }
+            if (recursive && name[0] != '.') subfolders.emplace_back(name);
+            return true;
+        });
+    }
+    for (const std::string& sub : subfolders) {
+        if (total >= enough) return;
+        addBytesBelow(hostDir + "/" + sub, false, true, enough, total);
+    }
+}
+
+}  // namespace
+
+std::uint64_t directoryBytes(const std::string& winPath, bool recursive, std::uint64_t enough) {
+    const auto host = toHost(winPath);
+    std::uint64_t total = 0;
+    if (host) addBytesBelow(host->string(), true, recursive, enough, total);
+    return total;
 }
 
 namespace {

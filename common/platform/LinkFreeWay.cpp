@@ -25,41 +25,63 @@ public:
         return p;
     }
 
-    // The watches of dir's way when dir is reached without links, else false.
+    // The watches of dir's way when dir is reached without links, else false. The way of the
+    // nearest folder above that is known still holds: only the components below it are looked at
+    // (a year's folder below its organisation's costs one watch and one look, not one per level).
     bool way(const fs::path& dir, std::vector<NameChangeTicket>& watches) {
         if (!dir.is_absolute()) return false;
         const fs::path normal = dir.lexically_normal();
-        const std::string key = normal.string();
-        std::lock_guard<std::mutex> g(lock_);
-        if (const auto it = known_.find(key); it != known_.end()) {
-            if (allUnchanged(it->second)) {
-                watches = it->second;
-                return true;
-            }
-            known_.erase(it);
+        std::vector<std::string> parts;
+        for (const auto& part : normal.relative_path()) {
+            if (!part.empty()) parts.push_back(part.string());  // empty: a trailing separator
         }
+        std::lock_guard<std::mutex> g(lock_);
+        // The longest known prefix whose way is unchanged; what lies below it is looked at anew.
+        std::size_t known = parts.size() + 1;
         std::vector<NameChangeTicket> found;
+        for (std::size_t n = parts.size(); n > 0 && known > parts.size(); --n) {
+            const auto it = known_.find(prefixKey(normal, parts, n));
+            if (it == known_.end()) continue;
+            if (allUnchanged(it->second)) {
+                known = n;
+                found = it->second;
+            } else {
+                known_.erase(it);
+            }
+        }
+        if (known > parts.size()) known = 0;
         bool watchable = true;
         fs::path at = normal.root_path();
-        for (const auto& part : normal.relative_path()) {
-            const std::string name = part.string();
-            if (name.empty()) continue;                                                // a trailing separator
-            NameChangeTicket w = NameChangeTicket::watch(at, foldCaseForNames(name));  // before looking
-            at /= part;
+        for (std::size_t i = 0; i < known; ++i) at /= parts[i];
+        for (std::size_t i = known; i < parts.size(); ++i) {
+            NameChangeTicket w = NameChangeTicket::watch(at, foldCaseForNames(parts[i]));  // before looking
+            at /= parts[i];
             struct stat st;
             if (::lstat(at.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
             watchable = watchable && w.valid();
             found.push_back(std::move(w));
+            if (watchable && i + 1 < parts.size()) remember(prefixKey(normal, parts, i + 1), found);
         }
         if (!watchable) return true;  // true now, but not kept (and no watches to go by)
-        if (known_.size() >= kMaxFolders) known_.clear();
-        known_[key] = found;
+        remember(prefixKey(normal, parts, parts.size()), found);
         watches = std::move(found);
         return true;
     }
 
 private:
     static constexpr std::size_t kMaxFolders = 20000;
+
+    // The key of the folder made of the first n components.
+    static std::string prefixKey(const fs::path& normal, const std::vector<std::string>& parts, std::size_t n) {
+        fs::path p = normal.root_path();
+        for (std::size_t i = 0; i < n; ++i) p /= parts[i];
+        return p.string();
+    }
+
+    void remember(const std::string& key, const std::vector<NameChangeTicket>& way) {
+        if (known_.size() >= kMaxFolders) known_.clear();
+        known_[key] = way;
+    }
 
     std::mutex lock_;
     std::map<std::string, std::vector<NameChangeTicket>> known_;

@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
+#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -142,6 +144,42 @@ bool isBelowDataRoot(const fs::path& hostPath) {
     return comps && !comps->empty();
 }
 
+// ---- listings ----
+
+namespace {
+
+// The fixed head of an entry as the kernel's listing call returns it; the name follows.
+struct KernelEntryHead {
+    std::uint64_t ino;
+    std::int64_t off;
+    unsigned short reclen;
+    unsigned char type;
+};
+constexpr std::size_t kEntryNameOffset = offsetof(KernelEntryHead, type) + 1;
+
+}  // namespace
+
+bool readDirectoryEntries(int fd, const std::function<bool(const char* name, unsigned char type)>& visit) {
+    alignas(8) char buf[32768];
+    for (;;) {
+        const ssize_t got = ::getdents64(fd, buf, sizeof buf);
+        if (got == 0) return true;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        for (ssize_t at = 0; at < got;) {
+            KernelEntryHead head;
+            std::memcpy(&head, buf + at, sizeof head);
+            const char* name = buf + at + kEntryNameOffset;
+            if (head.reclen == 0) return false;  // cannot be: no endless loop on a broken answer
+            at += head.reclen;
+            if (head.ino == 0 || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+            if (!visit(name, head.type)) return true;
+        }
+    }
+}
+
 // ---- DirHandle ----
 
 DirHandle::~DirHandle() {
@@ -183,35 +221,27 @@ DirHandle DirHandle::openChild(const std::string& name, bool* isLink) const {
     return DirHandle(fd);
 }
 
-bool DirHandle::list(std::vector<Entry>& out) const {
+bool DirHandle::list(std::vector<Entry>& out, bool kindsOnly) const {
     out.clear();
     if (fd_ < 0) return false;
-    const int own = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
-    if (own < 0) return false;
-    DIR* d = ::fdopendir(own);
-    if (!d) {
-        ::close(own);
-        return false;
-    }
-    ::rewinddir(d);  // the duplicate shares the position with fd_
-    errno = 0;
-    while (const dirent* e = ::readdir(d)) {
-        const std::string name = e->d_name;
-        if (name == "." || name == "..") continue;
+    // From the start, also when this descriptor (or a duplicate sharing its position) was
+    // listed before.
+    if (::lseek(fd_, 0, SEEK_SET) != 0) return false;
+    return readDirectoryEntries(fd_, [&](const char* name, unsigned char type) {
         Entry entry;
         entry.name = name;
-        struct stat st;
-        if (::fstatat(fd_, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (kindsOnly && type != DT_UNKNOWN) {
+            entry.type = DTTOIF(type);
+        } else if (struct stat st; ::fstatat(fd_, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
             entry.type = st.st_mode & S_IFMT;
-            entry.mode = st.st_mode & 07777;
-            entry.size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+            if (!kindsOnly) {
+                entry.mode = st.st_mode & 07777;
+                entry.size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+            }
         }
         out.push_back(std::move(entry));
-        errno = 0;
-    }
-    const bool ok = errno == 0;
-    ::closedir(d);
-    return ok;
+        return true;
+    });
 }
 
 std::optional<DirHandle::Entry> DirHandle::stat(const std::string& name) const {
@@ -252,9 +282,22 @@ DirHandle openDirectoryForWrite(const fs::path& hostDir, bool createMissing) {
     std::vector<NameChangeTicket> way;  // taken before the walk looks
     const bool keep = !comps->empty() && reachedWithoutLinks(target, way) && !way.empty();
 
+    // The walk starts at the nearest kept folder above (a year's folder below its organisation's)
+    // or else at the data root.
     fs::path at = *dataRootHost();
-    DirHandle cur = DirHandle::openHost(at, true);
-    for (std::size_t i = 0; cur.isOpen() && i < comps->size(); ++i) {
+    DirHandle cur;
+    std::size_t from = 0;
+    for (std::size_t n = comps->size() - (comps->empty() ? 0 : 1); n > 0 && !cur.isOpen(); --n) {
+        fs::path above = at;
+        for (std::size_t i = 0; i < n; ++i) above /= (*comps)[i];
+        cur = KeptFolders::instance().find(above.string());
+        if (cur.isOpen()) {
+            at = above;
+            from = n;
+        }
+    }
+    if (!cur.isOpen()) cur = DirHandle::openHost(at, true);
+    for (std::size_t i = from; cur.isOpen() && i < comps->size(); ++i) {
         const std::string& c = (*comps)[i];
         at /= c;
         bool isLink = false;

@@ -127,6 +127,19 @@ public:
         return found;
     }
 
+    // Names a listing found in dir, each answering for itself.
+    void remember(const fs::path& dir, const std::vector<std::string>& names, std::vector<NameChangeTicket>& watches) {
+        std::lock_guard<std::mutex> g(lock_);
+        if (entries_ + names.size() > kMaxEntries) {
+            dirs_.clear();
+            entries_ = 0;
+        }
+        auto& known = dirs_[dir.string()];
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (known.insert_or_assign(names[i], Entry{names[i], watches[i]}).second) ++entries_;
+        }
+    }
+
 private:
     struct Entry {
         std::string found;  // "" when there was none
@@ -195,6 +208,15 @@ std::map<char, fs::path> driveTable(const std::optional<std::string>& drivesVari
     }
     table.emplace('Z', fs::path("/"));
     return table;
+}
+
+void rememberListedNames(const fs::path& hostDir, const std::vector<std::string>& names,
+                         const DirectoryEntriesTicket& before) {
+    std::vector<std::string> folded;
+    folded.reserve(names.size());
+    for (const std::string& n : names) folded.push_back(foldCaseForNames(n));
+    std::vector<NameChangeTicket> watches;
+    if (before.nameTickets(folded, watches)) ResolvedNames::instance().remember(hostDir, names, watches);
 }
 
 std::optional<fs::path> toHost(const std::string& winPath) {

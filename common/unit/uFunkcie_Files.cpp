@@ -5,16 +5,10 @@
 
 bool fFileInUse(const std::string& FileName) { return plat::isFileInUse(FileName); }
 
-std::uint64_t fDirSize(const std::string& Path, bool Recursive) {
+std::uint64_t fDirSize(const std::string& Path, bool Recursive, std::uint64_t Enough) {
     if (Path.empty()) return 0;
-    const std::string dir = Path.back() == '\\' ? Path : Path + "\\";
-    std::uint64_t total = 0;
     // Links are never followed: their size is 0 and they are no directories here.
-    for (const auto& e : plat::listDirectory(dir)) {
-        total += e.size;
-        if (Recursive && e.isDirectory && e.name[0] != '.') total += fDirSize(dir + e.name, true);
-    }
-    return total;
+    return plat::directoryBytes(Path.back() == '\\' ? Path : Path + "\\", Recursive, Enough);
 }
 
 std::string fStripExt(const std::string& FileName) {

@@ -48,9 +48,18 @@ std::string fCaseTwinsText(const std::string& Dir, const std::vector<std::string
     return "Adresár " + Dir + " obsahuje názvy " + list + ", ktoré sa líšia len veľkosťou písmen !";
 }
 
+std::vector<std::vector<std::string>> fCaseTwinsOfDir(const std::string& Dir,
+                                                      const std::function<bool(const std::string&)>& Used) {
+    // The names alone tell that a folder holds no twins, without a look at each entry. Twins are
+    // rare: then the entries are looked at, and one gone meanwhile is no twin.
+    auto groups = fCaseTwins(plat::listDirectory(Dir, nullptr, plat::EntryDetail::Name), Used);
+    if (!groups.empty()) groups = fCaseTwins(plat::listDirectory(Dir), Used);
+    return groups;
+}
+
 std::string fCaseTwinsInDir(const std::string& Dir) {
     std::string text;
-    for (const auto& group : fCaseTwins(plat::listDirectory(Dir), fIsDatabaseEntryName))
+    for (const auto& group : fCaseTwinsOfDir(Dir, fIsDatabaseEntryName))
         text += (text.empty() ? "" : " ") + fCaseTwinsText(Dir, group);
     return text;
 }

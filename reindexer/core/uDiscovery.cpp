@@ -53,7 +53,7 @@ bool fFindDatabases(const std::string& DatVer, std::vector<std::string>& IcoLine
     const std::string dir = withBackslash(DatVer);
     try {
         bool listed = false;
-        const std::vector<plat::DirEntry> entries = plat::listDirectory(dir, &listed);
+        const std::vector<plat::DirEntry> entries = plat::listDirectory(dir, &listed, plat::EntryDetail::Kind);
         if (!listed) return true;
         for (const plat::DirEntry& e : entries) {
             if (!usableDirectory(e) || !fIsIcoDirName(e.name)) continue;
@@ -63,7 +63,8 @@ bool fFindDatabases(const std::string& DatVer, std::vector<std::string>& IcoLine
             IcoLines.push_back(Ico + " " + name);
 
             bool icoListed = false;
-            const std::vector<plat::DirEntry> years = plat::listDirectory(dir + Ico, &icoListed);
+            const std::vector<plat::DirEntry> years =
+                plat::listDirectory(dir + Ico, &icoListed, plat::EntryDetail::Kind);
             if (!icoListed) {
                 plat::showMessage(plat::DialogKind::Error,
                                   "POZOR ! Chyba pri načítaní podadresárov adresára " + dir + Ico + " !");

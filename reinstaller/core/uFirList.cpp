@@ -25,7 +25,7 @@ std::string nameProblem(const std::string& DatOld, const std::string& ico) {
 }  // namespace
 
 std::vector<std::string> fFirList(const std::string& DatOld, int& Count) {
-    const std::vector<plat::DirEntry> entries = plat::listDirectory(DatOld);
+    const std::vector<plat::DirEntry> entries = plat::listDirectory(DatOld, nullptr, plat::EntryDetail::Kind);
     auto isIco = [](const plat::DirEntry& e) {
         return e.isDirectory && !e.isLink && !e.isHidden && fIsIcoDirName(e.name);
     };

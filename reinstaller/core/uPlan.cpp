@@ -243,10 +243,9 @@ static void organisationLoop(TVlakno& w) {
         // One listing of the organisation's folder: twins among its files stop the organisation,
         // twins among its year folders stop those years.
         const std::string dirOld = xDatOld + "\\" + ico;
-        const std::vector<plat::DirEntry> entries = plat::listDirectory(dirOld);
         std::map<std::string, std::string> yearTwins;  // folded year folder name -> protocol text
         std::string fileTwins;
-        for (const auto& group : fCaseTwins(entries, fIsDatabaseEntryName)) {
+        for (const auto& group : fCaseTwinsOfDir(dirOld, fIsDatabaseEntryName)) {
             const std::string text = fCaseTwinsText(dirOld, group);
             if (fIsYearDirCandidate(group.front())) yearTwins[plat::foldCaseForNames(group.front())] = text;
             else fileTwins += (fileTwins.empty() ? "" : " ") + text;

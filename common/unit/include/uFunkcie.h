@@ -28,7 +28,9 @@ void pDeleteIndXP(const std::string& DirDat);
 bool pWriteIndXP(const std::string& DirDat);
 
 bool fFileInUse(const std::string& FileName);
-std::uint64_t fDirSize(const std::string& Path, bool Recursive);
+// Enough: the caller only asks whether the total reaches it (1: "is anything there?"); the
+// count stops there and the result is then at least Enough.
+std::uint64_t fDirSize(const std::string& Path, bool Recursive, std::uint64_t Enough = UINT64_MAX);
 std::string fStripExt(const std::string& FileName);
 bool fDirExists(const std::string& Path);
 std::string fIncludeBackslash(const std::string& Path);
@@ -48,6 +50,9 @@ bool fIsDatabaseEntryName(const std::string& Name);
 // The groups of entries, among those Used accepts, whose names differ only in letter case.
 std::vector<std::vector<std::string>> fCaseTwins(const std::vector<plat::DirEntry>& Entries,
                                                  const std::function<bool(const std::string&)>& Used);
+// The same groups among the entries of the folder Dir (empty also when it cannot be listed).
+std::vector<std::vector<std::string>> fCaseTwinsOfDir(const std::string& Dir,
+                                                      const std::function<bool(const std::string&)>& Used);
 // The protocol text naming such a group found in the folder Dir.
 std::string fCaseTwinsText(const std::string& Dir, const std::vector<std::string>& Twins);
 // The protocol texts of every such group among the database entries of the folder Dir (one

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace plat {
 
@@ -62,8 +63,28 @@ public:
     bool valid() const { return watch_ >= 0; }
 
 private:
+    friend class DirectoryEntriesTicket;
     int watch_ = -1;
     std::uint64_t name_ = 0;
+    std::uint64_t seenRevision_ = 0;
+};
+
+// Every entry of one directory, watched from the moment the ticket was made: take it before
+// listing the directory. Afterwards the listing's names get name tickets as of that moment, as
+// if each had been taken before the listing, so what the listing found about a name is known
+// for as long as no entry of that name is created, deleted or renamed.
+class DirectoryEntriesTicket {
+public:
+    DirectoryEntriesTicket() = default;
+    static DirectoryEntriesTicket watch(const std::filesystem::path& hostDirectory);
+
+    // One ticket per folded name (in order), when no entry of the directory was created,
+    // deleted or renamed since watch() and the directory did not move; false (and none) else.
+    bool nameTickets(const std::vector<std::string>& foldedNames, std::vector<NameChangeTicket>& out) const;
+    bool valid() const { return watch_ >= 0; }
+
+private:
+    int watch_ = -1;
     std::uint64_t seenRevision_ = 0;
 };
 

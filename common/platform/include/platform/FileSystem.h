@@ -38,10 +38,25 @@ bool removeEmptyDirectory(const std::string& winPath);
 bool clearReadOnly(const std::string& winPath);
 std::int64_t fileSize(const std::string& winPath);  // -1 when missing
 
+// How much a listing tells of each entry beyond its name (and isHidden, which the name tells).
+enum class EntryDetail {
+    All,   // every field: one look at each entry (an entry gone meanwhile is left out)
+    Kind,  // isDirectory and isLink, as the listing itself tells them (a look at the entry only
+           // where the file system does not); isReadOnly and size stay false and 0
+    Name,  // nothing more: no look at any entry
+};
+
 // Entries of a directory, without "." and "..", without links followed, without names that
 // cannot be Windows path components. Sorted by name in plain byte order (stable across runs).
-// ok is false when the directory cannot be listed.
-std::vector<DirEntry> listDirectory(const std::string& winPath, bool* ok = nullptr);
+// ok is false when the directory cannot be listed. A FIFO or device is never opened.
+std::vector<DirEntry> listDirectory(const std::string& winPath, bool* ok = nullptr,
+                                    EntryDetail detail = EntryDetail::All);
+
+// Bytes of the regular files of a directory with a Windows name (and, when recursive, of its
+// subdirectories whose names do not begin with "."), links never followed below it; 0 when it
+// cannot be listed. Counting stops once the total reaches enough: the result is then at least
+// enough, not the full total.
+std::uint64_t directoryBytes(const std::string& winPath, bool recursive, std::uint64_t enough = UINT64_MAX);
 
 // True when the file exists and cannot be opened for exclusive reading and writing:
 // it cannot be opened for writing, or another process holds a lock on it.

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,8 +62,9 @@ public:
     // A subdirectory, never through a link (isLink tells that the name is one).
     DirHandle openChild(const std::string& name, bool* isLink = nullptr) const;
     // Every entry but "." and "..", each looked at without following links. false when the
-    // directory cannot be read.
-    bool list(std::vector<Entry>& out) const;
+    // directory cannot be read. kindsOnly: the type as the listing itself tells it (an entry is
+    // looked at only where the file system does not tell), mode and size stay 0.
+    bool list(std::vector<Entry>& out, bool kindsOnly = false) const;
     std::optional<Entry> stat(const std::string& name) const;  // no-follow
     bool unlinkFile(const std::string& name) const;            // a file, link or special file
     bool removeDirectory(const std::string& name) const;       // an empty directory
@@ -70,6 +72,13 @@ public:
 private:
     int fd_ = -1;
 };
+
+// Every entry of the open directory fd from its current position on, but "." and "..", with its
+// kind as the listing tells it (a DT_* value; DT_UNKNOWN where the file system does not tell),
+// until visit returns false. One system call per buffer of entries, none per entry. visit must
+// not list another directory meanwhile (the buffer lies on the stack). false when the directory
+// cannot be read.
+bool readDirectoryEntries(int fd, const std::function<bool(const char* name, unsigned char type)>& visit);
 
 // A directory to write in, reached as the rules above say (the data root itself and folders
 // outside it as the host resolves them); createMissing makes the missing directories on the

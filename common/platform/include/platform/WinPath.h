@@ -14,12 +14,15 @@
 // Which entry answers to a component is remembered per directory while the kernel reports no
 // entry of that name (any letter case) created, deleted or renamed there (platform/ChangeWatch.h).
 // Thread-safe.
+#include "platform/ChangeWatch.h"
+
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace plat {
 
@@ -29,6 +32,13 @@ std::optional<std::filesystem::path> toHost(const std::string& winPath);
 // The same; when the mapping had to look the last name up itself and found it as written,
 // nameLstat gets what lstat told of it then (else it stays empty): the caller's own look.
 std::optional<std::filesystem::path> toHost(const std::string& winPath, std::optional<struct stat>& nameLstat);
+
+// What a listing of the host folder hostDir found (its Windows names), for the mapping: each of
+// these names is then found as itself without a look, until the change watch reports an entry
+// of that name (any letter case) created, deleted or renamed there. before: the ticket taken
+// before the listing; nothing is kept when an entry of the folder changed since.
+void rememberListedNames(const std::filesystem::path& hostDir, const std::vector<std::string>& names,
+                         const DirectoryEntriesTicket& before);
 
 // Windows-form path for a host path: the drive whose host root is the longest prefix wins.
 // Empty when no drive covers it.
