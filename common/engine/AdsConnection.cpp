@@ -43,16 +43,31 @@ void TAdsConnectionImpl::connect() {
     const std::string path = owner_.ConnectPath;
     if (path.empty()) raise(adscode::FileNotFound, "No dictionary path is set for the connection");
     auto host = plat::toHost(path);
-    std::error_code ec;
-    if (!host || !std::filesystem::is_regular_file(*host, ec))
-        raise(adscode::FileNotFound, "Dictionary " + path + " does not exist");
+    // One lstat tells that it is a regular file and, unless it is a link (then followed by a
+    // stat), that the name needs no resolving for SQLite.
+    struct stat st {};
+    bool viaLink = false;
+    bool found = host && ::lstat(host->c_str(), &st) == 0;
+    if (found && S_ISLNK(st.st_mode)) {
+        viaLink = true;
+        found = ::stat(host->c_str(), &st) == 0;
+    }
+    if (!found || !S_ISREG(st.st_mode)) raise(adscode::FileNotFound, "Dictionary " + path + " does not exist");
 
     refuseWriteAheadLog(host->string(), "Dictionary " + path);
     useFaultVfs();
     sqlite3* db = nullptr;
     // Files attached later are opened with the same flags, so a read-only connection writes none.
     const int access = owner_.ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
-    int rc = sqlite3_open_v2(host->c_str(), &db, access | SQLITE_OPEN_NOMUTEX, nullptr);
+    // Under its canonical name, which SQLite would otherwise work out with an lstat per folder.
+    const std::string canon = plat::canonicalHostPath(*host, !viaLink).string();
+    int rc;
+    if (canon.empty()) {
+        rc = sqlite3_open_v2(host->c_str(), &db, access | SQLITE_OPEN_NOMUTEX, nullptr);
+    } else {
+        ResolvedPathScope resolved(canon);
+        rc = sqlite3_open_v2(canon.c_str(), &db, access | SQLITE_OPEN_NOMUTEX, nullptr);
+    }
     if (rc != SQLITE_OK) {
         std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
         sqlite3_close(db);
@@ -64,7 +79,11 @@ void TAdsConnectionImpl::connect() {
     // checkpointed; the connection's files use the rollback journal, never such a log.
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     try {
-        catalogue_ = checkDictionary(db, path, owner_.Username, owner_.Password);
+        {
+            // Its reads under one lock instead of one lock per statement.
+            ReadTransaction reads(db);
+            catalogue_ = checkDictionary(db, path, owner_.Username, owner_.Password);
+        }
         // The rollback journal (never WAL) and a syncing mode give atomic commits across the
         // attached files, with this real main file holding the master journal.
         if (!owner_.ReadOnly)

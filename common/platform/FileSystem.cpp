@@ -337,6 +337,7 @@ bool copyFile(const std::string& fromWin, const std::string& toWin, bool overwri
 }
 
 bool copyKeptFile(const std::string& fromWin, const std::string& toWin, bool overwrite) {
+    ChangeCheckScope once;  // one read of the change reports for the copy's mappings and checks
     clearLastFileError();
     // Kept by the host path: the mapping of Windows paths is looked at on every copy.
     const auto from = toHost(fromWin);
@@ -547,6 +548,9 @@ bool readHostFileBytes(const std::string& hostPath, std::string& bytes, std::uin
     bytes.reserve(static_cast<std::size_t>(st.st_size));  // a program file is megabytes
     char buf[1 << 16];
     for (;;) {
+        // The file as large as it was when opened is the file as read then: no further read to
+        // find its end (most files read here are a few dozen bytes, read in one call).
+        if (bytes.size() == static_cast<std::size_t>(st.st_size) && bytes.size() > 0) return true;
         const ssize_t n = ::read(fd.fd, buf, sizeof buf);
         if (n == 0) return true;
         if (n < 0) {

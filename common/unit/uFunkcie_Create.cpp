@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/Blanks.h"
+#include "platform/ChangeWatch.h"
 #include "platform/Dialogs.h"
 #include "platform/FileSystem.h"
 #include "platform/WinPath.h"
@@ -42,6 +43,9 @@ void alertCreate(const std::string& message) {
 }  // namespace
 
 bool fCreateDatabase(const std::string& DirDefa, const std::string& DictPath, std::string& Msg) {
+    // One read of the change reports for the look at the template and the target folder (each
+    // copy reads them again after the one before).
+    plat::ChangeCheckScope once;
     Msg.clear();
 
     const std::string fileName = plat::winFileName(DictPath);

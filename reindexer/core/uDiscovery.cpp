@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "platform/Blanks.h"
+#include "platform/ChangeWatch.h"
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
 #include "platform/FileSystem.h"
@@ -83,6 +84,7 @@ bool fFindDatabases(const std::string& DatVer, std::vector<std::string>& IcoLine
 }
 
 bool fCheckDatabase(const std::string& DirDefa, const std::string& DictPath, std::string& Chyba) {
+    plat::ChangeCheckScope once;  // one read of the change reports for the dictionary's mappings
     Chyba.clear();
     const std::string shown = plat::trimControls(DictPath);
     if (!plat::fileExists(DictPath)) {
