@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -83,7 +84,17 @@ TEST_F(FileHelpersOnDisk, DirSize) {
         {"C:\\d", false, 107},    {"C:\\d\\", true, 130}, {"c:\\D\\sub", true, 23},  {"C:\\empty", true, 0},
         {"C:\\missing", true, 0}, {"", true, 0},          {"C:\\d\\a.bin", true, 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(fDirSize(c.path, c.recursive), c.size) << c.path << " " << c.recursive;
+    ASSERT_EQ(::mkfifo(dir.host("d/Sub/fifo").c_str(), 0600), 0);  // holds no bytes, never opened
+    for (const auto& c : cases) {
+        EXPECT_EQ(fDirSize(c.path, c.recursive), c.size) << c.path << " " << c.recursive;
+        // Asked only whether there is as much as some amount: the count stops there.
+        for (const std::uint64_t enough : {std::uint64_t(1), c.size, c.size + 1}) {
+            const std::uint64_t got = fDirSize(c.path, c.recursive, enough);
+            if (c.size >= enough) EXPECT_GE(got, enough) << c.path << " " << c.recursive << " enough " << enough;
+            else EXPECT_EQ(got, c.size) << c.path << " " << c.recursive << " enough " << enough;
+            EXPECT_LE(got, c.size) << c.path << " " << c.recursive << " enough " << enough;
+        }
+    }
 }
 
 TEST_F(FileHelpersOnDisk, DirSizeCountsBeyondFourGibibytes) {

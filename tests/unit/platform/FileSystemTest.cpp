@@ -182,9 +182,7 @@ TEST_F(FileSystem, ListingIsSortedWithAttributesAndOnlyWindowsNames) {
     for (const char* odd : {"a:b", "back\\slash", "ask?", "ctl\x01", "bad\xFF", "pipe|x"}) {
         dir.writeFile(std::string("list/") + odd, "x");
     }
-    bool ok = false;
-    const auto entries = plat::listDirectory("C:\\LIST", &ok);
-    ASSERT_TRUE(ok);
+    ASSERT_EQ(::mkfifo(dir.host("list/fifo").c_str(), 0600), 0);  // listed, never opened
     struct Expect {
         std::string name;
         bool dir, ro, hidden, link;
@@ -194,26 +192,39 @@ TEST_F(FileSystem, ListingIsSortedWithAttributesAndOnlyWindowsNames) {
         // clang-format off
         {".hidden", false, false, true, false, 0}, {"B.txt", false, false, false, false, 1},
         {"Sub", true, false, false, false, 0},     {"b.txt", false, false, false, false, 3},
-        {"link", false, false, false, true, 0},    {"ro.txt", false, true, false, false, 2},
+        {"fifo", false, false, false, false, 0},   {"link", false, false, false, true, 0},
+        {"ro.txt", false, true, false, false, 2},
         // clang-format on
     };
-    ASSERT_EQ(entries.size(), std::size(expected));
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        EXPECT_EQ(entries[i].name, expected[i].name);
-        EXPECT_EQ(entries[i].isDirectory, expected[i].dir) << entries[i].name;
-        EXPECT_EQ(entries[i].isReadOnly, expected[i].ro) << entries[i].name;
-        EXPECT_EQ(entries[i].isHidden, expected[i].hidden) << entries[i].name;
-        EXPECT_EQ(entries[i].isLink, expected[i].link) << entries[i].name;
-        EXPECT_EQ(entries[i].size, expected[i].size) << entries[i].name;
+    // The same names in every detail; a lesser detail leaves the fields it does not look at empty.
+    for (const plat::EntryDetail detail : {plat::EntryDetail::All, plat::EntryDetail::Kind, plat::EntryDetail::Name}) {
+        const bool kinds = detail != plat::EntryDetail::Name;
+        const bool all = detail == plat::EntryDetail::All;
+        bool ok = false;
+        const auto entries = plat::listDirectory("C:\\LIST", &ok, detail);
+        ASSERT_TRUE(ok);
+        ASSERT_EQ(entries.size(), std::size(expected));
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const std::string what = entries[i].name + " detail " + std::to_string(static_cast<int>(detail));
+            EXPECT_EQ(entries[i].name, expected[i].name);
+            EXPECT_EQ(entries[i].isDirectory, kinds && expected[i].dir) << what;
+            EXPECT_EQ(entries[i].isReadOnly, all && expected[i].ro) << what;
+            EXPECT_EQ(entries[i].isHidden, expected[i].hidden) << what;
+            EXPECT_EQ(entries[i].isLink, kinds && expected[i].link) << what;
+            EXPECT_EQ(entries[i].size, all ? expected[i].size : 0) << what;
+        }
     }
 }
 
 TEST_F(FileSystem, ListingOfWhatIsNoDirectoryFails) {
     dir.writeFile("file", "");
-    for (const char* p : {"C:\\missing", "C:\\file", "\\\\srv\\share"}) {
-        bool ok = true;
-        EXPECT_TRUE(plat::listDirectory(p, &ok).empty()) << p;
-        EXPECT_FALSE(ok) << p;
+    ASSERT_EQ(::mkfifo(dir.host("fifo").c_str(), 0600), 0);  // must not block the listing
+    for (const plat::EntryDetail detail : {plat::EntryDetail::All, plat::EntryDetail::Kind, plat::EntryDetail::Name}) {
+        for (const char* p : {"C:\\missing", "C:\\file", "C:\\fifo", "\\\\srv\\share"}) {
+            bool ok = true;
+            EXPECT_TRUE(plat::listDirectory(p, &ok, detail).empty()) << p;
+            EXPECT_FALSE(ok) << p;
+        }
     }
 }
 

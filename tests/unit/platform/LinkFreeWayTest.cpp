@@ -144,3 +144,67 @@ INSTANTIATE_TEST_SUITE_P(Cases, KeptFolder,
                          [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace
+
+namespace {
+
+// The way of a folder is looked at from the nearest folder above whose way is known, and a
+// write walks from the nearest kept folder above: a link anywhere on the way is still seen.
+class WayFromAbove : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (fs::canonical(dir.host()) != dir.host()) GTEST_SKIP() << "the test folder lies below a link";
+        for (const char* d : {"DATA/ORG/DB1", "DATA/ORG/DB2", "OUT/ELSEWHERE"}) fs::create_directories(dir.host(d));
+        dir.writeFile("template.adt", "template");
+        plat::setDataRoot(dir.win("DATA"));
+    }
+    void TearDown() override { plat::setDataRoot(""); }
+
+    // DATA/ORG moved to OUT/ORG and a link put in its place.
+    void swapOrganisationForALink() {
+        fs::rename(dir.host("DATA/ORG"), dir.host("OUT/ORG"));
+        fs::create_directory_symlink(dir.host("OUT/ORG"), dir.host("DATA/ORG"));
+    }
+    void putOrganisationBack() {
+        fs::remove(dir.host("DATA/ORG"));
+        fs::rename(dir.host("OUT/ORG"), dir.host("DATA/ORG"));
+    }
+
+    testkit::TestDir dir;
+};
+
+TEST_F(WayFromAbove, AFolderBelowAKnownOneSeesALinkAboveOrInItsOwnPlace) {
+    ASSERT_TRUE(plat::reachedWithoutLinks(dir.host("DATA/ORG/DB1")));  // the way of ORG is known now
+    swapOrganisationForALink();
+    EXPECT_FALSE(plat::reachedWithoutLinks(dir.host("DATA/ORG/DB2")));
+    EXPECT_FALSE(plat::reachedWithoutLinks(dir.host("DATA/ORG/DB1")));
+    putOrganisationBack();
+    EXPECT_TRUE(plat::reachedWithoutLinks(dir.host("DATA/ORG/DB2")));
+
+    // The folder itself a link, below a way that is known and unchanged.
+    fs::create_directory_symlink(dir.host("OUT/ELSEWHERE"), dir.host("DATA/ORG/DB3"));
+    EXPECT_FALSE(plat::reachedWithoutLinks(dir.host("DATA/ORG/DB3")));
+    fs::rename(dir.host("DATA/ORG/DB2"), dir.host("OUT/DB2"));
+    fs::create_directory_symlink(dir.host("OUT/DB2"), dir.host("DATA/ORG/DB2"));
+    EXPECT_FALSE(plat::reachedWithoutLinks(dir.host("DATA/ORG/DB2"))) << "known, then swapped for a link";
+}
+
+TEST_F(WayFromAbove, AWriteBelowAKeptFolderRefusesALinkAboveOrInItsOwnPlace) {
+    // Written twice into ORG: kept for the next write.
+    for (const char* name : {"a.adt", "b.adt"})
+        ASSERT_TRUE(plat::copyFile(dir.win("template.adt"), dir.win(std::string("DATA/ORG/") + name), false));
+
+    swapOrganisationForALink();
+    EXPECT_FALSE(plat::copyFile(dir.win("template.adt"), dir.win("DATA/ORG/DB1/c.adt"), false));
+    EXPECT_FALSE(fs::exists(dir.host("OUT/ORG/DB1/c.adt"))) << "written through the link";
+    EXPECT_NE(plat::lastFileError().find(dir.win("DATA/ORG")), std::string::npos) << plat::lastFileError();
+    putOrganisationBack();
+
+    ASSERT_TRUE(plat::copyFile(dir.win("template.adt"), dir.win("DATA/ORG/c.adt"), false));  // kept again
+    fs::create_directory_symlink(dir.host("OUT/ELSEWHERE"), dir.host("DATA/ORG/DB3"));
+    EXPECT_FALSE(plat::copyFile(dir.win("template.adt"), dir.win("DATA/ORG/DB3/d.adt"), false));
+    EXPECT_FALSE(fs::exists(dir.host("OUT/ELSEWHERE/d.adt"))) << "written through the link";
+    ASSERT_TRUE(plat::copyFile(dir.win("template.adt"), dir.win("DATA/ORG/DB2/e.adt"), false));
+    EXPECT_EQ(dir.readFile("DATA/ORG/DB2/e.adt"), "template");
+}
+
+}  // namespace

@@ -203,6 +203,53 @@ TEST_F(WinPathTree, TheMappingsLookAtTheLastNameServesOnlyWhenMadeNow) {
     EXPECT_FALSE(plat::fileExists("C:\\Data\\Sub\\File.TXT"));
     EXPECT_TRUE(plat::directoryExists("C:\\Data\\Sub\\File.TXT"));
     EXPECT_FALSE(plat::fileExists("C:\\Data\\ToFile")) << "a link to what is now a folder";
+
+// A listing's names serve the mapping as it found them; any later change of those entries shows
+// in the next mapping, as for names looked up one by one.
+TEST_F(WinPathTree, WhatAListingFoundFollowsEveryLaterChange) {
+    for (const plat::EntryDetail detail : {plat::EntryDetail::Name, plat::EntryDetail::Kind, plat::EntryDetail::All}) {
+        fs::remove_all(dir.host("Data"));
+        fs::remove_all(dir.host("Old"));
+        dir.writeFile("Data/Sub/File.TXT", "x");
+        struct Step {
+            const char* what;
+            std::function<void()> change;
+            const char* expected;  // relative to the test directory
+        };
+        const Step steps[] = {
+            {"as listed", [] {}, "Data/Sub/File.TXT"},
+            {"renamed to another letter case",
+             [&] { fs::rename(dir.host("Data/Sub/File.TXT"), dir.host("Data/Sub/file.txt")); }, "Data/Sub/file.txt"},
+            {"deleted: used as written", [&] { fs::remove(dir.host("Data/Sub/file.txt")); }, "Data/Sub/File.TXT"},
+            {"made again in another letter case", [&] { dir.writeFile("Data/Sub/FILE.TXT", "z"); },
+             "Data/Sub/FILE.TXT"},
+            {"the listed folder swapped for another in another letter case",
+             [&] {
+                 fs::rename(dir.host("Data/Sub"), dir.host("Old"));
+                 dir.writeFile("Data/SUB/File.TXT", "w");
+             },
+             "Data/SUB/File.TXT"},
+        };
+        bool first = true;
+        for (const auto& step : steps) {
+            step.change();
+            if (first) {
+                // Both folders listed before anything is mapped: the names come from the listings.
+                bool ok = false;
+                plat::listDirectory("C:\\Data", &ok, detail);
+                ASSERT_TRUE(ok);
+                plat::listDirectory("C:\\Data\\Sub", &ok, detail);
+                ASSERT_TRUE(ok);
+                first = false;
+            }
+            for (int again = 0; again < 2; ++again) {
+                const auto host = plat::toHost("C:\\Data\\Sub\\File.TXT");
+                ASSERT_TRUE(host.has_value()) << step.what;
+                EXPECT_EQ(*host, dir.host(step.expected))
+                    << step.what << (again ? " (asked again)" : "") << " detail " << static_cast<int>(detail);
+            }
+        }
+    }
 }
 
 TEST_F(WinPathTree, RelativePathsStartFromTheCurrentDirectoryAsItIs) {
