@@ -3,8 +3,10 @@
 #include "platform/Blanks.h"
 #include "platform/ChangeWatch.h"
 #include "platform/CodePage.h"
+#include "platform/NoFollow.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cctype>
@@ -70,17 +72,16 @@ std::string findComponent(const fs::path& dir, const std::string& comp, std::opt
         exact = st;
         return comp;
     }
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return "";
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return "";
     const std::string wanted = foldCaseForNames(comp);
     std::string best;
-    while (const dirent* e = ::readdir(d)) {
-        const std::string name = e->d_name;
-        if (!isValidWindowsName(name)) continue;
-        if (foldCaseForNames(name) != wanted) continue;
-        if (best.empty() || name < best) best = name;
-    }
-    ::closedir(d);
+    readDirectoryEntries(fd, [&](const char* rawName, unsigned char) {
+        const std::string name = rawName;
+        if (isValidWindowsName(name) && foldCaseForNames(name) == wanted && (best.empty() || name < best)) best = name;
+        return true;
+    });
+    ::close(fd);
     return best;
 }
 
