@@ -118,16 +118,22 @@ public:
     bool watchEntries(const fs::path& dir, int& wd, std::uint64_t& madeAt) {
         std::lock_guard<std::mutex> g(lock_);
         if (!ensureOpen()) return false;
-        const int w = ::inotify_add_watch(fd_, dir.c_str(), kEntryEvents | kDirectoryEvents | IN_ONLYDIR | IN_MASK_ADD);
-        if (w < 0) return false;
-        if (mustReadReports()) drainForCheck();
-        auto it = dirs_.find(w);
-        if (it == dirs_.end() || it->second.gone) {
-            Directory fresh;
-            fresh.revision = ++clock_;
-            it = dirs_.insert_or_assign(w, std::move(fresh)).first;
+        const std::uint32_t events = kEntryEvents | kDirectoryEvents;
+        auto it = watchedInThisOperation(dir, events);
+        if (it == dirs_.end()) {
+            const int w = ::inotify_add_watch(fd_, dir.c_str(), events | IN_ONLYDIR | IN_MASK_ADD);
+            if (w < 0) return false;
+            if (mustReadReports()) drainForCheck();
+            it = dirs_.find(w);
+            if (it == dirs_.end() || it->second.gone) {
+                Directory fresh;
+                fresh.revision = ++clock_;
+                it = dirs_.insert_or_assign(w, std::move(fresh)).first;
+            }
+            it->second.events |= events;
+            if (tOperation.depth > 0) tOperation.watched.emplace_back(dir.native(), w);
         }
-        wd = w;
+        wd = it->first;
         madeAt = clock_;
         return true;
     }

@@ -203,6 +203,7 @@ TEST_F(WinPathTree, TheMappingsLookAtTheLastNameServesOnlyWhenMadeNow) {
     EXPECT_FALSE(plat::fileExists("C:\\Data\\Sub\\File.TXT"));
     EXPECT_TRUE(plat::directoryExists("C:\\Data\\Sub\\File.TXT"));
     EXPECT_FALSE(plat::fileExists("C:\\Data\\ToFile")) << "a link to what is now a folder";
+}
 
 // A listing's names serve the mapping as it found them; any later change of those entries shows
 // in the next mapping, as for names looked up one by one.
