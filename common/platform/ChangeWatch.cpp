@@ -84,23 +84,8 @@ public:
         if (!ensureOpen()) return false;
         // A folder watched only for its names is not told of every write to a file in it (a
         // log beside the data, other programs' files in a shared folder); the mask only grows.
-        const std::uint32_t events = (folded ? kEntryEvents : kNameEvents) | kDirectoryEvents;
-        auto it = watchedInThisOperation(dir, events);
-        if (it == dirs_.end()) {
-            const int w = ::inotify_add_watch(fd_, dir.c_str(), events | IN_ONLYDIR | IN_MASK_ADD);
-            if (w < 0) return false;
-            // Reports left unread are noted later, after this ticket: a change, never a miss.
-            if (mustReadReports()) drainForCheck();
-            it = dirs_.find(w);
-            if (it == dirs_.end() || it->second.gone) {
-                // A new watch, or a number the kernel handed out again after its directory went.
-                Directory fresh;
-                fresh.revision = ++clock_;
-                it = dirs_.insert_or_assign(w, std::move(fresh)).first;
-            }
-            it->second.events |= events;
-            if (tOperation.depth > 0) tOperation.watched.emplace_back(dir.native(), w);
-        }
+        const auto it = watchDirectory(dir, (folded ? kEntryEvents : kNameEvents) | kDirectoryEvents);
+        if (it == dirs_.end()) return false;
         const int w = it->first;
         auto& names = folded ? it->second.foldedNames : it->second.names;
         auto n = names.find(name);
@@ -118,21 +103,8 @@ public:
     bool watchEntries(const fs::path& dir, int& wd, std::uint64_t& madeAt) {
         std::lock_guard<std::mutex> g(lock_);
         if (!ensureOpen()) return false;
-        const std::uint32_t events = kEntryEvents | kDirectoryEvents;
-        auto it = watchedInThisOperation(dir, events);
-        if (it == dirs_.end()) {
-            const int w = ::inotify_add_watch(fd_, dir.c_str(), events | IN_ONLYDIR | IN_MASK_ADD);
-            if (w < 0) return false;
-            if (mustReadReports()) drainForCheck();
-            it = dirs_.find(w);
-            if (it == dirs_.end() || it->second.gone) {
-                Directory fresh;
-                fresh.revision = ++clock_;
-                it = dirs_.insert_or_assign(w, std::move(fresh)).first;
-            }
-            it->second.events |= events;
-            if (tOperation.depth > 0) tOperation.watched.emplace_back(dir.native(), w);
-        }
+        const auto it = watchDirectory(dir, kEntryEvents | kDirectoryEvents);
+        if (it == dirs_.end()) return false;
         wd = it->first;
         madeAt = clock_;
         return true;
@@ -183,6 +155,27 @@ private:
         std::map<std::string, std::uint64_t> names;        // name -> slot in nameRevisions_
         std::map<std::string, std::uint64_t> foldedNames;  // folded name -> slot, for entry changes only
     };
+
+    // dir's entry, watched for events: the kernel is asked unless this operation watched the folder
+    // for them already. dirs_.end() when it cannot be watched. Under lock_, the queue open.
+    std::map<int, Directory>::iterator watchDirectory(const fs::path& dir, std::uint32_t events) {
+        auto it = watchedInThisOperation(dir, events);
+        if (it != dirs_.end()) return it;
+        const int w = ::inotify_add_watch(fd_, dir.c_str(), events | IN_ONLYDIR | IN_MASK_ADD);
+        if (w < 0) return dirs_.end();
+        // Reports left unread are noted later, after this ticket: a change, never a miss.
+        if (mustReadReports()) drainForCheck();
+        it = dirs_.find(w);
+        if (it == dirs_.end() || it->second.gone) {
+            // A new watch, or a number the kernel handed out again after its directory went.
+            Directory fresh;
+            fresh.revision = ++clock_;
+            it = dirs_.insert_or_assign(w, std::move(fresh)).first;
+        }
+        it->second.events |= events;
+        if (tOperation.depth > 0) tOperation.watched.emplace_back(dir.native(), w);
+        return it;
+    }
 
     // The directory watched under this name earlier in the running operation, with every event
     // asked for already reported, and no report read since; else dirs_.end(). Asking the kernel
