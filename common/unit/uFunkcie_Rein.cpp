@@ -9,6 +9,7 @@
 
 #include "engine/AdsEngine.h"
 #include "platform/Blanks.h"
+#include "platform/ChangeWatch.h"
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
 #include "platform/ExceptionMessage.h"
@@ -215,6 +216,11 @@ void copyRecords(TAdsTable& TabOld, TAdsTable& TabNew, TAdsConnection& ConOld, c
                  const std::string& SubN, const std::string& DirNew, int& SrcRec, int& DesRec, std::string& Msg,
                  const TLookupConnections& Lookup) {
     const std::string target = TabNew.DatabasePath() + "\\" + SubN;
+    // The whole loop is one operation for the change watch: the lookups of every record ask
+    // whether their files changed, and the reports are read once for all of them, and again
+    // after each write of ours. A file another program replaces during the copy is then seen as
+    // it was when the copy began, which every record's lookup then agrees on.
+    plat::ChangeCheckScope once;
     try {
         TRecordConverter converter(TabOld, TabNew, ConOld, SubO, SubN, DirNew, Lookup);
         bool recordError = false;
