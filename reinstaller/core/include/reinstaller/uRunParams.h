@@ -1,6 +1,7 @@
 #pragma once
 // The run parameters: written by the GUI thread before the worker starts, read by the worker.
-// xNeuspesne is written only by the worker during a run.
+// xNeuspesne is written during a run by the worker, and inside a hand-over, while the worker
+// waits for it, by the GUI thread.
 #include <string>
 #include <vector>
 
