@@ -1,6 +1,7 @@
 #include "platform/Dialogs.h"
 
 #include "platform/Blanks.h"
+#include "platform/ChangeWatch.h"
 #include "platform/CodePage.h"
 
 #include <cstdio>
@@ -83,7 +84,11 @@ DialogButton showMessage(DialogKind kind, const std::string& text, unsigned butt
         std::lock_guard<std::mutex> lock(stateMutex);
         handler = currentHandler;
     }
-    return handler ? handler(request) : unattendedAnswer(request);
+    const DialogButton answer = handler ? handler(request) : unattendedAnswer(request);
+    // Files may have changed while the dialog waited for the user: the next check of a running
+    // operation reads the change reports again, as after a change of our own.
+    noteOwnChange();
+    return answer;
 }
 
 DialogButton showPlainMessage(const std::string& text) { return showMessage(DialogKind::Plain, text, btnOk); }

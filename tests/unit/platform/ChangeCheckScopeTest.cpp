@@ -3,10 +3,12 @@
 // what another process changes shows at the next operation at the latest.
 #include "platform/ChangeWatch.h"
 #include "platform/CodePage.h"
+#include "platform/Dialogs.h"
 #include "platform/FaultInjection.h"
 #include "platform/LinkFreeWay.h"
 #include "platform/NoFollow.h"
 
+#include "kit/DialogRecorder.h"
 #include "kit/TestDir.h"
 
 #include <fcntl.h>
@@ -107,6 +109,23 @@ TEST(ChangeCheckScope, AnotherProcesssChangeShowsAtTheNextOperation) {
         EXPECT_TRUE(ticket.unchanged()) << "ordered at the operation's first check";
     }
     plat::ChangeCheckScope next;
+    EXPECT_FALSE(ticket.unchanged());
+}
+
+// A long operation (the record loop of a transfer) may wait for the user in a dialog; what
+// changed meanwhile shows at its next check.
+TEST(ChangeCheckScope, AChangeMadeWhileADialogWaitedShowsAtTheNextCheck) {
+    testkit::TestDir dir;
+    testkit::DialogRecorder dialogs;
+    const fs::path folder = dir.host("Data");
+    fs::create_directories(folder);
+    std::ofstream(folder / "t.adi") << "index";
+    const auto ticket = plat::FileChangeTicket::watch(folder / "t.adi");
+    plat::ChangeCheckScope operation;
+    EXPECT_TRUE(ticket.unchanged());
+    byAnotherProcess([&] { return ::unlink((folder / "t.adi").c_str()) == 0; });
+    plat::showMessage(plat::DialogKind::Error, "POZOR !", plat::btnOk);
+    ASSERT_EQ(dialogs.shown().size(), 1u);
     EXPECT_FALSE(ticket.unchanged());
 }
 

@@ -99,8 +99,8 @@ public:
 };
 
 // This process changed a directory entry or a file (created, wrote, renamed, deleted, ...) or
-// waited for another process: the next check of every thread reads the reports again. Called
-// after the change is made.
+// waited for another process or for the user (a dialog): the next check of every thread reads
+// the reports again. Called after the change is made.
 void noteOwnChange();
 
 }  // namespace plat
