@@ -95,12 +95,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, OwnChangeInOneOperation, ::testing::ValuesIn(kOw
                              return name;
                          });
 
-TEST(ChangeCheckScope, AnotherProcesssChangeShowsAtTheNextOperation) {
+// One watched index file in a folder of its own.
+class ChangeCheckScopeOnOneFile : public ::testing::Test {
+protected:
+    ChangeCheckScopeOnOneFile() {
+        fs::create_directories(folder);
+        std::ofstream(folder / "t.adi") << "index";
+        ticket = plat::FileChangeTicket::watch(folder / "t.adi");
+    }
     testkit::TestDir dir;
     const fs::path folder = dir.host("Data");
-    fs::create_directories(folder);
-    std::ofstream(folder / "t.adi") << "index";
-    const auto ticket = plat::FileChangeTicket::watch(folder / "t.adi");
+    plat::FileChangeTicket ticket;
+};
+
+TEST_F(ChangeCheckScopeOnOneFile, AnotherProcesssChangeShowsAtTheNextOperation) {
     {
         plat::ChangeCheckScope operation;
         EXPECT_TRUE(ticket.unchanged());
@@ -114,13 +122,8 @@ TEST(ChangeCheckScope, AnotherProcesssChangeShowsAtTheNextOperation) {
 
 // A long operation (the record loop of a transfer) may wait for the user in a dialog; what
 // changed meanwhile shows at its next check.
-TEST(ChangeCheckScope, AChangeMadeWhileADialogWaitedShowsAtTheNextCheck) {
-    testkit::TestDir dir;
+TEST_F(ChangeCheckScopeOnOneFile, AChangeMadeWhileADialogWaitedShowsAtTheNextCheck) {
     testkit::DialogRecorder dialogs;
-    const fs::path folder = dir.host("Data");
-    fs::create_directories(folder);
-    std::ofstream(folder / "t.adi") << "index";
-    const auto ticket = plat::FileChangeTicket::watch(folder / "t.adi");
     plat::ChangeCheckScope operation;
     EXPECT_TRUE(ticket.unchanged());
     byAnotherProcess([&] { return ::unlink((folder / "t.adi").c_str()) == 0; });
@@ -129,15 +132,10 @@ TEST(ChangeCheckScope, AChangeMadeWhileADialogWaitedShowsAtTheNextCheck) {
     EXPECT_FALSE(ticket.unchanged());
 }
 
-TEST(ChangeCheckScope, AQueueOverflowBetweenOperationsCountsAsAChange) {
+TEST_F(ChangeCheckScopeOnOneFile, AQueueOverflowBetweenOperationsCountsAsAChange) {
     int limit = 0;
     std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> limit;
     if (limit <= 0 || limit > 100000) GTEST_SKIP() << "report queue too long to fill cheaply: " << limit;
-    testkit::TestDir dir;
-    const fs::path folder = dir.host("Data");
-    fs::create_directories(folder);
-    std::ofstream(folder / "t.adi") << "index";
-    const auto ticket = plat::FileChangeTicket::watch(folder / "t.adi");
     {
         plat::ChangeCheckScope operation;
         ASSERT_TRUE(ticket.unchanged());
