@@ -158,18 +158,14 @@ void TAdsTableImpl::openChecked(const FoundTableFile& found) {
     // A copy of many records must not spill its transaction to disk after every 2 MB.
     exec(db, "PRAGMA " + schema_ + ".cache_size=-32768", adscode::FileDamaged, "Table " + display_ + " cannot be used");
     const std::string table = schema_ + "." + quoteIdent(info_.sqlName);
-    std::string cols, params;
+    std::string cols;
     for (size_t i = 0; i < info_.fields.size(); ++i) {
         cols += (i ? "," : "") + quoteIdent(info_.fields[i].name);
-        params += (i ? ",?" : "?") + std::to_string(i + 1);
         fields_.push_back(std::make_unique<TableField>(*this, int(i), info_.fields[i]));
     }
     cursor_ = Stmt(db, "SELECT " + cols + " FROM " + table + " ORDER BY rowid");
-    insert_ = Stmt(db, "INSERT INTO " + table + "(" + cols + ") VALUES(" + params + ")");
-    if (!memoSchema_.empty()) {
-        memoInsert_ = Stmt(db, "INSERT INTO " + memoSchema_ + ".memo(value) VALUES(?1)");
-        memoSelect_ = Stmt(db, "SELECT value FROM " + memoSchema_ + ".memo WHERE id=?1");
-    }
+    // The statements that write are prepared by the first post: most opens only read.
+    if (!memoSchema_.empty()) memoSelect_ = Stmt(db, "SELECT value FROM " + memoSchema_ + ".memo WHERE id=?1");
     nextAutoInc_.assign(info_.fields.size(), 1);
     for (size_t i = 0; i < info_.fields.size(); ++i) {
         if (info_.fields[i].type != TFieldType::ftAutoInc) continue;
@@ -274,6 +270,19 @@ void TAdsTableImpl::readMemo(std::int64_t id, std::string& out) {
     sqlite3_reset(memoSelect_.get());
 }
 
+void TAdsTableImpl::prepareWrites() {
+    if (insert_) return;
+    sqlite3* db = con_->db();
+    std::string cols, params;
+    for (size_t i = 0; i < info_.fields.size(); ++i) {
+        cols += (i ? "," : "") + quoteIdent(info_.fields[i].name);
+        params += (i ? ",?" : "?") + std::to_string(i + 1);
+    }
+    insert_ =
+        Stmt(db, "INSERT INTO " + schema_ + "." + quoteIdent(info_.sqlName) + "(" + cols + ") VALUES(" + params + ")");
+    if (!memoSchema_.empty()) memoInsert_ = Stmt(db, "INSERT INTO " + memoSchema_ + ".memo(value) VALUES(?1)");
+}
+
 void TAdsTableImpl::bindRecord() {
     sqlite3_stmt* st = insert_.get();
     for (size_t i = 0; i < fields_.size(); ++i) {
@@ -335,6 +344,7 @@ void TAdsTableImpl::post() {
     con_->beginTableWrites();
     if (appendedSinceOpen_ == 0)
         filledFromEmpty_ = isEmpty(schema_ + "." + quoteIdent(info_.sqlName), "Table " + display_ + " cannot be read");
+    prepareWrites();
     bindRecord();
     int rc = sqlite3_step(insert_.get());
     if (rc != SQLITE_DONE) {
