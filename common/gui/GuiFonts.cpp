@@ -36,6 +36,10 @@ QFont windowFont() {
     loadTahomaOnce();
     QFont f(firstInstalled({"Tahoma", "Liberation Sans", "DejaVu Sans"}));
     f.setPointSize(8);
+    // Slovak text needs no shaping: its glyphs are drawn as the font has them, as the Windows
+    // controls the windows follow draw them, and the step label, new with every table, is laid
+    // out several times faster.
+    f.setStyleStrategy(QFont::PreferNoShaping);
     return f;
 }
 
@@ -47,6 +51,7 @@ QFont protocolFont() {
     // Whole-pixel advances, as the protocol was laid out for: a 66-character line is 462
     // pixels wide and fits the list beside its scroll bar (fractional advances make it 475).
     f.setHintingPreference(QFont::PreferFullHinting);
+    f.setStyleStrategy(QFont::PreferNoShaping);  // a fixed-pitch font has nothing to shape
     return f;
 }
 
