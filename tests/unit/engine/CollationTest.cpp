@@ -161,6 +161,45 @@ TEST_F(CollationTables, IndexFileWithOtherDefinitionsIsAMismatchUntilRebuilt) {
     EXPECT_NO_THROW(t.Open());
 }
 
+// Indexes that another program changed in the table file: each that is not exactly a
+// definition is a mismatch, whatever its text; the same index written otherwise is none.
+TEST_F(CollationTables, PhysicalIndexesChangedByAnotherProgramMatchOnlyWhenTheyAreTheDefinitions) {
+    const struct {
+        const char* name;
+        const char* sql;
+        bool match;
+    } cases[] = {
+        {"extra index", "CREATE INDEX extra ON cis_str(Poc)", false},
+        {"other column", "DROP INDEX \"cis_str$naz\"; CREATE INDEX \"cis_str$naz\" ON cis_str(Poc)", false},
+        {"unique", "DROP INDEX \"cis_str$naz\"; CREATE UNIQUE INDEX \"cis_str$naz\" ON cis_str(Naz)", false},
+        {"one column more", "DROP INDEX \"cis_str$naz\"; CREATE INDEX \"cis_str$naz\" ON cis_str(Naz, Poc)", false},
+        {"same index, other text", "DROP INDEX \"cis_str$naz\"; CREATE INDEX \"cis_str$naz\" ON CIS_STR ( naz )", true},
+    };
+    con->Disconnect();
+    const std::string original = dir.host("DB/cis_str.adt.orig").string();
+    std::filesystem::copy_file(dir.host("DB/cis_str.adt"), original);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::copy_file(original, dir.host("DB/cis_str.adt"),
+                                   std::filesystem::copy_options::overwrite_existing);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(dir.host("DB/cis_str.adt").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        adsimpl::registerCollation(db);
+        EXPECT_EQ(sqlite3_exec(db, c.sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+        auto fresh = connect(add);
+        TAdsTable t;
+        t.AdsConnection = fresh.get();
+        t.TableName = "cis_str";
+        t.IndexCollationMismatch = icmError;
+        if (c.match) {
+            EXPECT_NO_THROW(t.Open());
+        } else {
+            EXPECT_EQ(expectDbError([&] { t.Open(); }).ACEErrorCode, adscode::CollationMismatch);
+        }
+    }
+}
+
 }  // namespace
 
 namespace {
