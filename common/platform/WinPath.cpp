@@ -3,6 +3,7 @@
 #include "platform/Blanks.h"
 #include "platform/ChangeWatch.h"
 #include "platform/CodePage.h"
+#include "platform/LinkFreeWay.h"
 #include "platform/NoFollow.h"
 
 #include <dirent.h>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -100,8 +102,9 @@ public:
     // firstInWalk: the first component of a path; its check reads the pending change reports,
     // the later ones of the same path use them.
     // exact: the lstat of the name as written, when this looked it up and found it.
-    std::string find(const fs::path& dir, const std::string& comp, bool firstInWalk,
-                     std::optional<struct stat>& exact) {
+    // used: the watch that answers for what was found (invalid when there is none).
+    std::string find(const fs::path& dir, const std::string& comp, bool firstInWalk, std::optional<struct stat>& exact,
+                     NameChangeTicket& used) {
         std::lock_guard<std::mutex> g(lock_);
         const std::string key = dir.string();
         auto d = dirs_.find(key);
@@ -110,7 +113,10 @@ public:
             if (e != d->second.end()) {
                 const bool fresh =
                     firstInWalk ? e->second.watch.unchanged() : e->second.watch.unchangedAsLastReported();
-                if (fresh) return e->second.found;
+                if (fresh) {
+                    used = e->second.watch;
+                    return e->second.found;
+                }
                 // A folder below may now be another one: forget what was found beneath.
                 forgetBelow(key);
                 d->second.erase(e);
@@ -118,6 +124,7 @@ public:
         }
         NameChangeTicket watch = NameChangeTicket::watch(dir, foldCaseForNames(comp));  // before looking
         std::string found = findComponent(dir, comp, exact);
+        used = watch;
         if (watch.valid()) {
             if (++entries_ > kMaxEntries) {
                 dirs_.clear();
@@ -141,12 +148,34 @@ public:
         }
     }
 
+    // A whole path mapped before, while every name on its way stands as it was found: the
+    // same answer as a walk over the names above, without the walk.
+    std::optional<fs::path> knownPath(const std::string& key) {
+        std::lock_guard<std::mutex> g(lock_);
+        const auto it = paths_.find(key);
+        if (it == paths_.end()) return std::nullopt;
+        if (allUnchanged(it->second.way)) return it->second.host;
+        paths_.erase(it);
+        return std::nullopt;
+    }
+
+    void rememberPath(const std::string& key, const fs::path& host, std::vector<NameChangeTicket> way) {
+        std::lock_guard<std::mutex> g(lock_);
+        if (paths_.size() >= kMaxPaths) paths_.clear();
+        paths_.insert_or_assign(key, KnownPath{host, std::move(way)});
+    }
+
 private:
     struct Entry {
         std::string found;  // "" when there was none
         NameChangeTicket watch;
     };
+    struct KnownPath {
+        fs::path host;
+        std::vector<NameChangeTicket> way;  // the watch of each name looked up, in order
+    };
     static constexpr std::size_t kMaxEntries = 200000;
+    static constexpr std::size_t kMaxPaths = 50000;
 
     void forgetBelow(const std::string& dir) {
         const std::string prefix = !dir.empty() && dir.back() == '/' ? dir : dir + "/";
@@ -158,6 +187,7 @@ private:
     std::mutex lock_;
     std::map<std::string, std::map<std::string, Entry>> dirs_;
     std::size_t entries_ = 0;
+    std::unordered_map<std::string, KnownPath> paths_;  // by where the walk starts and the text walked
 };
 
 // Number of leading components of p that equal root's; -1 when root is not a prefix of p.
@@ -261,6 +291,12 @@ std::optional<fs::path> toHost(const std::string& winPath, std::optional<struct 
         relative = true;
     }
 
+    // What the names of rest were found to be, when nothing on the way changed since.
+    std::string pathKey = base.native();
+    pathKey += '\0';
+    pathKey += rest;
+    if (auto known = ResolvedNames::instance().knownPath(pathKey)) return known;
+
     std::vector<std::string> comps;
     for (const std::string& c : splitComponents(rest)) {
         if (c == ".") continue;
@@ -277,11 +313,16 @@ std::optional<fs::path> toHost(const std::string& winPath, std::optional<struct 
     fs::path host = base;
     bool lookUp = true;  // false once a component is missing: the rest is used as written
     bool first = true;
+    std::vector<NameChangeTicket> way;
+    bool watched = true;
     for (std::size_t i = 0; i < comps.size(); ++i) {
         const std::string& c = comps[i];
         if (lookUp) {
             std::optional<struct stat> exact;
-            const std::string found = ResolvedNames::instance().find(host, c, first, exact);
+            NameChangeTicket used;
+            const std::string found = ResolvedNames::instance().find(host, c, first, exact, used);
+            watched = watched && used.valid();
+            way.push_back(used);
             first = false;
             if (i + 1 == comps.size()) nameLstat = exact;
             if (found.empty()) {
@@ -294,6 +335,7 @@ std::optional<fs::path> toHost(const std::string& winPath, std::optional<struct 
             host /= c;
         }
     }
+    if (watched && !way.empty()) ResolvedNames::instance().rememberPath(pathKey, host, std::move(way));
     return host;
 }
 
