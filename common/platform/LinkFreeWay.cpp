@@ -7,8 +7,8 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <map>
 #include <mutex>
+#include <unordered_map>
 
 namespace fs = std::filesystem;
 
@@ -30,6 +30,15 @@ public:
     // (a year's folder below its organisation's costs one watch and one look, not one per level).
     bool way(const fs::path& dir, std::vector<NameChangeTicket>& watches) {
         if (!dir.is_absolute()) return false;
+        {
+            // A folder asked for before by its normal name (every key is one), still as it was.
+            std::lock_guard<std::mutex> g(lock_);
+            const auto it = known_.find(dir.native());
+            if (it != known_.end() && allUnchanged(it->second)) {
+                watches = it->second;
+                return true;
+            }
+        }
         const fs::path normal = dir.lexically_normal();
         std::vector<std::string> parts;
         for (const auto& part : normal.relative_path()) {
@@ -84,7 +93,7 @@ private:
     }
 
     std::mutex lock_;
-    std::map<std::string, std::vector<NameChangeTicket>> known_;
+    std::unordered_map<std::string, std::vector<NameChangeTicket>> known_;
 };
 
 bool isLink(const fs::path& p) {
@@ -112,9 +121,28 @@ bool reachedWithoutLinks(const fs::path& hostDir) {
     return PlainFolders::instance().way(hostDir, watches);
 }
 
+namespace {
+
+// True when p is absolute and lexically normal already (no empty, "." or ".." component and no
+// separator at the end), so that lexically_normal would give it back unchanged.
+bool isNormalAbsolute(const std::string& p) {
+    if (p.size() < 2 || p[0] != '/' || p.back() == '/') return false;
+    std::size_t start = 1;
+    while (start <= p.size()) {
+        std::size_t end = p.find('/', start);
+        if (end == std::string::npos) end = p.size();
+        const std::size_t n = end - start;
+        if (n == 0 || (n == 1 && p[start] == '.') || (n == 2 && p[start] == '.' && p[start + 1] == '.')) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
 fs::path canonicalHostPath(const fs::path& host, bool nameIsNoLink) {
     ChangeCheckScope once;
-    const fs::path normal = host.lexically_normal();
+    const fs::path normal = isNormalAbsolute(host.native()) ? host : host.lexically_normal();
     if (normal.is_absolute() && normal.has_filename() && reachedWithoutLinks(normal.parent_path())) {
         // The folders are all real: only the file itself may still lead elsewhere.
         if (nameIsNoLink) return normal;

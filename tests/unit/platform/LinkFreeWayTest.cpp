@@ -83,6 +83,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, LinkFreeWay,
                                            Swap{"TheFileItself", "DATA/ORG/DB/t.adt", "DATA/ORG/DB/t.adt"}),
                          [](const auto& info) { return std::string(info.param.what); });
 
+// Every spelling of a path names the same file: the canonical name is the normal one.
+TEST(LinkFreeWayLimits, ACanonicalNameIsNormalWhateverTheSpelling) {
+    testkit::TestDir dir;
+    if (fs::canonical(dir.host()) != dir.host()) GTEST_SKIP() << "the test folder lies below a link";
+    fs::create_directories(dir.host("DATA/DB"));
+    dir.writeFile("DATA/DB/t.adt", "table");
+    const fs::path file = dir.host("DATA/DB/t.adt");
+    const std::string folder = dir.host("DATA/DB").string();
+    for (const std::string& spelling : {folder + "/t.adt", folder + "/./t.adt", folder + "//t.adt",
+                                        folder + "/../DB/t.adt", folder + "/.//../DB/./t.adt"}) {
+        EXPECT_EQ(plat::canonicalHostPath(spelling), file) << spelling;
+        EXPECT_EQ(plat::canonicalHostPath(spelling, true), file) << spelling << " (its name no link)";
+    }
+}
+
 TEST(LinkFreeWayLimits, AFileMadeALinkWhereThereWasNoneIsSeen) {
     testkit::TestDir dir;
     if (fs::canonical(dir.host()) != dir.host()) GTEST_SKIP() << "the test folder lies below a link";
