@@ -1,5 +1,7 @@
 #include "TableFormat.h"
 
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -234,8 +236,24 @@ public:
     }
 
 private:
+    // A hash of the whole file read in 8-byte words: the byte-wise standard hash cost more than
+    // the rest of the lookup. Equal hashes are still told apart by the bytes themselves.
+    struct WordHash {
+        size_t operator()(const std::string& bytes) const {
+            std::uint64_t h = 0x9e3779b97f4a7c15ull ^ bytes.size();
+            size_t i = 0;
+            for (; i + 8 <= bytes.size(); i += 8) {
+                std::uint64_t w;
+                std::memcpy(&w, bytes.data() + i, 8);
+                h = (h ^ w) * 0xff51afd7ed558ccdull;
+                h ^= h >> 29;
+            }
+            for (; i < bytes.size(); ++i) h = (h ^ static_cast<unsigned char>(bytes[i])) * 0x100000001b3ull;
+            return size_t(h);
+        }
+    };
     static constexpr size_t kMaxKnown = 64;
-    std::unordered_map<std::string, IndexFile> known_;
+    std::unordered_map<std::string, IndexFile, WordHash> known_;
 };
 
 thread_local KnownIndexFiles tKnownIndexFiles;
