@@ -158,12 +158,9 @@ void TAdsTableImpl::openChecked(const FoundTableFile& found) {
     // A copy of many records must not spill its transaction to disk after every 2 MB.
     exec(db, "PRAGMA " + schema_ + ".cache_size=-32768", adscode::FileDamaged, "Table " + display_ + " cannot be used");
     const std::string table = schema_ + "." + quoteIdent(info_.sqlName);
-    std::string cols;
-    for (size_t i = 0; i < info_.fields.size(); ++i) {
-        cols += (i ? "," : "") + quoteIdent(info_.fields[i].name);
+    for (size_t i = 0; i < info_.fields.size(); ++i)
         fields_.push_back(std::make_unique<TableField>(*this, int(i), info_.fields[i]));
-    }
-    cursor_ = Stmt(db, "SELECT " + cols + " FROM " + table + " ORDER BY rowid");
+    cursor_ = Stmt(db, "SELECT " + columnList() + " FROM " + table + " ORDER BY rowid");
     // The statements that write are prepared by the first post: most opens only read.
     if (!memoSchema_.empty()) memoSelect_ = Stmt(db, "SELECT value FROM " + memoSchema_ + ".memo WHERE id=?1");
     nextAutoInc_.assign(info_.fields.size(), 1);
@@ -270,16 +267,19 @@ void TAdsTableImpl::readMemo(std::int64_t id, std::string& out) {
     sqlite3_reset(memoSelect_.get());
 }
 
+std::string TAdsTableImpl::columnList() const {
+    std::string cols;
+    for (size_t i = 0; i < info_.fields.size(); ++i) cols += (i ? "," : "") + quoteIdent(info_.fields[i].name);
+    return cols;
+}
+
 void TAdsTableImpl::prepareWrites() {
     if (insert_) return;
     sqlite3* db = con_->db();
-    std::string cols, params;
-    for (size_t i = 0; i < info_.fields.size(); ++i) {
-        cols += (i ? "," : "") + quoteIdent(info_.fields[i].name);
-        params += (i ? ",?" : "?") + std::to_string(i + 1);
-    }
-    insert_ =
-        Stmt(db, "INSERT INTO " + schema_ + "." + quoteIdent(info_.sqlName) + "(" + cols + ") VALUES(" + params + ")");
+    std::string params;
+    for (size_t i = 0; i < info_.fields.size(); ++i) params += (i ? ",?" : "?") + std::to_string(i + 1);
+    insert_ = Stmt(db, "INSERT INTO " + schema_ + "." + quoteIdent(info_.sqlName) + "(" + columnList() + ") VALUES(" +
+                           params + ")");
     if (!memoSchema_.empty()) memoInsert_ = Stmt(db, "INSERT INTO " + memoSchema_ + ".memo(value) VALUES(?1)");
 }
 

@@ -87,7 +87,8 @@ private:
     void check(const std::string& what) const { requireActive(what); }
     void stepCursor();
     void openChecked(const adsimpl::FoundTableFile& found);
-    void prepareWrites();  // the insert statements, made by the first post of an open
+    std::string columnList() const;  // the fields' quoted names, in order, comma-separated
+    void prepareWrites();            // the insert statements, made by the first post of an open
     void bindRecord();
     // Below the data root nothing is written through a link: raises WriteFailed naming the
     // link when the table's files are reached through one (looked at once per open).
