@@ -451,6 +451,41 @@ protected:
     static std::string naz(int i) { return i % 2 ? "Čaká" : "Cena"; }  // ordered by the Slovak collation
 };
 
+// The fill's commit fails after its indexes were dropped: the rollback makes SQLite read the
+// schema of every attached file anew at the next attach. That attach keeps only its own file
+// locked (for the reads that follow it); tables closed before stay free for other programs.
+TEST_F(BigFillTest, AFailedCommitLeavesTablesClosedBeforeFreeWhenTheNextTableOpens) {
+    for (const char* name : {"cis_ban", "cis_obd"}) ads::createTable(dir.win("DB"), name, {chr("Kod", 4)}, {});
+    auto con = connect(add);
+    TAdsTable closedBefore, filled, next;
+    for (TAdsTable* t : {&closedBefore, &filled, &next}) t->AdsConnection = con.get();
+    closedBefore.TableName = "cis_ban";
+    filled.TableName = "den_uct";
+    next.TableName = "cis_obd";
+    closedBefore.Open();
+    closedBefore.Close();
+    filled.Open();
+    for (int i = 0; i < kRecords; ++i) {
+        filled.Append();
+        filled.FieldByName("Kod").SetAsString(std::to_string(100000 + i));
+        filled.Post();
+    }
+    {
+        plat::faults::Scope fault({plat::faults::Op::Write, "den_uct.adt", true, 1, EIO, true});
+        EXPECT_ANY_THROW(filled.Close());
+        ASSERT_GE(plat::faults::fired(), 1);
+    }
+    next.Open();
+    for (const char* name : {"DB/cis_ban.adt", "DB/den_uct.adt"}) {
+        SCOPED_TRACE(name);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(dir.host(name).c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "UPDATE ads_table SET value=value", nullptr, nullptr, nullptr), SQLITE_OK)
+            << "another program cannot write it: " << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+}
+
 TEST_F(BigFillTest, BuildsTheSameIndexesAfterTheRecords) {
     auto con = connect(add);
     TAdsTable t;
