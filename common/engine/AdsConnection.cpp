@@ -178,10 +178,9 @@ public:
         if (!db_) return;
         // The attach reads every schema not yet read (after a rolled-back schema change, all of
         // them): those are read here first, so that no other file's lock outlasts the attach.
-        sqlite3_stmt* load = nullptr;
-        const bool loaded =
-            sqlite3_prepare_v2(db_, "SELECT 1 FROM main.sqlite_schema", -1, &load, nullptr) == SQLITE_OK;
-        sqlite3_finalize(load);
+        // (The metadata call reads them without compiling a statement.)
+        const bool loaded = sqlite3_table_column_metadata(db_, "main", "sqlite_schema", nullptr, nullptr, nullptr,
+                                                          nullptr, nullptr, nullptr) == SQLITE_OK;
         if (!loaded || sqlite3_exec(db_, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
             db_ = nullptr;  // locking as usual: slower, never wrong
     }
