@@ -13,6 +13,7 @@
 #include "gui/Gauge.h"
 #include "gui/GuiDialogs.h"
 #include "gui/GuiFonts.h"
+#include "gui/LabelRepaint.h"
 #include "platform/Dialogs.h"
 #include "platform/System.h"
 
@@ -43,10 +44,11 @@ TProcessWindowBase::TProcessWindowBase(int clientWidth, QWidget* parent) : QDial
 
     stepCaption_ = "Proces ...";
     LabProcess = new QLabel(QString::fromStdString(stepCaption_), this);
+    LabProcess->setTextFormat(Qt::PlainText);  // a folder's name is shown as it is, never as markup
     LabErrors = new QLabel(QStringLiteral("Počet chýb:"), this);
     LabErrors->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     layOutStepLabels();
-    showStepCaption();
+    showStepCaption(false);
     Gauge = new TGauge(this);
     Gauge->setGeometry(11, 26, clientWidth - 21, 25);
     StatusBar = new QLabel(QString::fromUtf8(kWorking), this);
@@ -93,9 +95,11 @@ void TProcessWindowBase::layOutStepLabels() {
     laidOutErrorsFont_ = LabErrors->font();
 }
 
-void TProcessWindowBase::showStepCaption() {
+void TProcessWindowBase::showStepCaption(bool drawNow) {
     const QString caption = QString::fromStdString(stepCaption_);
-    LabProcess->setText(LabProcess->fontMetrics().elidedText(caption, Qt::ElideMiddle, LabProcess->width()));
+    const QString shown = LabProcess->fontMetrics().elidedText(caption, Qt::ElideMiddle, LabProcess->width());
+    if (drawNow) setTextAndRepaintChange(LabProcess, shown);
+    else LabProcess->setText(shown);
     LabProcess->setToolTip(caption);
 }
 
@@ -119,8 +123,7 @@ void TProcessWindowBase::showStep(const std::string& caption, int errors) {
     // The labels' places follow the count's width: measured again only when its text or font
     // changed.
     if (LabErrors->text() != laidOutErrorsText_ || LabErrors->font() != laidOutErrorsFont_) layOutStepLabels();
-    showStepCaption();
-    LabProcess->repaint();
+    showStepCaption(true);
     if (errorsChanged) LabErrors->repaint();
 }
 

@@ -818,6 +818,65 @@ private slots:
         QVERIFY(w.LabProcess->text().endsWith(QStringLiteral("den_roz.adt ...")));
     }
 
+    // A new step draws only the part of the step label from where its text differs; what the
+    // window then holds is what a whole repaint of the label draws.
+    void stepLabelDrawnInPartLooksAsDrawnWhole() {
+        struct Window : gui::TProcessWindowBase {
+            Window() : gui::TProcessWindowBase(394, nullptr) {}
+            void FormShow() override {}
+
+        protected:
+            void startRun() override {}
+            std::string openDataReport() const override { return ""; }
+        } w;
+        struct PaintRecorder : QObject {
+            QRect last;
+            bool eventFilter(QObject*, QEvent* e) override {
+                if (e->type() == QEvent::Paint) last = static_cast<QPaintEvent*>(e)->rect();
+                return false;
+            }
+        } painted;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.LabProcess->installEventFilter(&painted);
+        const auto labelPixels = [&] {
+            const QImage all = w.screen()->grabWindow(w.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+            return all.copy(w.LabProcess->geometry());
+        };
+        const struct {
+            const char* step;
+            bool inPart;  // shares its beginning with the step before
+        } steps[] = {
+            {"Databáza SPOLOČNÁ / Tabuľka cis_ban ...", false},
+            {"Databáza SPOLOČNÁ / Tabuľka cis_zau ...", true},
+            {"Databáza SPOLOČNÁ / Tabuľka roz_zdr ...", true},
+            {"Databáza SPOLOČNÁ / Odpojenie ...", true},
+            {"Databáza 00305324 / Kontrola existencie ...", true},
+            {"Databáza 00305324 ROK-2016 / Tabuľka fak_evi ...", true},
+            {"Databáza 00305324 ROK-2016 / Tabuľka fak_evi ...", false},  // the same again
+            {"Databáza 00305324 ROK-2016 / Tabuľka WWWWWWW ...", true},
+            {"Databáza 00305324 ROK-2016 / Tabuľka iiiiiii ...", true},
+            {"Databáza 00305324 Obec Horná Ves nad Váhom - Rok 2016 / Súbor den_roz.adt ...", true},  // shortened
+            {"Databáza 00305324 Obec Horná Ves nad Váhom - Rok 2016 / Súbor ťťť_ďďď.adt ...", true},
+            {"Inicializácia ...", false},
+            {"Koniec", false},
+        };
+        for (const auto& c : steps) {
+            painted.last = {};
+            w.showStep(c.step, 0);
+            QVERIFY2(!painted.last.isEmpty() || QString::fromUtf8(c.step) == w.LabProcess->toolTip(), c.step);
+            if (c.inPart) QVERIFY2(painted.last.left() > 0, c.step);
+            const QImage inPart = labelPixels();
+            w.LabProcess->repaint();
+            QVERIFY2(labelPixels() == inPart, c.step);
+        }
+        // An error moves the label's edge: the label is drawn whole.
+        w.showStep("Databáza 00305324 ROK-2016 / Tabuľka fak_poh ...", 3);
+        const QImage afterError = labelPixels();
+        w.LabProcess->repaint();
+        QVERIFY(labelPixels() == afterError);
+    }
+
     void closeFlagIsHiddenAndEmptiedOnRequest() {
         QWidget w;
         gui::TCloseFlag flag(&w);

@@ -66,8 +66,9 @@ private:
     void activate();
     // Places the error count at the right and gives the step label the width beside it.
     void layOutStepLabels();
-    // Shows the step in the step label whole, or shortened in its middle where it cannot be.
-    void showStepCaption();
+    // Shows the step in the step label whole, or shortened in its middle where it cannot be;
+    // drawNow draws it at once.
+    void showStepCaption(bool drawNow);
 
     std::string stepCaption_;
     // The error count's text and font the labels were last placed for.
