@@ -324,6 +324,8 @@ Attachment& TAdsConnectionImpl::attachTable(const std::string& dirWin, const std
 
 const std::string& TAdsConnectionImpl::linkOnTheWay(Attachment& a) {
     const std::string base = a.displayPath.substr(0, a.displayPath.size() - 4);  // without ".adt"
+    // The files the table writes: one without memo fields never touches a memo file.
+    if (!a.table.hasMemo) return a.links.firstLink({base + ".adt", base + ".adi"});
     return a.links.firstLink({base + ".adt", base + ".adi", base + ".adm"});
 }
 

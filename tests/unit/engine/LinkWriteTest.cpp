@@ -164,3 +164,53 @@ INSTANTIATE_TEST_SUITE_P(Writes, LinkWriteLater,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// The files a table writes are the ones looked at: a memo file that is a link refuses the
+// writes of a table with memo fields; a link by the name of a memo file beside a table without
+// memo fields is none of its files, and stays as it is.
+class LinkWriteMemo : public EngineTest {
+protected:
+    void TearDown() override { plat::setDataRoot(""); }
+};
+
+TEST_F(LinkWriteMemo, OnlyATableWithMemoFieldsIsRefusedForAMemoFileThatIsALink) {
+    const std::string add = makeDictionary("DATA/DB", "ucico");
+    ads::createTable(dir.win("DATA/DB"), "cis_plain", {chr("Kod", 4)}, {{"KOD", {"Kod"}, false}});
+    ads::createTable(dir.win("DATA/DB"), "cis_memo", {chr("Kod", 4), fld("Pozn", TFieldType::ftMemo)},
+                     {{"KOD", {"Kod"}, false}});
+    fs::create_directories(dir.host("OUT"));
+    fs::rename(dir.host("DATA/DB/cis_memo.adm"), dir.host("OUT/cis_memo.adm"));
+    fs::create_symlink(dir.host("OUT/cis_memo.adm"), dir.host("DATA/DB/cis_memo.adm"));
+    dir.writeFile("OUT/stray.adm", "not a memo file");
+    fs::create_symlink(dir.host("OUT/stray.adm"), dir.host("DATA/DB/cis_plain.adm"));
+    plat::setDataRoot(dir.win("DATA"));
+    auto con = connect(add);
+    const struct {
+        const char* table;
+        bool refused;
+    } cases[] = {{"cis_plain", false}, {"cis_memo", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        TAdsTable t;
+        t.AdsConnection = con.get();
+        t.TableName = c.table;
+        t.Open();
+        if (c.refused) {
+            auto e = expectDbError([&] { post(t); });
+            EXPECT_EQ(e.ACEErrorCode, adscode::WriteFailed) << e.what();
+            EXPECT_NE(std::string(e.what()).find("link " + dir.win("DATA/DB") + "\\" + c.table + ".adm"),
+                      std::string::npos)
+                << e.what();
+        } else {
+            EXPECT_NO_THROW(post(t));
+            EXPECT_NO_THROW(t.AdsReindex());
+        }
+        t.Close();
+    }
+    con->Disconnect();
+    EXPECT_EQ(dir.readFile("OUT/stray.adm"), "not a memo file");
+}
+
+}  // namespace
