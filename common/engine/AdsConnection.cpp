@@ -166,41 +166,9 @@ void TAdsConnectionImpl::detach(Attachment& a) {
                        attachments_.end());
 }
 
-namespace {
-
-// While it lives, a file attached keeps the shared lock its attach took to read the schema, so
-// that a read transaction begun right after it goes on under that lock instead of locking and
-// checking the file once more. The mode is that of the whole handle, so it is set back before any
-// other statement runs; the lock kept then ends with the first read transaction that follows.
-class KeepAttachLock {
-public:
-    KeepAttachLock(sqlite3* db, bool keep) : db_(keep ? db : nullptr) {
-        if (!db_) return;
-        // The attach reads every schema not yet read (after a rolled-back schema change, all of
-        // them): those are read here first, so that no other file's lock outlasts the attach.
-        // (The metadata call reads them without compiling a statement.)
-        const bool loaded = sqlite3_table_column_metadata(db_, "main", "sqlite_schema", nullptr, nullptr, nullptr,
-                                                          nullptr, nullptr, nullptr) == SQLITE_OK;
-        if (!loaded || sqlite3_exec(db_, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
-            db_ = nullptr;  // locking as usual: slower, never wrong
-    }
-    ~KeepAttachLock() {
-        if (db_) sqlite3_exec(db_, "PRAGMA locking_mode=NORMAL", nullptr, nullptr, nullptr);
-    }
-    KeepAttachLock(const KeepAttachLock&) = delete;
-    KeepAttachLock& operator=(const KeepAttachLock&) = delete;
-
-private:
-    sqlite3* db_;
-};
-
-}  // namespace
-
-// known: the file's key from a stat of host a moment ago, or null. readsFollow: the caller
-// begins a read transaction of the file at once (see KeepAttachLock).
+// known: the file's key from a stat of host a moment ago, or null.
 static Attachment& newAttachment(sqlite3* db, std::vector<std::unique_ptr<Attachment>>& list, int& next,
-                                 const std::string& host, const std::string& display, const FileKey* known,
-                                 bool readsFollow) {
+                                 const std::string& host, const std::string& display, const FileKey* known) {
     auto a = std::make_unique<Attachment>();
     a->schema = "t" + std::to_string(next++);
     a->hostPath = host;
@@ -232,7 +200,6 @@ static Attachment& newAttachment(sqlite3* db, std::vector<std::unique_ptr<Attach
     try {
         // The callers give the path with its links resolved (canonicalHostPath) a moment ago.
         ResolvedPathScope resolved(host);
-        KeepAttachLock keep(db, readsFollow);
         try {
             st.step(adscode::FileDamaged, "File " + display + " cannot be opened");
         } catch (...) {
@@ -298,7 +265,7 @@ Attachment& TAdsConnectionImpl::attachTable(const std::string& dirWin, const std
     }
     commitTableWrites();  // attaching is not allowed inside a transaction
     makeRoomForAttachment();
-    Attachment& a = newAttachment(db_, attachments_, nextSchema_, canon, display, &onDisk, true);
+    Attachment& a = newAttachment(db_, attachments_, nextSchema_, canon, display, &onDisk);
     a.isTable = true;
     a.lookupKey = key;
     a.adtViaLink = viaLink;
@@ -469,7 +436,7 @@ Attachment& TAdsConnectionImpl::attachMemo(const std::string& hostPath, const st
     }
     commitTableWrites();
     makeRoomForAttachment();
-    Attachment& a = newAttachment(db_, attachments_, nextSchema_, canon, displayPath, nullptr, false);
+    Attachment& a = newAttachment(db_, attachments_, nextSchema_, canon, displayPath, nullptr);
     try {
         checkMemoFile(db_, a.schema, displayPath);
         if (!owner_.ReadOnly)

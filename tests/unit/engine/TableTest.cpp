@@ -452,8 +452,8 @@ protected:
 };
 
 // The fill's commit fails after its indexes were dropped: the rollback makes SQLite read the
-// schema of every attached file anew at the next attach. That attach keeps only its own file
-// locked (for the reads that follow it); tables closed before stay free for other programs.
+// schema of every attached file anew at the next attach. Tables closed before, and the one whose
+// commit failed, stay free for other programs while the next table is open.
 TEST_F(BigFillTest, AFailedCommitLeavesTablesClosedBeforeFreeWhenTheNextTableOpens) {
     for (const char* name : {"cis_ban", "cis_obd"}) ads::createTable(dir.win("DB"), name, {chr("Kod", 4)}, {});
     auto con = connect(add);
