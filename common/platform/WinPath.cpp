@@ -165,6 +165,23 @@ public:
         paths_.insert_or_assign(key, KnownPath{host, std::move(way)});
     }
 
+    // The same for the folder part of a path whose every folder was found: a name not mapped
+    // before in that folder is then the one name to look up. The way comes with the folder.
+    std::optional<std::pair<fs::path, std::vector<NameChangeTicket>>> knownFolder(const std::string& key) {
+        std::lock_guard<std::mutex> g(lock_);
+        const auto it = folders_.find(key);
+        if (it == folders_.end()) return std::nullopt;
+        if (allUnchanged(it->second.way)) return std::make_pair(it->second.host, it->second.way);
+        folders_.erase(it);
+        return std::nullopt;
+    }
+
+    void rememberFolder(const std::string& key, const fs::path& host, std::vector<NameChangeTicket> way) {
+        std::lock_guard<std::mutex> g(lock_);
+        if (folders_.size() >= kMaxPaths) folders_.clear();
+        folders_.insert_or_assign(key, KnownPath{host, std::move(way)});
+    }
+
 private:
     struct Entry {
         std::string found;  // "" when there was none
@@ -187,7 +204,8 @@ private:
     std::mutex lock_;
     std::map<std::string, std::map<std::string, Entry>> dirs_;
     std::size_t entries_ = 0;
-    std::unordered_map<std::string, KnownPath> paths_;  // by where the walk starts and the text walked
+    std::unordered_map<std::string, KnownPath> paths_;    // by where the walk starts and the text walked
+    std::unordered_map<std::string, KnownPath> folders_;  // the same for the text up to the last name
 };
 
 // Number of leading components of p that equal root's; -1 when root is not a prefix of p.
@@ -297,6 +315,27 @@ std::optional<fs::path> toHost(const std::string& winPath, std::optional<struct 
     pathKey += rest;
     if (auto known = ResolvedNames::instance().knownPath(pathKey)) return known;
 
+    // A name not mapped before in a folder that was (the next table's file beside the last):
+    // the folder as known, while every name on its way stands, and then that one name.
+    const std::size_t cut = rest.find_last_of("\\/");
+    const bool plainLastName = cut != std::string::npos && cut > 0 && isValidWindowsName(rest.substr(cut + 1));
+    const std::string folderKey = plainLastName ? pathKey.substr(0, pathKey.size() - (rest.size() - cut)) : "";
+    if (plainLastName) {
+        if (auto folder = ResolvedNames::instance().knownFolder(folderKey)) {
+            const std::string last = rest.substr(cut + 1);
+            std::optional<struct stat> exact;
+            NameChangeTicket used;
+            const std::string found = ResolvedNames::instance().find(folder->first, last, false, exact, used);
+            nameLstat = exact;
+            fs::path host = folder->first / (found.empty() ? last : found);
+            if (used.valid()) {
+                folder->second.push_back(used);
+                ResolvedNames::instance().rememberPath(pathKey, host, std::move(folder->second));
+            }
+            return host;
+        }
+    }
+
     std::vector<std::string> comps;
     for (const std::string& c : splitComponents(rest)) {
         if (c == ".") continue;
@@ -317,6 +356,9 @@ std::optional<fs::path> toHost(const std::string& winPath, std::optional<struct 
     bool watched = true;
     for (std::size_t i = 0; i < comps.size(); ++i) {
         const std::string& c = comps[i];
+        // Every folder found and watched: the folder is known for the names beside this one.
+        if (plainLastName && i + 1 == comps.size() && i > 0 && lookUp && watched)
+            ResolvedNames::instance().rememberFolder(folderKey, host, way);
         if (lookUp) {
             std::optional<struct stat> exact;
             NameChangeTicket used;

@@ -149,14 +149,26 @@ TEST_F(WinPathTree, AChangeOnTheWayShowsInTheNextMapping) {
              dir.writeFile("Data/Sub/file.TXT", "w");
          },
          "Data/Sub/file.TXT"},
-        {"a folder above gone: used as written", [&] { fs::remove_all(dir.host("Data")); }, "Data/Sub/FILE.txt"},
+        {"a folder above swapped for one in another letter case",
+         [&] {
+             fs::rename(dir.host("Data"), dir.host("Older"));
+             dir.writeFile("DATA/sub/File.txt", "v");
+         },
+         "DATA/sub/File.txt"},
+        {"a folder above gone: used as written", [&] { fs::remove_all(dir.host("DATA")); }, "Data/Sub/FILE.txt"},
     };
+    int fresh = 0;
     for (const auto& step : steps) {
         step.change();
         for (int again = 0; again < 2; ++again) {
             const auto host = plat::toHost(win);
             ASSERT_TRUE(host.has_value()) << step.what;
             EXPECT_EQ(*host, dir.host(step.expected)) << step.what << (again ? " (asked again)" : "");
+            // A name never mapped before, in the same folder: it is where the folder now is.
+            const std::string name = "New" + std::to_string(++fresh) + ".txt";
+            const auto beside = plat::toHost("C:\\Data\\Sub\\" + name);
+            ASSERT_TRUE(beside.has_value()) << step.what;
+            EXPECT_EQ(*beside, host->parent_path() / name) << step.what;
         }
     }
 }
