@@ -148,38 +148,30 @@ public:
         }
     }
 
-    // A whole path mapped before, while every name on its way stands as it was found: the
-    // same answer as a walk over the names above, without the walk.
-    std::optional<fs::path> knownPath(const std::string& key) {
+    // What a walk found for a text: the whole path, or the folder part of a path whose every
+    // folder was found (a name not mapped before in that folder is then the one to look up).
+    enum class Walked { Whole, Folder };
+
+    // While every name on its way stands as it was found: the same answer as a walk over the
+    // names, without the walk. way, when given, gets the watches of that way.
+    std::optional<fs::path> known(Walked kind, const std::string& key, std::vector<NameChangeTicket>* way = nullptr) {
         std::lock_guard<std::mutex> g(lock_);
-        const auto it = paths_.find(key);
-        if (it == paths_.end()) return std::nullopt;
-        if (allUnchanged(it->second.way)) return it->second.host;
-        paths_.erase(it);
+        auto& map = kind == Walked::Whole ? paths_ : folders_;
+        const auto it = map.find(key);
+        if (it == map.end()) return std::nullopt;
+        if (allUnchanged(it->second.way)) {
+            if (way) *way = it->second.way;
+            return it->second.host;
+        }
+        map.erase(it);
         return std::nullopt;
     }
 
-    void rememberPath(const std::string& key, const fs::path& host, std::vector<NameChangeTicket> way) {
+    void remember(Walked kind, const std::string& key, const fs::path& host, std::vector<NameChangeTicket> way) {
         std::lock_guard<std::mutex> g(lock_);
-        if (paths_.size() >= kMaxPaths) paths_.clear();
-        paths_.insert_or_assign(key, KnownPath{host, std::move(way)});
-    }
-
-    // The same for the folder part of a path whose every folder was found: a name not mapped
-    // before in that folder is then the one name to look up. The way comes with the folder.
-    std::optional<std::pair<fs::path, std::vector<NameChangeTicket>>> knownFolder(const std::string& key) {
-        std::lock_guard<std::mutex> g(lock_);
-        const auto it = folders_.find(key);
-        if (it == folders_.end()) return std::nullopt;
-        if (allUnchanged(it->second.way)) return std::make_pair(it->second.host, it->second.way);
-        folders_.erase(it);
-        return std::nullopt;
-    }
-
-    void rememberFolder(const std::string& key, const fs::path& host, std::vector<NameChangeTicket> way) {
-        std::lock_guard<std::mutex> g(lock_);
-        if (folders_.size() >= kMaxPaths) folders_.clear();
-        folders_.insert_or_assign(key, KnownPath{host, std::move(way)});
+        auto& map = kind == Walked::Whole ? paths_ : folders_;
+        if (map.size() >= kMaxPaths) map.clear();
+        map.insert_or_assign(key, KnownPath{host, std::move(way)});
     }
 
 private:
@@ -205,7 +197,7 @@ private:
     std::map<std::string, std::map<std::string, Entry>> dirs_;
     std::size_t entries_ = 0;
     std::unordered_map<std::string, KnownPath> paths_;    // by where the walk starts and the text walked
-    std::unordered_map<std::string, KnownPath> folders_;  // the same for the text up to the last name
+    std::unordered_map<std::string, KnownPath> folders_;  // the same, the text up to its last name
 };
 
 // Number of leading components of p that equal root's; -1 when root is not a prefix of p.
@@ -313,7 +305,8 @@ std::optional<fs::path> toHost(const std::string& winPath, std::optional<struct 
     std::string pathKey = base.native();
     pathKey += '\0';
     pathKey += rest;
-    if (auto known = ResolvedNames::instance().knownPath(pathKey)) return known;
+    using Walked = ResolvedNames::Walked;
+    if (auto known = ResolvedNames::instance().known(Walked::Whole, pathKey)) return known;
 
     // A name not mapped before in a folder that was (the next table's file beside the last):
     // the folder as known, while every name on its way stands, and then that one name.
@@ -321,16 +314,17 @@ std::optional<fs::path> toHost(const std::string& winPath, std::optional<struct 
     const bool plainLastName = cut != std::string::npos && cut > 0 && isValidWindowsName(rest.substr(cut + 1));
     const std::string folderKey = plainLastName ? pathKey.substr(0, pathKey.size() - (rest.size() - cut)) : "";
     if (plainLastName) {
-        if (auto folder = ResolvedNames::instance().knownFolder(folderKey)) {
+        std::vector<NameChangeTicket> way;
+        if (auto folder = ResolvedNames::instance().known(Walked::Folder, folderKey, &way)) {
             const std::string last = rest.substr(cut + 1);
             std::optional<struct stat> exact;
             NameChangeTicket used;
-            const std::string found = ResolvedNames::instance().find(folder->first, last, false, exact, used);
+            const std::string found = ResolvedNames::instance().find(*folder, last, false, exact, used);
             nameLstat = exact;
-            fs::path host = folder->first / (found.empty() ? last : found);
+            fs::path host = *folder / (found.empty() ? last : found);
             if (used.valid()) {
-                folder->second.push_back(used);
-                ResolvedNames::instance().rememberPath(pathKey, host, std::move(folder->second));
+                way.push_back(used);
+                ResolvedNames::instance().remember(Walked::Whole, pathKey, host, std::move(way));
             }
             return host;
         }
@@ -358,7 +352,7 @@ std::optional<fs::path> toHost(const std::string& winPath, std::optional<struct 
         const std::string& c = comps[i];
         // Every folder found and watched: the folder is known for the names beside this one.
         if (plainLastName && i + 1 == comps.size() && i > 0 && lookUp && watched)
-            ResolvedNames::instance().rememberFolder(folderKey, host, way);
+            ResolvedNames::instance().remember(Walked::Folder, folderKey, host, way);
         if (lookUp) {
             std::optional<struct stat> exact;
             NameChangeTicket used;
@@ -377,7 +371,7 @@ std::optional<fs::path> toHost(const std::string& winPath, std::optional<struct 
             host /= c;
         }
     }
-    if (watched && !way.empty()) ResolvedNames::instance().rememberPath(pathKey, host, std::move(way));
+    if (watched && !way.empty()) ResolvedNames::instance().remember(Walked::Whole, pathKey, host, std::move(way));
     return host;
 }
 

@@ -95,6 +95,16 @@ bool screenShowsTheWindowAsDrawnAnew(QWidget& window) {
 
 }  // namespace
 
+// A process window of the reindexer's width, without a run of its own.
+struct BareProcessWindow : gui::TProcessWindowBase {
+    BareProcessWindow() : gui::TProcessWindowBase(394, nullptr) {}
+    void FormShow() override {}
+
+protected:
+    void startRun() override {}
+    std::string openDataReport() const override { return ""; }
+};
+
 class GuiLayerTest : public QObject {
     Q_OBJECT
 
@@ -768,14 +778,7 @@ private slots:
     // The step label takes the width beside the error count. A new step alone keeps both places
     // and asks no layout of the window; a count of other width or weight moves them.
     void stepLabelFollowsTheErrorCount() {
-        struct Window : gui::TProcessWindowBase {
-            Window() : gui::TProcessWindowBase(394, nullptr) {}
-            void FormShow() override {}
-
-        protected:
-            void startRun() override {}
-            std::string openDataReport() const override { return ""; }
-        } w;
+        BareProcessWindow w;
         struct LayoutCounter : QObject {
             int requests = 0;
             bool eventFilter(QObject*, QEvent* e) override {
@@ -821,14 +824,7 @@ private slots:
     // A new step draws only the part of the step label from where its text differs; what the
     // window then holds is what a whole repaint of the label draws.
     void stepLabelDrawnInPartLooksAsDrawnWhole() {
-        struct Window : gui::TProcessWindowBase {
-            Window() : gui::TProcessWindowBase(394, nullptr) {}
-            void FormShow() override {}
-
-        protected:
-            void startRun() override {}
-            std::string openDataReport() const override { return ""; }
-        } w;
+        BareProcessWindow w;
         struct PaintRecorder : QObject {
             QRect last;
             bool eventFilter(QObject*, QEvent* e) override {
