@@ -112,6 +112,7 @@ void TAdsTableImpl::open() {
 
     con_ = con;
     rebuiltSinceOpen_ = false;
+    largeCache_ = false;
     linksChecked_ = false;
     linkOnTheWay_.clear();
     appendedSinceOpen_ = 0;
@@ -155,8 +156,6 @@ void TAdsTableImpl::openChecked(const FoundTableFile& found) {
     }
 
     if (!reads) reads.emplace(db);
-    // A copy of many records must not spill its transaction to disk after every 2 MB.
-    exec(db, "PRAGMA " + schema_ + ".cache_size=-32768", adscode::FileDamaged, "Table " + display_ + " cannot be used");
     const std::string table = schema_ + "." + quoteIdent(info_.sqlName);
     for (size_t i = 0; i < info_.fields.size(); ++i)
         fields_.push_back(std::make_unique<TableField>(*this, int(i), info_.fields[i]));
@@ -273,8 +272,16 @@ std::string TAdsTableImpl::columnList() const {
     return cols;
 }
 
+void TAdsTableImpl::useLargeCache() {
+    if (largeCache_) return;
+    exec(con_->db(), "PRAGMA " + schema_ + ".cache_size=-32768", adscode::WriteFailed,
+         "Table " + display_ + " cannot be used");
+    largeCache_ = true;
+}
+
 void TAdsTableImpl::prepareWrites() {
     if (insert_) return;
+    useLargeCache();
     sqlite3* db = con_->db();
     std::string params;
     for (size_t i = 0; i < info_.fields.size(); ++i) params += (i ? ",?" : "?") + std::to_string(i + 1);
@@ -391,6 +398,7 @@ void TAdsTableImpl::emptyTable() {
         nextAutoInc_.assign(nextAutoInc_.size(), 1);
         return;
     }
+    useLargeCache();
     Transaction tx(db, adscode::WriteFailed, what);
     exec(db, "DELETE FROM " + schema_ + "." + quoteIdent(info_.sqlName), adscode::WriteFailed, what);
     if (!memoSchema_.empty()) exec(db, "DELETE FROM " + memoSchema_ + ".memo", adscode::WriteFailed, what);
@@ -424,6 +432,7 @@ void TAdsTableImpl::reindex() {
     // locks that transaction holds already; it is a reader, so the commit waits for nothing.
     sqlite3* db = con_->db();
     const std::string what = "Reindex of " + display_ + " failed";
+    useLargeCache();
     exec(db, "SAVEPOINT ads_reindex_table", adscode::WriteFailed, what);
     try {
         rebuildIndexes(db, schema_, info_.sqlName, idx.indexes, identity, display_);

@@ -89,6 +89,9 @@ private:
     void openChecked(const adsimpl::FoundTableFile& found);
     std::string columnList() const;  // the fields' quoted names, in order, comma-separated
     void prepareWrites();            // the insert statements, made by the first post of an open
+    // Before a write of this open: a copy of many records must not spill its transaction to disk
+    // after every 2 MB. Opens that only read keep SQLite's default.
+    void useLargeCache();
     void bindRecord();
     // Below the data root nothing is written through a link: raises WriteFailed naming the
     // link when the table's files are reached through one (looked at once per open).
@@ -106,11 +109,11 @@ private:
     bool onRow_ = false;
     bool appending_ = false;
     std::vector<std::int64_t> nextAutoInc_;  // per field; used for AutoIncrement fields only
-    bool rebuiltSinceOpen_ = false;
-    long appendedSinceOpen_ = 0;  // records posted by this open
-    bool filledFromEmpty_ =
-        false;  // the table held nothing when this open began appending // the indexes were rebuilt by this open: another rebuild changes nothing
-    size_t lookupHint_ = 0;  // fields are mostly looked up in field order, record after record
+    bool rebuiltSinceOpen_ = false;          // the indexes were rebuilt by this open: another rebuild changes nothing
+    long appendedSinceOpen_ = 0;             // records posted by this open
+    bool filledFromEmpty_ = false;           // the table held nothing when this open began appending
+    bool largeCache_ = false;                // this open gave the file the page cache of a big write
+    size_t lookupHint_ = 0;                  // fields are mostly looked up in field order, record after record
     bool linksChecked_ = false;
     std::string linkOnTheWay_;  // "" when the table's files are reached without a link
 };
