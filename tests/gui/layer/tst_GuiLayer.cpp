@@ -860,7 +860,7 @@ private slots:
         for (const auto& c : steps) {
             painted.last = {};
             w.showStep(c.step, 0);
-            QVERIFY2(!painted.last.isEmpty() || QString::fromUtf8(c.step) == w.LabProcess->toolTip(), c.step);
+            QVERIFY2(!painted.last.isEmpty(), c.step);  // drawn at once, whatever the text
             if (c.inPart) QVERIFY2(painted.last.left() > 0, c.step);
             const QImage inPart = labelPixels();
             w.LabProcess->repaint();
