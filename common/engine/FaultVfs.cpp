@@ -2,13 +2,18 @@
 
 #include <sqlite3.h>
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 
 #include "platform/ChangeWatch.h"
 #include "platform/FaultInjection.h"
+#include "platform/FileDoor.h"
+#include "platform/WinPath.h"
 
 namespace adsimpl {
 
@@ -18,6 +23,9 @@ using plat::faults::Op;
 
 thread_local const std::string* tResolvedPath = nullptr;  // see ResolvedPathScope
 thread_local HeaderCheckScope* tHeaderCheck = nullptr;    // see HeaderCheckScope
+thread_local std::string tJournalRefusal;                 // see takeJournalRefusal
+
+std::string& lastJournalRefusal() { return tJournalRefusal; }
 
 sqlite3_vfs* gReal = nullptr;  // the system's VFS underneath
 sqlite3_vfs gVfs{};
@@ -107,6 +115,76 @@ int xFetch(sqlite3_file* f, sqlite3_int64 off, int n, void** out) {
 }
 int xUnfetch(sqlite3_file* f, sqlite3_int64 off, void* p) { return real(f)->pMethods->xUnfetch(real(f), off, p); }
 
+// ---- journals: what SQLite may open, roll back and delete beside a file ----
+
+std::string_view folderOf(std::string_view path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+}
+
+bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+
+// SQLite's own name for a super-journal: the main file's name + "-mj", six hex digits, "9" and two
+// more hex digits.
+bool isSuperJournalName(std::string_view path) {
+    const size_t slash = path.rfind('/');
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (name.size() < 13) return false;
+    const std::string_view tail = name.substr(name.size() - 12);
+    if (!tail.starts_with("-mj") || tail[9] != '9') return false;
+    for (size_t i = 3; i < 12; ++i)
+        if (i != 9 && !isHex(tail[i])) return false;
+    return true;
+}
+
+bool endsWith(std::string_view s, std::string_view end) { return s.size() > end.size() && s.ends_with(end); }
+
+std::string shown(std::string_view host) {
+    const std::string w = plat::toWindows(std::string(host));
+    return w.empty() ? std::string(host) : w;
+}
+
+uint32_t bigEndian32(const unsigned char* p) {
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+// The super-journal a rollback journal names, read as SQLite reads it ("" when it names none);
+// false when the journal cannot be read.
+bool superJournalOf(sqlite3_file* journal, int maxName, std::string& name) {
+    static const unsigned char kMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+    name.clear();
+    sqlite3_int64 size = 0;
+    if (journal->pMethods->xFileSize(journal, &size) != SQLITE_OK) return false;
+    if (size < 16) return true;
+    unsigned char tail[16];
+    if (journal->pMethods->xRead(journal, tail, 16, size - 16) != SQLITE_OK) return false;
+    const uint32_t len = bigEndian32(tail);
+    if (len == 0 || len >= uint32_t(maxName) + 1 || sqlite3_int64(len) > size - 16 ||
+        std::memcmp(tail + 8, kMagic, 8) != 0)
+        return true;
+    std::string bytes(len, '\0');
+    if (journal->pMethods->xRead(journal, bytes.data(), int(len), size - 16 - len) != SQLITE_OK) return false;
+    uint32_t sum = bigEndian32(tail + 4);
+    for (char c : bytes) sum -= uint32_t(static_cast<signed char>(c));  // as SQLite sums it
+    if (sum != 0) return true;
+    name = bytes.substr(0, bytes.find('\0'));
+    return true;
+}
+
+// A journal found beside a file is rolled back only when the super-journal it names (if any) is
+// one SQLite itself would have written: under its own kind of name, in the journal's folder.
+bool journalAcceptable(sqlite3_file* journal, const char* journalName) {
+    std::string super;
+    if (!superJournalOf(journal, gReal->mxPathname, super)) return true;  // SQLite's read fails alike
+    if (super.empty()) return true;
+    if (folderOf(super) == folderOf(journalName) && isSuperJournalName(super)) return true;
+    plat::door::clearRefusal();
+    errno = EPERM;
+    lastJournalRefusal() = "žurnál " + shown(journalName) + " je poškodený: odkazuje na súbor " + shown(super) +
+                           ", ktorý nie je jeho hlavným žurnálom; nič sa nevracia ani nemaže";
+    return false;
+}
+
 int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
     File* file = reinterpret_cast<File*>(f);
     file->base.pMethods = nullptr;
@@ -121,15 +199,35 @@ int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* 
             flags = (flags & ~SQLITE_OPEN_READWRITE) | SQLITE_OPEN_READONLY;
         else if (error != 0) return SQLITE_CANTOPEN;
     }
+    if (name != nullptr) {
+        const bool super = (flags & SQLITE_OPEN_SUPER_JOURNAL) != 0;
+        const bool journal = (flags & SQLITE_OPEN_MAIN_JOURNAL) != 0;
+        // A super-journal's children are opened as super-journals too, to read whom they name.
+        const bool named = endsWith(name, "-journal");
+        if ((super && !isSuperJournalName(name) && !named) || (journal && !named)) {
+            lastJournalRefusal() = "súbor " + shown(name) + " nie je žurnál, aký SQLite zapisuje; nič sa nevracia";
+            return SQLITE_CANTOPEN;
+        }
+    }
     const int rc = gReal->xOpen(gReal, name, file->real, flags, outFlags);
     if (flags & (SQLITE_OPEN_CREATE | SQLITE_OPEN_DELETEONCLOSE)) plat::noteOwnChange();  // may have made it
     if (file->real->pMethods == nullptr) return rc;
+    // A journal that is there already is about to be looked at or rolled back.
+    if (rc == SQLITE_OK && name && (flags & SQLITE_OPEN_MAIN_JOURNAL) && !(flags & SQLITE_OPEN_CREATE) &&
+        !journalAcceptable(file->real, name)) {
+        file->real->pMethods->xClose(file->real);
+        file->real->pMethods = nullptr;
+        return SQLITE_CANTOPEN;
+    }
     gMethods.iVersion = file->real->pMethods->iVersion;
     file->base.pMethods = &gMethods;
     return rc;
 }
 
 int xDelete(sqlite3_vfs*, const char* name, int syncDir) {
+    // SQLite deletes only its journals; any other name is not its to delete.
+    if (!name || !(endsWith(name, "-journal") || endsWith(name, "-wal") || isSuperJournalName(name)))
+        return SQLITE_IOERR_DELETE;
     if (plat::faults::check(Op::Delete, name)) return SQLITE_IOERR_DELETE;
     const int rc = gReal->xDelete(gReal, name, syncDir);
     plat::noteOwnChange();
@@ -176,9 +274,23 @@ const char* xNextSystemCall(sqlite3_vfs*, const char* name) { return gReal->xNex
 // prepares statements and parses a schema, thousands of small allocations. A larger per-handle
 // pool of small allocations keeps most of them away from malloc. The memory statistics stay on:
 // switching them off speeds up a plain SQLite loop more than the engine's record copy.
+int doorOpen(const char* path, int flags, int mode) { return plat::door::open(path, flags, mode_t(mode)); }
+int doorUnlink(const char* path) { return plat::door::unlink(path); }
+int doorStat(const char* path, struct stat* st) { return plat::door::stat(path, st); }
+int doorAccess(const char* path, int mode) { return plat::door::access(path, mode); }
+
 void configureSqlite() { sqlite3_config(SQLITE_CONFIG_LOOKASIDE, 1200, 500); }
 
 }  // namespace
+
+std::string takeFileRefusal() {
+    useFaultVfs();
+    std::string text = std::move(tJournalRefusal);
+    tJournalRefusal.clear();
+    if (text.empty()) text = plat::door::takeRefusal();
+    else plat::door::clearRefusal();
+    return text;
+}
 
 ResolvedPathScope::ResolvedPathScope(const std::string& path) : previous_(tResolvedPath) { tResolvedPath = &path; }
 ResolvedPathScope::~ResolvedPathScope() { tResolvedPath = previous_; }
@@ -216,6 +328,11 @@ void useFaultVfs() {
                     xShmUnmap,
                     xFetch,
                     xUnfetch};
+        // Every file SQLite reaches by itself goes through the platform's door.
+        gReal->xSetSystemCall(gReal, "open", reinterpret_cast<sqlite3_syscall_ptr>(doorOpen));
+        gReal->xSetSystemCall(gReal, "unlink", reinterpret_cast<sqlite3_syscall_ptr>(doorUnlink));
+        gReal->xSetSystemCall(gReal, "stat", reinterpret_cast<sqlite3_syscall_ptr>(doorStat));
+        gReal->xSetSystemCall(gReal, "access", reinterpret_cast<sqlite3_syscall_ptr>(doorAccess));
         gVfs = *gReal;
         gVfs.iVersion = 3;
         gVfs.szOsFile = static_cast<int>(sizeof(File)) + gReal->szOsFile;

@@ -7,7 +7,15 @@
 namespace adsimpl {
 
 // Registers the VFS once; every handle the engine opens afterwards uses it. Any thread.
+// Every file SQLite opens, probes or deletes by itself goes through the platform's door
+// (platform/FileDoor.h); a rollback journal is opened only under SQLite's name for it, and one
+// that names a super-journal other than SQLite's own beside it is refused before it is rolled
+// back, nor is that file deleted.
 void useFaultVfs();
+
+// Why the VFS or the door last refused a file of this thread, in words for a message (""
+// when nothing was refused since the last take); taken once.
+std::string takeFileRefusal();
 
 // While it lives, SQLite takes `path` on this thread as its own full name, without walking its
 // components for links again: for a path the caller has just resolved (absolute, links

@@ -16,7 +16,13 @@ void raise(int aceCode, const std::string& message, int sqlCode) { throw EADSDat
 
 void raiseSqlite(sqlite3* db, int aceCode, const std::string& what, int sqlCode) {
     const std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
-    throw EADSDatabaseError(aceCode, sqlCode, what + ": " + msg, db ? sqlite3_extended_errcode(db) : SQLITE_NOMEM, msg);
+    const int code = db ? sqlite3_extended_errcode(db) : SQLITE_NOMEM;
+    std::string text = what + ": " + msg;
+    // A file the door refused, or a journal left beside a file that is only read, is named.
+    if (const std::string refused = takeFileRefusal(); !refused.empty()) text += " (" + refused + ")";
+    else if (code == SQLITE_READONLY_ROLLBACK)
+        text += " (vedľa súboru leží žurnál nedokončeného zápisu, ktorý sa do súboru určeného len na čítanie nevracia)";
+    throw EADSDatabaseError(aceCode, sqlCode, text, code, msg);
 }
 
 Stmt::Stmt(sqlite3* db, const std::string& sql) : db_(db) {

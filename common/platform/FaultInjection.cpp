@@ -18,6 +18,7 @@ namespace {
 struct Armed {
     Fault fault;
     int seen = 0;  // matching operations so far
+    std::function<void()> action;
 };
 
 std::atomic<bool> gArmed{false};
@@ -60,7 +61,13 @@ bool mayChange(int flags) { return (flags & O_ACCMODE) != O_RDONLY || (flags & (
 
 void arm(const Fault& fault) {
     std::lock_guard lock(gMutex);
-    gFaults.push_back({fault, 0});
+    gFaults.push_back({fault, 0, {}});
+    gArmed.store(true);
+}
+
+void armAction(const Fault& fault, std::function<void()> action) {
+    std::lock_guard lock(gMutex);
+    gFaults.push_back({fault, 0, std::move(action)});
     gArmed.store(true);
 }
 
@@ -78,16 +85,24 @@ int fired() {
 
 int check(Op op, std::string_view hostPath) {
     if (!gArmed.load(std::memory_order_relaxed)) return 0;
-    std::lock_guard lock(gMutex);
-    for (Armed& a : gFaults) {
-        if (a.fault.op != op || !matches(a.fault, hostPath)) continue;
-        ++a.seen;
-        if (a.seen == a.fault.nth || (a.fault.sticky && a.seen > a.fault.nth)) {
-            ++gFired;
-            errno = a.fault.error;
-            return a.fault.error;
+    std::function<void()> action;
+    {
+        std::lock_guard lock(gMutex);
+        for (Armed& a : gFaults) {
+            if (a.fault.op != op || !matches(a.fault, hostPath)) continue;
+            ++a.seen;
+            if (a.seen == a.fault.nth || (a.fault.sticky && a.seen > a.fault.nth)) {
+                ++gFired;
+                if (a.action) {
+                    action = a.action;
+                    break;
+                }
+                errno = a.fault.error;
+                return a.fault.error;
+            }
         }
     }
+    if (action) action();
     return 0;
 }
 

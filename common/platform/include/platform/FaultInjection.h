@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cerrno>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -25,8 +26,12 @@ struct Fault {
 };
 
 void arm(const Fault& fault);  // in addition to those armed already
-void disarm();                 // every fault
-int fired();                   // operations failed so far (reset by disarm)
+// The nth operation that fault matches does not fail: action runs first (on the caller's thread,
+// outside the seam's lock) and the operation then goes on as asked. So a test puts a change of
+// the file system exactly between two steps of the code under test. Disarmed with the rest.
+void armAction(const Fault& fault, std::function<void()> action);
+void disarm();  // every fault
+int fired();    // operations failed so far (reset by disarm)
 
 // 0, or the errno the operation on hostPath fails with (errno is then set to it).
 int check(Op op, std::string_view hostPath);
