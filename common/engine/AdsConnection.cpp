@@ -151,19 +151,22 @@ void TAdsConnectionImpl::makeRoomForAttachment() {
             if (a->users == 0 && (!victim || a->lastUse < victim->lastUse)) victim = a.get();
         if (!victim)
             raise(adscode::SqlExecution, "Too many tables in use at once on " + connectedPath_, adscode::SqlExecution);
-        detach(*victim);
+        // A refused detach is an error, never a retry: the same victim would be refused again.
+        if (!detach(*victim))
+            raiseSqlite(db_, adscode::SqlExecution, "Súbor " + victim->displayPath + " nemožno uvoľniť", adscode::SqlExecution);
     }
 }
 
-void TAdsConnectionImpl::detach(Attachment& a) {
+bool TAdsConnectionImpl::detach(Attachment& a) {
     clearStatementCache();  // cached statements may name the schema
     const std::string sql = "DETACH DATABASE " + a.schema;
-    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return;  // still in use: stays
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return false;  // still in use: stays
     if (a.locked) unlockTableShared(a.lockKey);
     unpinTableFile(a.lockKey);
     attachments_.erase(std::remove_if(attachments_.begin(), attachments_.end(),
                                       [&](const std::unique_ptr<Attachment>& p) { return p.get() == &a; }),
                        attachments_.end());
+    return true;
 }
 
 // known: the file's key from a stat of host a moment ago, or null.
@@ -195,6 +198,7 @@ static Attachment& newAttachment(sqlite3* db, std::vector<std::unique_ptr<Attach
         throw;
     }
     a->locked = true;
+    takeFileRefusal();  // only what this attach meets is told with its failure
     Stmt st(db, "ATTACH DATABASE ?1 AS " + a->schema);
     st.bindText(1, host);
     try {

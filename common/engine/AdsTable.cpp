@@ -8,6 +8,7 @@
 #include "TableImpl.h"
 #include "engine/Collation.h"
 #include "platform/ChangeWatch.h"
+#include "platform/FileDoor.h"
 #include "platform/NoFollow.h"
 #include "platform/WinPath.h"
 
@@ -432,17 +433,35 @@ void TAdsTableImpl::reindex() {
     // locks that transaction holds already; it is a reader, so the commit waits for nothing.
     sqlite3* db = con_->db();
     const std::string what = "Reindex of " + display_ + " failed";
-    useLargeCache();
-    exec(db, "SAVEPOINT ads_reindex_table", adscode::WriteFailed, what);
-    try {
-        rebuildIndexes(db, schema_, info_.sqlName, idx.indexes, identity, display_);
-        if (cursor_) stepCursor();
-        exec(db, "RELEASE ads_reindex_table", adscode::WriteFailed, what);
-    } catch (...) {
+    // A file attached for reading only (one of the old data version) is written by this rebuild
+    // alone, and only when it is whole: a damaged file is reported and left as it is.
+    std::optional<plat::door::WritableFileScope> writable;
+    if (sqlite3_db_readonly(db, schema_.c_str()) == 1) {
         onRow_ = false;
         if (cursor_) sqlite3_reset(cursor_.get());
-        sqlite3_exec(db, "ROLLBACK TO ads_reindex_table; RELEASE ads_reindex_table", nullptr, nullptr, nullptr);
-        throw;
+        requireIntactFile(db, schema_, display_ + ".adt");
+        writable.emplace(a->hostPath.substr(0, a->hostPath.size() - 4));  // the table's files, without ".adt"
+        FileDb own(a->hostPath, false, false, display_ + ".adt");
+        Transaction t(own.get(), adscode::WriteFailed, what);
+        rebuildIndexes(own.get(), "main", info_.sqlName, idx.indexes, identity, display_);
+        t.commit();
+        if (cursor_) stepCursor();
+    } else {
+        useLargeCache();
+        exec(db, "SAVEPOINT ads_reindex_table", adscode::WriteFailed, what);
+        try {
+            rebuildIndexes(db, schema_, info_.sqlName, idx.indexes, identity, display_);
+            if (cursor_) stepCursor();
+            exec(db, "RELEASE ads_reindex_table", adscode::WriteFailed, what);
+        } catch (...) {
+            onRow_ = false;
+            if (cursor_) sqlite3_reset(cursor_.get());
+            sqlite3_exec(db, "ROLLBACK TO ads_reindex_table; RELEASE ads_reindex_table", nullptr, nullptr, nullptr);
+            // A damaged file can refuse the partial rollback too: the whole transaction then ends,
+            // so that no lock or half-done write of this table is left to the tables after it.
+            if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
     }
     // The .adi is written after the rebuild, and only when its identity changes: a crash in
     // between leaves it naming the old collation, and the next open rebuilds again.

@@ -171,7 +171,8 @@ public:
     void unregisterQuery(TAdsQueryImpl* q) { std::erase(queries_, q); }
 
 private:
-    void detach(adsimpl::Attachment& a);
+    // false when SQLite refused (the file is still in use); the attachment then stays.
+    bool detach(adsimpl::Attachment& a);
     // Counts a user of an attachment found again; takes its shared lock back when idle.
     void reuse(adsimpl::Attachment& a);
     void makeRoomForAttachment();

@@ -1,5 +1,7 @@
 #include "FileLocks.h"
 
+#include "platform/FileDoor.h"
+
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/file.h>
@@ -50,11 +52,19 @@ bool keyOf(const std::string& path, FileKey& key) {
     return true;
 }
 
-// Opens a descriptor for locking: read-write when allowed, else read-only (a read-only file
-// can still be locked, and its refusal to be written shows up later with a clear message).
+// Opens a descriptor for locking: read-write when allowed, else read-only (a read-only file, or
+// one of the old data version, which is only read, can still be locked, and its refusal to be
+// written shows up later with a clear message). A name that turned into a special file meanwhile
+// is never waited on.
 int openForLock(const std::string& path) {
-    int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    int fd = plat::door::inReadOnlyTree(path) ? -1 : open(path.c_str(), O_RDWR | flags);
+    if (fd < 0) fd = open(path.c_str(), O_RDONLY | flags);
+    struct stat st {};
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        close(fd);
+        return -1;
+    }
     return fd;
 }
 

@@ -148,6 +148,18 @@ std::string quoteIdent(const std::string& name) {
     return s + "\"";
 }
 
+void requireIntactFile(sqlite3* db, const std::string& schema, const std::string& displayPath) {
+    std::string problem;
+    try {
+        Stmt check(db, "PRAGMA " + quoteIdent(schema) + ".quick_check(1)");
+        if (check.step(adscode::FileDamaged, "Súbor " + displayPath + " je poškodený")) problem = check.text(0);
+    } catch (const EADSDatabaseError& e) {
+        raise(adscode::FileDamaged, e.what());
+    }
+    if (problem != "ok")
+        raise(adscode::FileDamaged, "Súbor " + displayPath + " je poškodený (" + problem + "); nič sa v ňom nemení");
+}
+
 bool isBusyOrLocked(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
 
 }  // namespace adsimpl

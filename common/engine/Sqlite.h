@@ -106,4 +106,8 @@ std::string quoteIdent(const std::string& name);
 
 bool isBusyOrLocked(int rc);
 
+// Raises FileDamaged naming displayPath when SQLite's quick check finds the attached file
+// `schema` damaged (it reads every page of it once).
+void requireIntactFile(sqlite3* db, const std::string& schema, const std::string& displayPath);
+
 }  // namespace adsimpl

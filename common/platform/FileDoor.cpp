@@ -42,17 +42,19 @@ void refuse(std::string text, int error) {
 
 bool writes(int flags) { return (flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC)) != 0; }
 
-// The one file (or its journal) a WritableFileScope of this thread names.
+// The files of the one table a WritableFileScope of this thread names, and their journals.
 bool writableHere(std::string_view path) {
     if (!tWritable || tWritable->empty()) return false;
     if (!path.starts_with(*tWritable)) return false;
     const std::string_view rest = path.substr(tWritable->size());
-    return rest.empty() || rest == "-journal";
+    return rest.starts_with(".") && rest.find('/') == std::string_view::npos;
 }
 
+// No words for this refusal: SQLite opens the file read-only instead, and what cannot be done
+// then (a journal to roll back, a write) is said by the failure that follows.
 bool mayWrite(std::string_view path) {
     if (!inReadOnlyTree(std::string(path)) || writableHere(path)) return true;
-    refuse("súbor " + shown(path) + " patrí starej verzii údajov, ktorá sa len číta", EACCES);
+    errno = EACCES;
     return false;
 }
 
@@ -181,10 +183,29 @@ void addReadOnlyTree(const fs::path& hostDir) {
     t.dirs.push_back(std::move(dir));
 }
 
-void clearReadOnlyTrees() {
+void removeReadOnlyTree(const fs::path& hostDir) {
+    std::error_code ec;
+    fs::path canon = fs::weakly_canonical(hostDir, ec);
+    if (ec || canon.empty()) canon = hostDir.lexically_normal();
+    std::string dir = canon.string();
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     ReadOnlyTrees& t = readOnlyTrees();
     std::lock_guard<std::mutex> g(t.lock);
-    t.dirs.clear();
+    for (auto it = t.dirs.begin(); it != t.dirs.end(); ++it)
+        if (*it == dir) {
+            t.dirs.erase(it);
+            return;
+        }
+}
+
+ReadOnlyTree::ReadOnlyTree(const std::string& winDir) {
+    if (auto host = toHost(winDir)) {
+        host_ = *host;
+        addReadOnlyTree(host_);
+    }
+}
+ReadOnlyTree::~ReadOnlyTree() {
+    if (!host_.empty()) removeReadOnlyTree(host_);
 }
 
 bool inReadOnlyTree(const std::string& hostPath) {
@@ -197,7 +218,7 @@ bool inReadOnlyTree(const std::string& hostPath) {
     return false;
 }
 
-WritableFileScope::WritableFileScope(std::string hostFile) : file_(std::move(hostFile)), previous_(tWritable) {
+WritableFileScope::WritableFileScope(std::string hostBase) : file_(std::move(hostBase)), previous_(tWritable) {
     tWritable = &file_;
 }
 WritableFileScope::~WritableFileScope() { tWritable = previous_; }

@@ -8,6 +8,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
+#include "platform/FileDoor.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/System.h"
@@ -273,6 +274,9 @@ static void organisationLoop(TVlakno& w) {
 
 void TVlakno::pMigrationPlan() {
     TfData& d = *fData;
+    // The old data version is only read: no file of it opens for writing, so a journal left
+    // beside one is reported, never rolled back into it (the one exception: an index rebuild).
+    const plat::door::ReadOnlyTree oldVersion(xDatOld);
     const std::string common = "Databáza SPOLOČNÁ";
     Label(common + " / Spojenie (staré) ...");
     addLine(common);

@@ -31,14 +31,27 @@ int access(const char* hostPath, int mode);
 
 // Host folders (any form; kept canonical) whose files are opened for reading only.
 void addReadOnlyTree(const std::filesystem::path& hostDir);
-void clearReadOnlyTrees();
+void removeReadOnlyTree(const std::filesystem::path& hostDir);
 bool inReadOnlyTree(const std::string& hostPath);
 
-// While it lives, the calling thread may write hostFile (canonical) and its journal although it
-// lies in a read-only tree: the one rebuild the old data version allows.
+// The folder winDir (Windows form) is a read-only tree while this lives.
+class ReadOnlyTree {
+public:
+    explicit ReadOnlyTree(const std::string& winDir);
+    ~ReadOnlyTree();
+    ReadOnlyTree(const ReadOnlyTree&) = delete;
+    ReadOnlyTree& operator=(const ReadOnlyTree&) = delete;
+
+private:
+    std::filesystem::path host_;
+};
+
+// While it lives, the calling thread may write the files of one table although they lie in a
+// read-only tree: hostBase is the table file's canonical path without its extension, and every
+// file <hostBase>.<ext> and its journal may be written. The one rebuild the old data version allows.
 class WritableFileScope {
 public:
-    explicit WritableFileScope(std::string hostFile);
+    explicit WritableFileScope(std::string hostBase);
     ~WritableFileScope();
     WritableFileScope(const WritableFileScope&) = delete;
     WritableFileScope& operator=(const WritableFileScope&) = delete;
