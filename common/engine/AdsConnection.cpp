@@ -56,6 +56,7 @@ void TAdsConnectionImpl::connect() {
 
     refuseWriteAheadLog(host->string(), "Dictionary " + path);
     useFaultVfs();
+    takeFileRefusal();  // only what this connect meets is told with its failure
     sqlite3* db = nullptr;
     // Files attached later are opened with the same flags, so a read-only connection writes none.
     const int access = owner_.ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
@@ -79,10 +80,12 @@ void TAdsConnectionImpl::connect() {
     // checkpointed; the connection's files use the rollback journal, never such a log.
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     try {
-        {
+        try {
             // Its reads under one lock instead of one lock per statement.
             ReadTransaction reads(db);
             catalogue_ = checkDictionary(db, path, owner_.Username, owner_.Password);
+        } catch (const EADSDatabaseError& e) {
+            raiseNamingJournal(e, path);
         }
         // The rollback journal (never WAL) and a syncing mode give atomic commits across the
         // attached files, with this real main file holding the master journal.
@@ -153,7 +156,8 @@ void TAdsConnectionImpl::makeRoomForAttachment() {
             raise(adscode::SqlExecution, "Too many tables in use at once on " + connectedPath_, adscode::SqlExecution);
         // A refused detach is an error, never a retry: the same victim would be refused again.
         if (!detach(*victim))
-            raiseSqlite(db_, adscode::SqlExecution, "Súbor " + victim->displayPath + " nemožno uvoľniť", adscode::SqlExecution);
+            raiseSqlite(db_, adscode::SqlExecution, "Súbor " + victim->displayPath + " nemožno uvoľniť",
+                        adscode::SqlExecution);
     }
 }
 
@@ -206,10 +210,10 @@ static Attachment& newAttachment(sqlite3* db, std::vector<std::unique_ptr<Attach
         ResolvedPathScope resolved(host);
         try {
             st.step(adscode::FileDamaged, "File " + display + " cannot be opened");
-        } catch (...) {
+        } catch (const EADSDatabaseError& e) {
             if (headerCheck.refused())
                 refuseWriteAheadLogHeader(headerCheck.header(), headerCheck.got(), "File " + display);
-            throw;
+            raiseNamingJournal(e, display);
         }
     } catch (...) {
         unlockTableShared(a->lockKey);

@@ -66,7 +66,7 @@ DictionaryContent checkDictionary(sqlite3* db, const std::string& displayPath, c
             facts[k ? reinterpret_cast<const char*>(k) : ""] = v ? reinterpret_cast<const char*>(v) : "";
             rc = SQLITE_OK;
         }
-        std::string msg = sqlite3_errmsg(db);
+        std::string msg = rc == SQLITE_DONE ? std::string() : failureText(db, displayPath);
         sqlite3_finalize(st);
         if (rc != SQLITE_DONE)
             raise(adscode::FileDamaged,

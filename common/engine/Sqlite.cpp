@@ -17,12 +17,17 @@ void raise(int aceCode, const std::string& message, int sqlCode) { throw EADSDat
 void raiseSqlite(sqlite3* db, int aceCode, const std::string& what, int sqlCode) {
     const std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
     const int code = db ? sqlite3_extended_errcode(db) : SQLITE_NOMEM;
-    std::string text = what + ": " + msg;
+    throw EADSDatabaseError(aceCode, sqlCode, what + ": " + failureText(db), code, msg);
+}
+
+std::string failureText(sqlite3* db, const std::string& displayPath) {
+    std::string text = db ? sqlite3_errmsg(db) : "out of memory";
     // A file the door refused, or a journal left beside a file that is only read, is named.
-    if (const std::string refused = takeFileRefusal(); !refused.empty()) text += " (" + refused + ")";
-    else if (code == SQLITE_READONLY_ROLLBACK)
-        text += " (vedľa súboru leží žurnál nedokončeného zápisu, ktorý sa do súboru určeného len na čítanie nevracia)";
-    throw EADSDatabaseError(aceCode, sqlCode, text, code, msg);
+    if (const std::string refused = takeFileRefusal(); !refused.empty()) return text + "; " + refused;
+    if (db && sqlite3_extended_errcode(db) == SQLITE_READONLY_ROLLBACK)
+        text += "; vedľa súboru leží žurnál " + (displayPath.empty() ? std::string() : displayPath + "-journal ") +
+                "nedokončeného zápisu, ktorý sa do súboru určeného len na čítanie nevracia";
+    return text;
 }
 
 Stmt::Stmt(sqlite3* db, const std::string& sql) : db_(db) {
@@ -146,6 +151,14 @@ std::string quoteIdent(const std::string& name) {
         s += c;
     }
     return s + "\"";
+}
+
+void raiseNamingJournal(const EADSDatabaseError& e, const std::string& displayPath) {
+    if (e.SqliteCode != SQLITE_READONLY_ROLLBACK) throw e;
+    throw EADSDatabaseError(adscode::FileDamaged, e.SQLErrorCode,
+                            "Súbor " + displayPath + " nemožno otvoriť: vedľa neho leží žurnál " + displayPath +
+                                "-journal nedokončeného zápisu, ktorý sa do súboru určeného len na čítanie nevracia",
+                            e.SqliteCode, e.SqliteMessage);
 }
 
 void requireIntactFile(sqlite3* db, const std::string& schema, const std::string& displayPath) {

@@ -9,6 +9,9 @@
 namespace adsimpl {
 
 [[noreturn]] void raise(int aceCode, const std::string& message, int sqlCode = 0);
+// SQLite's message for the last failure on db, with what the file door refused or, for a file
+// only read, the journal left beside it (named after displayPath when given).
+std::string failureText(sqlite3* db, const std::string& displayPath = "");
 // A failure SQLite reported on db: raises "<what>: <SQLite's message>" with the engine code and
 // keeps SQLite's extended result code and message in the error.
 [[noreturn]] void raiseSqlite(sqlite3* db, int aceCode, const std::string& what, int sqlCode = 0);
@@ -105,6 +108,10 @@ void refuseWriteAheadLogHeader(const unsigned char* header, ssize_t got, const s
 std::string quoteIdent(const std::string& name);
 
 bool isBusyOrLocked(int rc);
+
+// A failure to read a file only read because a journal of an unfinished write lies beside it
+// (one SQLite would roll back): raised again naming the file and the journal; any other as it is.
+[[noreturn]] void raiseNamingJournal(const EADSDatabaseError& e, const std::string& displayPath);
 
 // Raises FileDamaged naming displayPath when SQLite's quick check finds the attached file
 // `schema` damaged (it reads every page of it once).

@@ -37,7 +37,7 @@ std::map<std::string, std::string> readKeyValues(sqlite3* db, const std::string&
     sqlite3_stmt* st = nullptr;
     std::string sql = "SELECT key, value FROM " + schema + "." + table;
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
-        std::string msg = sqlite3_errmsg(db);
+        std::string msg = failureText(db, displayPath);
         sqlite3_finalize(st);
         damaged(displayPath, msg);
     }
@@ -49,7 +49,7 @@ std::map<std::string, std::string> readKeyValues(sqlite3* db, const std::string&
         };
         out[col(0)] = col(1);
     }
-    std::string msg = sqlite3_errmsg(db);
+    std::string msg = rc == SQLITE_DONE ? std::string() : failureText(db, displayPath);
     sqlite3_finalize(st);
     if (rc != SQLITE_DONE) damaged(displayPath, msg);
     return out;

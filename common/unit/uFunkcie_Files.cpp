@@ -32,3 +32,13 @@ std::string fNotFoundText(const std::string& Path) {
     const plat::PathProblem problem = plat::pathProblem(Path);
     return problem == plat::PathProblem::None ? "neexistuje" : plat::pathProblemText(problem);
 }
+
+std::string fMissingTableFile(const std::string& Dir, const std::string& Table) {
+    const std::string base = Dir + "\\" + Table;
+    if (plat::fileExists(base + ".adt")) return "";
+    for (const char* companion : {".adi", ".adm"})
+        if (plat::fileExists(base + companion))
+            return "Súbor " + base + ".adt neexistuje, hoci súbor " + base + companion +
+                   " tabuľky je na mieste ! Tabuľka je poškodená !";
+    return "";
+}

@@ -316,8 +316,11 @@ bool fReinTable(const std::string& DirDef, const std::string& DirNew, TAdsConnec
         Msg = "Pripojenie na databázu zdrojovej tabuľky " + ConOld.ConnectPath + " neexistuje !";
         return false;
     }
-    // 4.
-    if (!plat::fileExists(ConOld.DatabaseDirectory() + "\\" + subO + ".adt")) return true;
+    // 4. A table file gone while its index or memo file stayed is damage, not an empty table.
+    if (!plat::fileExists(ConOld.DatabaseDirectory() + "\\" + subO + ".adt")) {
+        Msg = fMissingTableFile(ConOld.DatabaseDirectory(), subO);
+        return Msg.empty();
+    }
 
     // 5. The checked table stays open for step 6.
     closeQuietly(TabOld);

@@ -179,7 +179,11 @@ private:
             fail(step, "Pripojenie na databázu zdrojovej tabuľky " + from.dictionaryWin + " neexistuje !");
             return finish(step);
         }
-        if (!plat::fileExists(oldTable + ".adt")) return finish(step);  // the template stays, 0 and 0
+        if (!plat::fileExists(oldTable + ".adt")) {  // the template stays, 0 and 0, unless the file is damaged
+            if (const std::string missing = fMissingTableFile(from.directoryWin, s_.SubO); !missing.empty())
+                fail(step, missing);
+            return finish(step);
+        }
 
         std::vector<TAdsFieldDef> oldFields, newFields;
         try {

@@ -37,6 +37,10 @@ std::string fIncludeBackslash(const std::string& Path);
 // Why a path names nothing, for a message: "neexistuje", or, for a path the system cannot
 // handle at all, "nie je platná cesta" / "je príliš dlhá cesta".
 std::string fNotFoundText(const std::string& Path);
+// A table whose file (<Dir>\<Table>.adt) is missing while its index or memo file is there is
+// damaged, not empty: the message says so and names the missing file. "" when the table file is
+// there, or when none of the three files is (a table the database does not have).
+std::string fMissingTableFile(const std::string& Dir, const std::string& Table);
 // An organisation directory's name: exactly 8 characters lying, in plain character-code order,
 // between "00000000" and "99999999" (so 1234567A qualifies, A1234567 does not).
 bool fIsIcoDirName(const std::string& Name);
