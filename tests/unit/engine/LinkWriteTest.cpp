@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "EngineFixture.h"
+#include "platform/FaultInjection.h"
 #include "platform/NoFollow.h"
 
 using namespace enginetest;
@@ -130,7 +131,11 @@ namespace {
 // swapped for a link afterwards is refused at the next write all the same.
 class LinkWriteLater : public EngineTest, public ::testing::WithParamInterface<LinkWriteCase> {
 protected:
-    void TearDown() override { plat::setDataRoot(""); }
+    void TearDown() override {
+        plat::faults::disarm();
+        plat::setDataRoot("");
+    }
+    std::error_code ec_;
 };
 
 TEST_P(LinkWriteLater, AFolderSwappedForALinkAfterAWriteIsRefused) {
@@ -156,6 +161,44 @@ TEST_P(LinkWriteLater, AFolderSwappedForALinkAfterAWriteIsRefused) {
     t.Close();
     con->Disconnect();
     EXPECT_EQ(dir.readFile("OUT/DB/cis_x.adt"), before);
+}
+
+// The folder swapped for a link to another organisation's folder exactly between the engine's
+// own checks and SQLite's open of the journal (the moment a local user races for): the journal
+// is never created through the link, and the other folder stays as it was.
+TEST_P(LinkWriteLater, AFolderSwappedForALinkJustBeforeTheJournalOpensIsRefused) {
+    const std::string add = makeDictionary("DATA/DB", "ucico");
+    ads::createTable(dir.win("DATA/DB"), "cis_x", {chr("Kod", 4)}, {{"KOD", {"Kod"}, false}});
+    fs::copy(dir.host("DATA/DB"), dir.host("DATA/OLD"), fs::copy_options::recursive);
+    const std::string oldBefore = dir.readFile("DATA/OLD/cis_x.adt");
+    plat::setDataRoot(dir.win("DATA"));
+    auto con = connect(add);
+    TAdsTable t;
+    t.AdsConnection = con.get();
+    t.TableName = "cis_x";
+    t.Open();
+    plat::faults::armAction({plat::faults::Op::Open, "cis_x.adt-journal", true, 1, 0, false}, [&] {
+        fs::rename(dir.host("DATA/DB"), dir.host("DATA/DB.moved"));
+        fs::create_directory_symlink(dir.host("DATA/OLD"), dir.host("DATA/DB"));
+    });
+    bool failed = false;
+    try {
+        GetParam().write(t);
+        t.Close();
+    } catch (const EADSDatabaseError&) {
+        failed = true;
+    }
+    const int fired = plat::faults::fired();
+    plat::faults::disarm();
+    try {
+        t.Close();  // the refused write's changes are not saved, and Close may say so again
+    } catch (const EADSDatabaseError&) {
+    }
+    con->Disconnect();
+    EXPECT_EQ(fired, 1) << "the journal was not opened where the race was put";
+    EXPECT_TRUE(failed) << "the write went on through the link";
+    EXPECT_FALSE(fs::exists(dir.host("DATA/OLD/cis_x.adt-journal"), ec_));
+    EXPECT_EQ(dir.readFile("DATA/OLD/cis_x.adt"), oldBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(Writes, LinkWriteLater,
