@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "PersonText.h"
 #include "platform/Blanks.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
@@ -190,7 +191,28 @@ private:
             if (hasLetter(s_.Ext, 'i') && !plat::fileExists(oldTable + ".adi"))
                 throw EADSDatabaseError(adscode::FileNotFound, 0, "Index file " + oldTable + ".adi does not exist");
             oldFields = ads::readFieldDefs(oldTable + ".adt");
-            step.oldRecords = ads::countRecords(oldTable + ".adt");
+        } catch (const EADSDatabaseError& e) {
+            fail(step,
+                 "Chyba č." + std::to_string(e.ACEErrorCode) + " pri otváraní tabuľky " + oldTable + " !! " + e.what());
+            return finish(step);
+        }
+        // Every record read as the run reads it, so that damage the run would meet is predicted.
+        long long records = 0;
+        try {
+            ads::readRecords(oldTable + ".adt", [&](const std::vector<TAdsValue>&) { ++records; });
+        } catch (const EADSDatabaseError& e) {
+            // The run counts the records it ought to move as the table says, whole or not.
+            try {
+                step.oldRecords = ads::countRecords(oldTable + ".adt");
+            } catch (const EADSDatabaseError&) {
+                step.oldRecords = records;
+            }
+            step.srcRec = step.oldRecords;
+            fail(step, "Chyba pri prevode do tabuľky " + s_.SubN + " !!!" + fPersonText(e.what()));
+            return finish(step);
+        }
+        try {
+            step.oldRecords = records;
             if (hasLetter(s_.Ext, 'i'))
                 step.rebuild = ads::readCollationIdentity(oldTable + ".adt") != ads::currentCollationIdentity();
         } catch (const EADSDatabaseError& e) {
