@@ -9,6 +9,7 @@ const std::vector<Target>& allTargets() {
         {"sql_dialect", sqlDialect, sqlDialectSeeds},
         {"log_loader", logLoader, logLoaderSeeds},
         {"table_file", tableFile, tableFileSeeds},
+        {"table_journal", tableJournal, tableJournalSeeds},
     };
     return targets;
 }

@@ -38,6 +38,10 @@ void logLoader(const std::uint8_t* data, std::size_t size);
 std::vector<std::string> logLoaderSeeds();
 void tableFile(const std::uint8_t* data, std::size_t size);
 std::vector<std::string> tableFileSeeds();
+void tableJournal(const std::uint8_t* data, std::size_t size);
+std::vector<std::string> tableJournalSeeds();
+// A file of the table file target's template (kni.adt, kni.adi, kni.adm, d.add, d.ai, d.am).
+std::string tableTemplateFile(const char* name);
 
 // Raises PropertyBroken with the text when the condition is false.
 inline void require(bool condition, const char* what) {

@@ -60,6 +60,11 @@ std::string templateFile(const char* name) {
 
 }  // namespace
 
+std::string tableTemplateFile(const char* name) {
+    makeTemplate();
+    return templateFile(name);
+}
+
 void tableFile(const std::uint8_t* data, std::size_t size) {
     makeTemplate();
     if (size == 0) return;
