@@ -7,6 +7,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -111,6 +112,27 @@ private:
 std::string windowsFormOf(const fs::path& host) {
     const std::string w = toWindows(host);
     return w.empty() ? host.string() : w;
+}
+
+// The mount a folder lies on: its mount id where the kernel tells it (a bind mount of the same
+// file system has an id of its own), else its device.
+struct MountOf {
+    bool byId = false;
+    std::uint64_t id = 0;
+    bool operator==(const MountOf&) const = default;
+};
+
+MountOf mountOf(int fd) {
+    MountOf m;
+    struct statx sx {};
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_MNT_ID, &sx) == 0 && (sx.stx_mask & STATX_MNT_ID)) {
+        m.byId = true;
+        m.id = sx.stx_mnt_id;
+        return m;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0) m.id = st.st_dev;
+    return m;
 }
 
 }  // namespace
@@ -297,6 +319,8 @@ DirHandle openDirectoryForWrite(const fs::path& hostDir, bool createMissing) {
         }
     }
     if (!cur.isOpen()) cur = DirHandle::openHost(at, true);
+    // Below the data root the walk stays on one mount: a mount point is refused like a link.
+    const MountOf rootMount = cur.isOpen() ? mountOf(cur.fd()) : MountOf{};
     for (std::size_t i = from; cur.isOpen() && i < comps->size(); ++i) {
         const std::string& c = (*comps)[i];
         at /= c;
@@ -309,6 +333,11 @@ DirHandle openDirectoryForWrite(const fs::path& hostDir, bool createMissing) {
         }
         if (!next.isOpen()) {
             if (isLink) refuseLink(at);
+            return DirHandle();
+        }
+        if (!(mountOf(next.fd()) == rootMount)) {
+            tLastFileError = "Cesta vedie cez bod pripojenia " + windowsFormOf(at) + ", cez ktorý sa nezapisuje !";
+            errno = EXDEV;
             return DirHandle();
         }
         cur = std::move(next);
