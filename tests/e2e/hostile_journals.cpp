@@ -90,7 +90,7 @@ void plantJournal(Kind kind, const fs::path& table, const Canary& canary) {
     }
 }
 
-enum class Target { OldTable, OldDictionary, OldMemo, NewTableReindexed, Dump };
+enum class Target { OldTable, OldDictionary, OldMemo, NewTableReindexed, Dump, Preview, Verify };
 
 struct JournalCase {
     const char* name;
@@ -116,6 +116,11 @@ const JournalCase kJournalCases[] = {
     {"FifoDump", Kind::Fifo, Target::Dump},
     {"FolderOldTable", Kind::Folder, Target::OldTable},
     {"StaleOldTable", Kind::Stale, Target::OldTable},
+    {"SuperOutsidePreview", Kind::SuperOutside, Target::Preview},
+    {"FifoPreview", Kind::Fifo, Target::Preview},
+    {"StalePreview", Kind::Stale, Target::Preview},
+    {"SuperOutsideVerify", Kind::SuperOutside, Target::Verify},
+    {"FifoVerify", Kind::Fifo, Target::Verify},
     {"StaleOldDictionary", Kind::Stale, Target::OldDictionary},
 };
 
@@ -133,17 +138,28 @@ TEST_P(HostileJournal, IsReportedNeverRolledBackAndNothingOutsideChanges) {
     switch (c.target) {
     case Target::OldTable:
     case Target::NewTableReindexed:
-    case Target::Dump: file = tree / kOrg / "ROK-2016" / "den_uct.adt"; break;
+    case Target::Dump:
+    case Target::Preview:
+    case Target::Verify: file = tree / kOrg / "ROK-2016" / "den_uct.adt"; break;
     case Target::OldDictionary: file = tree / "COMMON" / "uccom.add"; break;
     case Target::OldMemo: file = tree / kOrg / "cis_ima.adm"; break;
+    }
+    if (c.target == Target::Verify) {
+        // A migration to reconcile, made before the journal appears beside the old table.
+        const e2e::RunResult migrated = sample.run("reinstaller");
+        ASSERT_EQ(migrated.exitStatus, 0) << migrated.stderrText;
     }
     const std::string fileBytes = readBytes(file);
     plantJournal(c.kind, file, canary);
     const std::string treeBefore = e2e::treeDigest(tree);
 
     e2e::RunResult r;
-    if (c.target == Target::Dump) {
-        r = e2e::runProcess({UCTO_DB_EXE, "dump", file.string()}, sample.root(), {}, 60);
+    const bool tool = c.target == Target::Dump || c.target == Target::Preview || c.target == Target::Verify;
+    if (tool) {
+        std::vector<std::string> argv{UCTO_DB_EXE, "dump", file.string()};
+        if (c.target == Target::Preview) argv = {UCTO_DB_EXE, "preview", tree.string()};
+        if (c.target == Target::Verify) argv = {UCTO_DB_EXE, "verify", tree.string(), sample.newData().string()};
+        r = e2e::runProcess(argv, sample.root(), {}, 120, true);
         EXPECT_NE(r.exitStatus, 0) << r.stderrText;
         EXPECT_NE(r.stderrText.find("den_uct.adt-journal"), std::string::npos) << r.stderrText;
     } else {
@@ -160,7 +176,7 @@ TEST_P(HostileJournal, IsReportedNeverRolledBackAndNothingOutsideChanges) {
     if (c.kind == Kind::SuperInOtherFolder) {
         EXPECT_TRUE(fs::exists(canary.dir / "uccom.add-mj1A2B3C9D4"));
     }
-    if (c.target == Target::Dump) return;
+    if (tool) return;
 
     // One error line, naming the damaged file; every other line Ok; the exit status says so.
     EXPECT_EQ(r.exitStatus, 1) << r.stderrText;
