@@ -192,8 +192,7 @@ TEST_P(LinkWriteLater, AFolderSwappedForALinkJustBeforeTheJournalOpensIsRefused)
     plat::faults::disarm();
     try {
         t.Close();  // the refused write's changes are not saved, and Close may say so again
-    } catch (const EADSDatabaseError&) {
-    }
+    } catch (const EADSDatabaseError&) {}
     con->Disconnect();
     EXPECT_EQ(fired, 1) << "the journal was not opened where the race was put";
     EXPECT_TRUE(failed) << "the write went on through the link";
