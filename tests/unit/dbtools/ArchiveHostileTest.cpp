@@ -4,6 +4,7 @@
 // and nothing beside it changes. An archive changed between the two passes is caught by the
 // writing pass, which removes what it wrote.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <fstream>
@@ -200,6 +201,21 @@ TEST_F(ArchiveRestoreTest, BadChecksumRemovesWhatWasWritten) {
     }
     EXPECT_FALSE(fs::exists(dir.host("target")));
     EXPECT_EQ(dir.readFile("outside/canary.txt"), "canary");
+}
+
+TEST_F(ArchiveRestoreTest, RefusesAnArchiveThatIsNoRegularFile) {
+    // A FIFO would block the restore (or be read once only); a directory is no archive.
+    ASSERT_EQ(::mkfifo(dir.host("pipe.tar.zst").c_str(), 0644), 0);
+    fs::create_directories(dir.host("folder.tar.zst"));
+    for (const char* name : {"pipe.tar.zst", "folder.tar.zst"}) {
+        try {
+            dbtools::restoreVersion(dir.host(name), dir.host("target"), progress);
+            ADD_FAILURE() << "restored " << name;
+        } catch (const dbtools::ArchiveError& e) {
+            EXPECT_NE(std::string(e.what()).find("is not a regular file"), std::string::npos) << e.what();
+        }
+        EXPECT_FALSE(fs::exists(dir.host("target"))) << name;
+    }
 }
 
 // What the archive is replaced with (in place, on the descriptor the restore holds) after the
