@@ -1,8 +1,10 @@
 // ucto-db's support commands on a real migration: the reinstaller migrates a sample, verify
 // finds it reconciled, a spoiled table is named, backup and restore give a version that still
-// reconciles, and collation-report lists the tables stamped with another collation.
+// reconciles (without the journals SQLite leaves, which a restore refuses), and
+// collation-report lists the tables stamped with another collation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -30,8 +32,8 @@ Output ucto(const e2e::SampleInstallation& sample, const std::vector<std::string
     const e2e::RunResult r = e2e::runProcess({"/bin/sh", "-c", command}, sample.root(), kEnv);
     std::ifstream in(out);
     std::ostringstream text;
-    text << in.rdbuf() << r.stderrText;
-    return {r.exitStatus, text.str()};
+    text << in.rdbuf();  // an empty standard output fails this stream: standard error is added apart
+    return {r.exitStatus, text.str() + r.stderrText};
 }
 
 class UctoDbSupport : public ::testing::Test {
@@ -84,6 +86,48 @@ TEST_F(UctoDbSupport, BackupThenRestoreStillReconciles) {
     EXPECT_EQ(v.exitStatus, 0) << v.text;
     // Restoring over data is refused.
     EXPECT_EQ(ucto(sample, {"restore", archive, restored}).exitStatus, 1);
+}
+
+TEST_F(UctoDbSupport, BackupLeavesOutAJournalAndRestoreRefusesOne) {
+    // A journal left by a program that stopped is no part of a backup, and is never written back.
+    const fs::path journal = sample.newData() / "COMMON" / "cis_ban.adt-journal";
+    { std::ofstream(journal, std::ios::binary) << std::string(562, 'j'); }
+    const std::string archive = (sample.root() / "D15.tar.zst").string();
+    const Output b = ucto(sample, {"backup", newDir(), archive});
+    ASSERT_EQ(b.exitStatus, 0) << b.text;
+    EXPECT_NE(b.text.find("ucto-db backup: left out (a journal of SQLite, which belongs to a running program): "
+                          "COMMON/cis_ban.adt-journal\n"),
+              std::string::npos)
+        << b.text;
+    const fs::path restored = sample.root() / "restored" / "UCTO-D15";
+    const Output r = ucto(sample, {"restore", archive, restored.string()});
+    ASSERT_EQ(r.exitStatus, 0) << r.text;
+    fs::remove(journal);
+    EXPECT_EQ(e2e::treeDigest(restored), e2e::treeDigest(newDir()));
+
+    // The same archive with the journal put in by tar is refused before anything is written.
+    const fs::path unpacked = sample.root() / "unpacked";
+    fs::create_directories(unpacked);
+    std::string command = "tar --zstd -xf '" + archive + "' -C '" + unpacked.string() + "'";
+    ASSERT_EQ(e2e::runProcess({"/bin/sh", "-c", command}, sample.root(), kEnv).exitStatus, 0);
+    { std::ofstream(unpacked / "COMMON" / "cis_ban.adt-journal", std::ios::binary) << std::string(562, 'j'); }
+    const std::string hostile = (sample.root() / "hostile.tar.zst").string();
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(unpacked))
+        if (e.path().filename() != "SHA256SUMS") names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    names.push_back("SHA256SUMS");
+    command = "tar --zstd -cf '" + hostile + "' -C '" + unpacked.string() + "'";
+    for (const auto& n : names) command += " '" + n + "'";
+    ASSERT_EQ(e2e::runProcess({"/bin/sh", "-c", command}, sample.root(), kEnv).exitStatus, 0);
+    const fs::path target = sample.root() / "target";
+    const Output refused = ucto(sample, {"restore", hostile, target.string()});
+    EXPECT_EQ(refused.exitStatus, 1) << refused.text;
+    EXPECT_NE(refused.text.find("ucto-db restore: damaged archive: \"COMMON/cis_ban.adt-journal\" is named as a "
+                                "journal of SQLite"),
+              std::string::npos)
+        << refused.text;
+    EXPECT_FALSE(fs::exists(target));
 }
 
 TEST_F(UctoDbSupport, CollationReportListsTheStampedTables) {

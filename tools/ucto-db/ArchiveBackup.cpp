@@ -35,10 +35,19 @@ struct Entry {
     std::string rel;  // with "/"
 };
 
+// Why an entry of the version stays out of the archive, or "" when it goes in.
+std::string leftOutReason(const fs::file_status& status, const std::string& name) {
+    if (fs::is_symlink(status)) return "a link";
+    if (!fs::is_directory(status) && !fs::is_regular_file(status)) return "a special file";
+    if (!plat::isValidWindowsName(name)) return "a name no program could use";
+    if (archive::isSqliteCompanionName(name)) return "a journal of SQLite, which belongs to a running program";
+    return "";
+}
+
 // The entries below root in a stable order (byte order of names, parents first). Links are
-// never followed; they and names no program could use are left out and listed.
-void collect(const fs::path& dir, const std::string& relDir, std::vector<Entry>& out,
-             std::vector<std::string>& skipped) {
+// never followed; they, special files, journals and names no program could use are left out
+// and listed.
+void collect(const fs::path& dir, const std::string& relDir, std::vector<Entry>& out, std::vector<LeftOut>& skipped) {
     std::vector<fs::directory_entry> items;
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) items.push_back(*it);
@@ -50,9 +59,9 @@ void collect(const fs::path& dir, const std::string& relDir, std::vector<Entry>&
         const std::string name = item.path().filename().string();
         const std::string rel = relDir.empty() ? name : relDir + "/" + name;
         const auto status = item.symlink_status(ec);
-        if (ec || fs::is_symlink(status) || !plat::isValidWindowsName(name) ||
-            (!fs::is_directory(status) && !fs::is_regular_file(status))) {
-            skipped.push_back(rel);
+        const std::string reason = ec ? "unreadable" : leftOutReason(status, name);
+        if (!reason.empty()) {
+            skipped.push_back({rel, reason});
             continue;
         }
         if (rel == kManifestName)
@@ -180,6 +189,7 @@ ArchiveSummary backupVersion(const fs::path& versionDir, const fs::path& archive
         if (e.directory) {
             if (!S_ISDIR(st.st_mode)) throw ArchiveError("the directory " + e.rel + " changed while it was copied");
             tar.header(e.rel, AE_IFDIR, 0755, 0, st.st_mtime);
+            manifest[e.rel].directory = true;
             ++summary.directories;
             continue;
         }
@@ -200,7 +210,7 @@ ArchiveSummary backupVersion(const fs::path& versionDir, const fs::path& archive
             progress.advance(std::uint64_t(n));
         }
         if (left != 0) throw ArchiveError("the file " + e.rel + " changed while it was copied");
-        manifest[e.rel] = sha.hex();
+        manifest[e.rel] = {false, sha.hex(), std::uint64_t(st.st_size)};
         ++summary.files;
         summary.bytes += std::uint64_t(st.st_size);
     }

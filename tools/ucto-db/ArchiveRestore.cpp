@@ -1,14 +1,22 @@
-// ucto-db restore: a .tar.zst backup into an empty directory, through libarchive's secure
-// extraction and our own checks: only directories and regular files, every path a relative
-// path of valid Windows names, every file as its SHA-256 manifest says.
+// ucto-db restore: a .tar.zst backup into an empty directory, in two passes over one open
+// descriptor. The first reads only the headers and the manifest and refuses a hostile or
+// damaged archive before anything is written; the second writes, through libarchive's secure
+// extraction, exactly the members the first accepted, and checks every file against its
+// SHA-256.
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 #include "ArchiveParts.h"
+#include "ArchiveRestorePlan.h"
 
 namespace fs = std::filesystem;
 
@@ -17,8 +25,6 @@ namespace dbtools {
 using archive::Fd;
 
 namespace {
-
-constexpr std::size_t kManifestLimit = 64u << 20;
 
 // Removes what a failed restore wrote: the target was missing or empty before.
 struct RestoreCleanup {
@@ -61,102 +67,126 @@ private:
     Fd old_;
 };
 
-struct ArchiveHandles {
+// A tar.zst reader over the archive's descriptor, from its first byte.
+struct TarReader {
     struct archive* in = archive_read_new();
-    struct archive* out = archive_write_disk_new();
-    ~ArchiveHandles() {
-        archive_read_free(in);
-        archive_write_free(out);
+    TarReader(int fd, const fs::path& name) {
+        archive_read_support_filter_zstd(in);
+        archive_read_support_format_tar(in);
+        if (::lseek(fd, 0, SEEK_SET) != 0 || archive_read_open_fd(in, fd, 1 << 16) != ARCHIVE_OK)
+            throw ArchiveError("cannot read the archive " + name.string() + ": " +
+                               (archive_error_string(in) ? archive_error_string(in) : std::strerror(errno)));
     }
+    ~TarReader() { archive_read_free(in); }
+    TarReader(const TarReader&) = delete;
+    TarReader& operator=(const TarReader&) = delete;
 };
 
-std::string damaged(struct archive* a) {
-    const char* why = archive_error_string(a);
-    return std::string("damaged archive: ") + (why ? why : "unreadable");
-}
+struct DiskWriter {
+    struct archive* out = archive_write_disk_new();
+    DiskWriter() {
+        archive_write_disk_set_options(out, ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT |
+                                                ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS | ARCHIVE_EXTRACT_NO_OVERWRITE |
+                                                ARCHIVE_EXTRACT_TIME);
+    }
+    ~DiskWriter() { archive_write_free(out); }
+    DiskWriter(const DiskWriter&) = delete;
+    DiskWriter& operator=(const DiskWriter&) = delete;
+};
 
-std::string entryPath(archive_entry* e) {
-    const char* utf8 = archive_entry_pathname_utf8(e);
-    std::string path = utf8 ? utf8 : (archive_entry_pathname(e) ? archive_entry_pathname(e) : "");
-    if (archive_entry_filetype(e) == AE_IFDIR && !path.empty() && path.back() == '/') path.pop_back();
-    return path;
-}
-
-// Refuses every entry a backup never writes.
-void checkEntry(archive_entry* e, const std::string& path) {
-    if (!archive::isSafeRelativePath(path))
-        throw ArchiveError("damaged archive: the path \"" + path.substr(0, 200) + "\" is not allowed");
-    if (archive_entry_hardlink(e) || archive_entry_symlink(e) ||
-        (archive_entry_filetype(e) != AE_IFDIR && archive_entry_filetype(e) != AE_IFREG))
-        throw ArchiveError("damaged archive: \"" + path + "\" is a link or a special file, which a backup never holds");
+// Bytes free on the file system that will hold the target (its nearest existing ancestor).
+std::uint64_t spaceFreeFor(fs::path dir) {
+    std::error_code ec;
+    while (!fs::exists(fs::symlink_status(dir, ec)) && dir.has_relative_path()) dir = dir.parent_path();
+    struct statvfs v {};
+    if (::statvfs(dir.c_str(), &v) != 0) return std::numeric_limits<std::uint64_t>::max();  // the writes will tell
+    return std::uint64_t(v.f_bavail) * std::uint64_t(v.f_frsize);
 }
 
 }  // namespace
 
 ArchiveSummary restoreVersion(const fs::path& archivePath, const fs::path& targetDir, Progress& progress) {
+    return restoreVersion(archivePath, targetDir, progress, {});
+}
+
+ArchiveSummary restoreVersion(const fs::path& archivePath, const fs::path& targetDir, Progress& progress,
+                              const std::function<void()>& betweenPasses) {
     std::error_code ec;
-    RestoreCleanup cleanup{fs::absolute(targetDir, ec)};
+    const fs::path target = fs::absolute(targetDir, ec);
     const auto status = fs::symlink_status(targetDir, ec);
-    if (fs::exists(status)) {
+    const bool targetExists = fs::exists(status);
+    if (targetExists) {
         if (!fs::is_directory(status)) throw ArchiveError("the target " + targetDir.string() + " is not a directory");
         if (!fs::is_empty(targetDir, ec) || ec)
             throw ArchiveError("the target " + targetDir.string() +
                                " is not empty; restore only into an empty or new directory");
-    } else {
+    }
+
+    // One descriptor for both passes, so that both read the same file; never blocks on a FIFO.
+    Fd archiveFd(::open(archivePath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    struct stat st {};
+    if (archiveFd.fd < 0)
+        throw ArchiveError("cannot read the archive " + archivePath.string() + ": " + std::strerror(errno));
+    if (::fstat(archiveFd.fd, &st) != 0 || !S_ISREG(st.st_mode))
+        throw ArchiveError("the archive " + archivePath.string() + " is not a regular file");
+    progress.start("restore", 2 * std::uint64_t(st.st_size), "bytes");
+
+    archive::RestorePlan plan;
+    {
+        TarReader reader(archiveFd.fd, archivePath);
+        plan = archive::planRestore(reader.in, archivePath.string(), spaceFreeFor(target), progress);
+    }
+    if (betweenPasses) betweenPasses();
+    const auto changed = [&archivePath] {
+        return ArchiveError("the archive " + archivePath.string() + " changed while it was restored");
+    };
+
+    RestoreCleanup cleanup{target};
+    if (!targetExists) {
         if (!fs::create_directories(targetDir, ec) || ec)
             throw ArchiveError("cannot create the target " + targetDir.string());
         cleanup.createdTarget = true;
     }
     cleanup.armed = true;
 
-    ArchiveHandles h;
-    archive_read_support_filter_zstd(h.in);
-    archive_read_support_format_tar(h.in);
-    archive_write_disk_set_options(h.out, ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT |
-                                              ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS | ARCHIVE_EXTRACT_NO_OVERWRITE |
-                                              ARCHIVE_EXTRACT_TIME);
-    Fd archiveFd(::open(archivePath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (archiveFd.fd < 0 || archive_read_open_fd(h.in, archiveFd.fd, 1 << 16) != ARCHIVE_OK)
-        throw ArchiveError("cannot read the archive " + archivePath.string() + ": " +
-                           (archive_error_string(h.in) ? archive_error_string(h.in) : "no such file"));
-
+    TarReader reader(archiveFd.fd, archivePath);
+    DiskWriter disk;
     const WorkingDirectory inTarget(targetDir);
     ArchiveSummary summary;
-    archive::Manifest found;
-    std::string manifestText;
-    bool manifestSeen = false;
-    progress.start("restore", fs::file_size(archivePath, ec), "bytes");
-    std::uint64_t consumed = 0;
     std::vector<std::string> writtenFiles;
+    std::size_t next = 0;  // the member of the plan the next header must be
+    bool manifestSeen = false;
+    std::uint64_t consumed = 0;
     for (;;) {
         archive_entry* e = nullptr;
-        const int r = archive_read_next_header(h.in, &e);
+        const int r = archive_read_next_header(reader.in, &e);
         if (r == ARCHIVE_EOF) break;
-        if (r < ARCHIVE_WARN) {
-            if (summary.files + summary.directories == 0 && !manifestSeen)
-                throw ArchiveError("the file " + archivePath.string() + " is not an archive of ucto-db backup (" +
-                                   damaged(h.in) + ")");
-            throw ArchiveError(damaged(h.in));
-        }
-        if (manifestSeen)
-            throw ArchiveError(std::string("damaged archive: entries follow its manifest ") + kManifestName);
-        const std::string path = entryPath(e);
-        checkEntry(e, path);
+        if (r < ARCHIVE_WARN) throw ArchiveError(archive::damaged(reader.in));
+        if (manifestSeen) throw changed();
+        const std::string path = archive::entryPath(e);
         if (path == kManifestName) {
+            // Read again only to be sure it is the manifest the first pass checked.
+            std::string text(plan.manifestText.size() + 1, '\0');
+            const la_ssize_t n = archive_read_data(reader.in, text.data(), text.size());
+            if (archive_entry_filetype(e) != AE_IFREG || next != plan.members.size() ||
+                n != la_ssize_t(plan.manifestText.size()) || text.compare(0, std::size_t(n), plan.manifestText) != 0)
+                throw changed();
             manifestSeen = true;
-            if (archive_entry_filetype(e) != AE_IFREG || archive_entry_size(e) > la_int64_t(kManifestLimit))
-                throw ArchiveError("damaged archive: its manifest is no small text file");
-            manifestText.resize(std::size_t(archive_entry_size(e)));
-            if (archive_read_data(h.in, manifestText.data(), manifestText.size()) != la_ssize_t(manifestText.size()))
-                throw ArchiveError(damaged(h.in));
             continue;
         }
-        archive_entry_set_perm(e, archive_entry_filetype(e) == AE_IFDIR ? 0755 : 0644);  // never the archive's modes
-        if (archive_write_header(h.out, e) != ARCHIVE_OK) {
-            const char* why = archive_error_string(h.out);
+        const bool directory = archive_entry_filetype(e) == AE_IFDIR;
+        if (next >= plan.members.size() || plan.members[next].path != path ||
+            plan.members[next].directory != directory ||
+            (!directory && std::uint64_t(archive_entry_size(e)) != plan.members[next].size))
+            throw changed();
+        archive::checkEntry(e, path);  // as the first pass did; the entry matches its plan
+        const std::uint64_t declared = plan.members[next++].size;
+        archive_entry_set_perm(e, directory ? 0755 : 0644);  // never the archive's modes
+        if (archive_write_header(disk.out, e) != ARCHIVE_OK) {
+            const char* why = archive_error_string(disk.out);
             throw ArchiveError("cannot restore " + path + (why ? std::string(": ") + why : std::string()));
         }
-        if (archive_entry_filetype(e) == AE_IFDIR) {
+        if (directory) {
             ++summary.directories;
         } else {
             archive::Sha256Stream sha;
@@ -165,38 +195,31 @@ ArchiveSummary restoreVersion(const fs::path& archivePath, const fs::path& targe
             la_int64_t offset = 0;
             std::uint64_t bytes = 0;
             for (;;) {
-                const int d = archive_read_data_block(h.in, &block, &size, &offset);
+                const int d = archive_read_data_block(reader.in, &block, &size, &offset);
                 if (d == ARCHIVE_EOF) break;
-                if (d != ARCHIVE_OK) throw ArchiveError(damaged(h.in));
+                if (d != ARCHIVE_OK) throw ArchiveError(archive::damaged(reader.in));
                 if (offset != la_int64_t(bytes))
                     throw ArchiveError("damaged archive: " + path + " has holes, which a backup never writes");
+                if (size > declared - bytes) throw changed();  // never more than the first pass accepted
                 sha.add(block, size);
-                if (archive_write_data_block(h.out, block, size, offset) != ARCHIVE_OK)
-                    throw ArchiveError("cannot write " + path + ": " + archive_error_string(h.out));
+                if (archive_write_data_block(disk.out, block, size, offset) != ARCHIVE_OK)
+                    throw ArchiveError("cannot write " + path + ": " + archive_error_string(disk.out));
                 bytes += size;
             }
-            found[path] = sha.hex();
+            if (bytes != declared) throw changed();
+            if (sha.hex() != plan.manifest.at(path).sha256)
+                throw ArchiveError("damaged archive: the checksum of " + path + " does not match");
             writtenFiles.push_back(path);
             ++summary.files;
             summary.bytes += bytes;
         }
-        if (archive_write_finish_entry(h.out) != ARCHIVE_OK)
-            throw ArchiveError("cannot write " + path + ": " + archive_error_string(h.out));
-        const std::uint64_t now = std::uint64_t(archive_filter_bytes(h.in, -1));
+        if (archive_write_finish_entry(disk.out) != ARCHIVE_OK)
+            throw ArchiveError("cannot write " + path + ": " + archive_error_string(disk.out));
+        const std::uint64_t now = std::uint64_t(archive_filter_bytes(reader.in, -1));
         progress.advance(now - consumed);
         consumed = now;
     }
-    if (!manifestSeen)
-        throw ArchiveError(std::string("damaged archive: it ends without its manifest ") + kManifestName +
-                           " (incomplete copy?)");
-    const archive::Manifest listed = archive::parseManifest(manifestText);
-    for (const auto& [path, hash] : found) {
-        const auto it = listed.find(path);
-        if (it == listed.end()) throw ArchiveError("damaged archive: " + path + " is not in its manifest");
-        if (it->second != hash) throw ArchiveError("damaged archive: the checksum of " + path + " does not match");
-    }
-    for (const auto& [path, hash] : listed)
-        if (!found.count(path)) throw ArchiveError("damaged archive: its manifest lists " + path + ", which it lacks");
+    if (!manifestSeen) throw changed();
     for (const auto& path : writtenFiles) {
         Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
         if (fd.fd < 0 || ::fsync(fd.fd) != 0) throw ArchiveError("cannot write " + path);

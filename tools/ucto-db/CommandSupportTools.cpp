@@ -48,7 +48,7 @@ int runBackup(const SupportArgs& p) {
         auto progress = dbtools::Progress::forTerminal();
         const auto s = dbtools::backupVersion(p.first, p.second, progress);
         for (const auto& skipped : s.skipped)
-            std::cerr << "ucto-db backup: left out (a link or an unusable name): " << skipped << "\n";
+            std::cerr << "ucto-db backup: left out (" << skipped.reason << "): " << skipped.path << "\n";
         std::cout << "Backed up " << s.files << " files (" << s.bytes << " bytes) in " << s.directories
                   << " directories to " << p.second << "\n";
         return kExitOk;
@@ -102,7 +102,9 @@ void addSupportCommands(CLI::App& app, int& status) {
         "Copies a data version into one compressed tar archive (.tar.zst) with a SHA-256\n"
         "manifest (SHA256SUMS); tar --zstd -tvf ARCHIVE lists it. Refuses while a\n"
         "dictionary of the version is in use, and keeps every dictionary locked while it\n"
-        "copies. Never replaces an existing archive.\n"
+        "copies. Never replaces an existing archive. Leaves out links, special files and\n"
+        "SQLite's journals (-journal, -wal, -shm, super-journals), one line each on\n"
+        "standard error.\n"
         "Exit status: 0 done, 1 refused or failed, 2 wrong command line.");
     backup->add_option("VERSION_DIR", a->first, "the data version")->required();
     backup->add_option("ARCHIVE", a->second, "the new archive")->required();
@@ -111,8 +113,10 @@ void addSupportCommands(CLI::App& app, int& status) {
     CLI::App* restore = app.add_subcommand("restore", "bring an archive back into an empty directory");
     restore->footer(
         "Restores an archive of ucto-db backup into TARGET_DIR, which must be missing or\n"
-        "empty. Refuses links, special files and paths leading out of the target; checks\n"
-        "every file against the manifest; on a fault removes what it wrote.\n"
+        "empty. Reads the archive's headers first and refuses, before writing anything,\n"
+        "links, special files, paths leading out of the target, SQLite's journals and\n"
+        "members the manifest does not list with their size; checks every file against\n"
+        "the manifest; on a fault removes what it wrote.\n"
         "Exit status: 0 done, 1 refused or failed, 2 wrong command line.");
     restore->add_option("ARCHIVE", a->first, "the archive")->required();
     restore->add_option("TARGET_DIR", a->second, "a missing or empty directory")->required();

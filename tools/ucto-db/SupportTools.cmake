@@ -7,6 +7,7 @@ add_library(ucto_dbtools STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ArchiveBackup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ArchiveParts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ArchiveRestore.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ArchiveRestorePlan.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Verify.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VerifyFigures.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VerifyReport.cpp)

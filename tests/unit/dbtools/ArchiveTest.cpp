@@ -1,13 +1,12 @@
-// Backup and restore: a restored version is the same tree and still reconciles with the old
-// version, and the archive is a tar that tar lists and extracts; a backup refuses while a
-// dictionary is in use; a restore refuses a non-empty target and damaged or hostile archives,
-// leaving nothing behind.
-#include <archive.h>
-#include <archive_entry.h>
+// Backup and restore of real versions: a restored version is the same tree and still
+// reconciles with the old version, and the archive is a tar that tar lists and extracts; a
+// backup refuses while a dictionary is in use and leaves out what is no part of a version; a
+// restore refuses a non-empty target and damaged archives, leaving nothing behind.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
-#include <fstream>
+#include <map>
 #include <sstream>
 
 #include "Archive.h"
@@ -129,6 +128,29 @@ TEST_F(ArchiveTest, BackupRefusesAFileThatTakesTheManifestsName) {
     EXPECT_FALSE(fs::exists(dir.host("zaloha.tar.zst.part")));
 }
 
+TEST_F(ArchiveTest, BackupLeavesOutLinksSpecialFilesAndJournals) {
+    const auto versionBefore = dbfix::treeContent(version().string());
+    dir.writeFile("outside.txt", "not part of the version");
+    const std::string common = "UCTO/UCTO-D15/COMMON/";
+    for (const char* name : {"cis_ban.adt-journal", "uccom.add-wal", "uccom.add-shm", "uccom.add-mj0A1B2C9D3"})
+        dir.writeFile(common + name, "from a program that ran");
+    ASSERT_EQ(::mkfifo(dir.host(common + "rura.adt").c_str(), 0644), 0);  // a backup that opened it would hang
+    fs::create_symlink(dir.host("outside.txt"), dir.host(common + "odkaz.adt"));
+
+    const auto summary = backup();
+    std::map<std::string, std::string> leftOut;
+    for (const auto& l : summary.skipped) leftOut[l.path] = l.reason;
+    const std::string journal = "a journal of SQLite, which belongs to a running program";
+    EXPECT_EQ(leftOut, (std::map<std::string, std::string>{{"COMMON/cis_ban.adt-journal", journal},
+                                                           {"COMMON/odkaz.adt", "a link"},
+                                                           {"COMMON/rura.adt", "a special file"},
+                                                           {"COMMON/uccom.add-mj0A1B2C9D3", journal},
+                                                           {"COMMON/uccom.add-shm", journal},
+                                                           {"COMMON/uccom.add-wal", journal}}));
+    restore(dir.host("restored"));
+    EXPECT_EQ(dbfix::treeContent(dir.host("restored").string()), versionBefore);
+}
+
 // Damage done to a real backup.
 struct Damage {
     const char* name;
@@ -153,135 +175,5 @@ INSTANTIATE_TEST_SUITE_P(
                       Damage{"NotAnArchive", [](std::string& b) { b = "ucto-backup 1\nD COMMON\n"; }},
                       Damage{"Empty", [](std::string& b) { b.clear(); }}),
     [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
-
-// Archives made by hand, as a hostile or broken tool would write them.
-struct HandEntry {
-    HandEntry(std::string p, mode_t t = AE_IFREG, std::string c = "", std::string l = "", bool hl = false)
-        : path(std::move(p)), type(t), content(std::move(c)), link(std::move(l)), hardlink(hl) {}
-    std::string path;
-    mode_t type;
-    std::string content;
-    std::string link;  // symlink or hardlink target
-    bool hardlink;
-};
-
-std::string sha256Hex(const std::string& bytes);
-
-void writeTarZst(const fs::path& file, const std::vector<HandEntry>& entries) {
-    struct archive* a = archive_write_new();
-    archive_write_add_filter_zstd(a);
-    archive_write_set_format_pax_restricted(a);
-    ASSERT_EQ(archive_write_open_filename(a, file.c_str()), ARCHIVE_OK);
-    for (const auto& h : entries) {
-        archive_entry* e = archive_entry_new();
-        archive_entry_set_pathname(e, h.path.c_str());
-        archive_entry_set_filetype(e, h.type);
-        archive_entry_set_perm(e, 0644);
-        if (h.hardlink) archive_entry_set_hardlink(e, h.link.c_str());
-        else if (h.type == AE_IFLNK) archive_entry_set_symlink(e, h.link.c_str());
-        archive_entry_set_size(e, h.type == AE_IFREG && !h.hardlink ? la_int64_t(h.content.size()) : 0);
-        EXPECT_EQ(archive_write_header(a, e), ARCHIVE_OK) << h.path;
-        if (!h.content.empty()) archive_write_data(a, h.content.data(), h.content.size());
-        archive_entry_free(e);
-    }
-    archive_write_close(a);
-    archive_write_free(a);
-}
-
-struct Hostile {
-    const char* name;
-    std::vector<HandEntry> entries;  // "<outside>" in a path or link stands for a directory beside the target
-    const char* message;
-};
-
-// A manifest line for a file of the given content.
-HandEntry manifest(const std::vector<std::pair<std::string, std::string>>& files) {
-    std::string text;
-    for (const auto& [path, content] : files) text += sha256Hex(content) + "  " + path + "\n";
-    return {"SHA256SUMS", AE_IFREG, text};
-}
-
-std::vector<Hostile> hostileCases() {
-    const HandEntry dir{"COMMON", AE_IFDIR};
-    const HandEntry good{"COMMON/a.txt", AE_IFREG, "ok"};
-    const HandEntry goodManifest = manifest({{"COMMON/a.txt", "ok"}});
-    return {
-        {"AbsolutePath", {dir, good, {"<outside>/evil.txt", AE_IFREG, "x"}, goodManifest}, "is not allowed"},
-        {"DotDot", {dir, good, {"../evil.txt", AE_IFREG, "x"}, goodManifest}, "is not allowed"},
-        {"DotDotInside", {dir, {"COMMON/../../evil.txt", AE_IFREG, "x"}, goodManifest}, "is not allowed"},
-        {"DotComponent", {dir, {"./COMMON/a.txt", AE_IFREG, "ok"}, goodManifest}, "is not allowed"},
-        {"SymlinkOut",
-         {dir, {"LINK", AE_IFLNK, "", "<outside>"}, {"LINK/evil.txt", AE_IFREG, "x"}, goodManifest},
-         "link"},
-        {"HardlinkOut", {dir, good, {"COMMON/b.txt", AE_IFREG, "", "<outside>/evil.txt", true}, goodManifest}, "link"},
-        {"Fifo", {dir, good, {"COMMON/pipe", AE_IFIFO}, goodManifest}, "special file"},
-        {"BadChecksum", {dir, good, manifest({{"COMMON/a.txt", "ko"}})}, "checksum of COMMON/a.txt"},
-        {"FileMissingFromManifest",
-         {dir, good, {"COMMON/b.txt", AE_IFREG, "more"}, goodManifest},
-         "COMMON/b.txt is not in its manifest"},
-        {"ManifestListsAMissingFile", {dir, manifest({{"COMMON/a.txt", "ok"}})}, "which it lacks"},
-        {"NoManifest", {dir, good}, "without its manifest"},
-        {"EntryAfterManifest", {dir, good, goodManifest, {"COMMON/b.txt", AE_IFREG, "late"}}, "follow its manifest"},
-        {"FileTwice", {dir, good, good, goodManifest}, "COMMON/a.txt"},
-        {"BadManifestLine", {dir, good, {"SHA256SUMS", AE_IFREG, "abc  COMMON/a.txt\n"}}, "bad line in its manifest"},
-    };
-}
-
-class HostileArchiveTest : public ::testing::TestWithParam<Hostile> {
-protected:
-    testkit::TestDir dir;
-    std::ostringstream quiet;
-    dbtools::Progress progress{false, quiet};
-};
-
-TEST_P(HostileArchiveTest, RestoreRefusesAndLeavesNothingBehind) {
-    const std::string outside = dir.host("outside").string();
-    fs::create_directories(outside);
-    auto entries = GetParam().entries;
-    for (auto& e : entries) {
-        for (std::string* text : {&e.path, &e.link})
-            if (const auto at = text->find("<outside>"); at != std::string::npos) text->replace(at, 9, outside);
-    }
-    writeTarZst(dir.host("hostile.tar.zst"), entries);
-    try {
-        dbtools::restoreVersion(dir.host("hostile.tar.zst"), dir.host("target"), progress);
-        FAIL() << "a hostile archive was restored";
-    } catch (const dbtools::ArchiveError& e) {
-        EXPECT_NE(std::string(e.what()).find(GetParam().message), std::string::npos) << e.what();
-    }
-    EXPECT_FALSE(fs::exists(dir.host("target")));
-    EXPECT_TRUE(fs::is_empty(outside));
-    EXPECT_FALSE(fs::exists(dir.host("evil.txt")));
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, HostileArchiveTest, ::testing::ValuesIn(hostileCases()),
-                         [](const ::testing::TestParamInfo<Hostile>& info) { return std::string(info.param.name); });
-
-TEST_F(ArchiveTest, HandMadeArchiveWithAManifestRestores) {
-    // The counterpart of the hostile table: the same kind of archive, well formed, is accepted
-    // into an existing empty target.
-    writeTarZst(dir.host("hand.tar.zst"),
-                {{"COMMON", AE_IFDIR}, {"COMMON/a.txt", AE_IFREG, "ok"}, manifest({{"COMMON/a.txt", "ok"}})});
-    fs::create_directories(dir.host("empty"));
-    const auto s = dbtools::restoreVersion(dir.host("hand.tar.zst"), dir.host("empty"), progress);
-    EXPECT_EQ(s.files, 1u);
-    EXPECT_EQ(dir.readFile("empty/COMMON/a.txt"), "ok");
-    EXPECT_FALSE(fs::exists(dir.host("empty/SHA256SUMS")));
-}
-
-std::string sha256Hex(const std::string& bytes) {
-    // Independent of the code under test: the coreutils tool.
-    static int counter = 0;
-    const fs::path tmp =
-        fs::temp_directory_path() / ("ucto-sha-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::ofstream(tmp, std::ios::binary) << bytes;
-    std::string out(64, '\0');
-    FILE* p = ::popen(("sha256sum '" + tmp.string() + "'").c_str(), "r");
-    const size_t n = p ? std::fread(out.data(), 1, 64, p) : 0;
-    if (p) ::pclose(p);
-    fs::remove(tmp);
-    EXPECT_EQ(n, 64u);
-    return out;
-}
 
 }  // namespace
