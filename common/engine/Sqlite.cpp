@@ -106,9 +106,9 @@ void refuseWriteAheadLogHeader(const unsigned char* header, ssize_t got, const s
     const bool read = got >= 20;
     // Bytes 18 and 19 of a database header: the file format versions, 2 in WAL mode.
     if (read && std::memcmp(header, "SQLite format 3", 16) == 0 && (header[18] == 2 || header[19] == 2))
-        raise(adscode::FileDamaged, displayPath +
-                                        " je vedený so žurnálom write-ahead log, ktorý tento databázový server "
-                                        "nepoužíva; ponecháva sa bez zmeny");
+        raise(adscode::FileDamaged,
+              displayPath +
+                  " je v režime write-ahead log, ktorý tento databázový server nepoužíva; ponecháva sa bez zmeny");
 }
 
 FileDb::FileDb(const std::string& hostPath, bool readOnly, bool create, const std::string& displayPath) {

@@ -171,7 +171,7 @@ TableSchema readTableSchema(sqlite3* db, const std::string& schema, const std::s
         ts.fields.push_back(std::move(f));
     }
     if (rc != SQLITE_DONE) damaged(displayPath, sqlite3_errmsg(db));
-    if (ts.fields.empty()) damaged(displayPath, "žiadne polia");
+    if (ts.fields.empty()) damaged(displayPath, "nemá žiadne polia");
 
     // The row table must carry exactly the described columns, in order. The pragma itself,
     // not its table-valued form: that one would lock the dictionary too.
@@ -179,11 +179,11 @@ TableSchema readTableSchema(sqlite3* db, const std::string& schema, const std::s
     size_t n = 0;
     while ((rc = sqlite3_step(cols.get())) == SQLITE_ROW) {
         if (n >= ts.fields.size() || cols.text(1) != ts.fields[n].name)
-            damaged(displayPath, "polia nezodpovedajú záznamom");
+            damaged(displayPath, "popis polí nezodpovedá stĺpcom tabuľky");
         ++n;
     }
     if (rc != SQLITE_DONE) damaged(displayPath, sqlite3_errmsg(db));
-    if (n != ts.fields.size()) damaged(displayPath, "polia nezodpovedajú záznamom");
+    if (n != ts.fields.size()) damaged(displayPath, "popis polí nezodpovedá stĺpcom tabuľky");
     return ts;
 }
 
