@@ -163,7 +163,7 @@ TableSchema readTableSchema(sqlite3* db, const std::string& schema, const std::s
         const sqlite3_int64 width = sqlite3_column_int64(st.get(), 2);
         const sqlite3_int64 decimals = sqlite3_column_int64(st.get(), 3);
         if (width < 0 || width > kMaxCharacterWidth || decimals < 0 || decimals > kMaxNumericWidth)
-            damaged(displayPath, "pole " + f.name + " s nemožnou šírkou");
+            damaged(displayPath, "pole " + f.name + " s neprípustnou šírkou");
         f.width = int(width);
         f.decimals = int(decimals);
         if (const std::string problem = fieldDefinitionProblem(f); !problem.empty()) damaged(displayPath, problem);
