@@ -310,7 +310,7 @@ void TAdsTableImpl::bindRecord() {
             sqlite3_reset(memoInsert_.get());
             sqlite3_bind_text(memoInsert_.get(), 1, s.s.data(), int(s.s.size()), SQLITE_STATIC);
             memoInsert_.step(adscode::WriteFailed,
-                             "Memo poľa " + def.name + " nie je možné zapísať do " + display_ + ".adm");
+                             "Hodnotu memo poľa " + def.name + " nie je možné zapísať do " + display_ + ".adm");
             sqlite3_reset(memoInsert_.get());
             sqlite3_bind_int64(st, col, sqlite3_last_insert_rowid(con_->db()));
             continue;
