@@ -124,10 +124,11 @@ public:
             } else {
                 Translation tr = translateText();
                 if (tr.isScript || tr.body.size() != 1)
-                    raise(adscode::SqlSyntax, "Open vyžaduje jeden príkaz SELECT", adscode::SqlSyntax);
+                    raise(adscode::SqlSyntax, "Otvorenie dotazu vyžaduje jeden príkaz SELECT", adscode::SqlSyntax);
                 stmt_ = prepare(tr.body[0].sql);
                 if (sqlite3_column_count(stmt_.get()) == 0)
-                    raise(adscode::SqlSyntax, "Open vyžaduje príkaz SQL, ktorý vracia riadky", adscode::SqlSyntax);
+                    raise(adscode::SqlSyntax, "Otvorenie dotazu vyžaduje príkaz SQL, ktorý vracia riadky",
+                          adscode::SqlSyntax);
                 if (CachedStatement* kept = con->cacheStatement(parsed_, used_, stmt_.get())) {
                     stmt_.release();
                     borrowed_ = kept;
