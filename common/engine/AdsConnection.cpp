@@ -35,13 +35,14 @@ TAdsConnectionImpl::~TAdsConnectionImpl() {
 }
 
 void TAdsConnectionImpl::requireConnected(const std::string& what) const {
-    if (!db_) raise(adscode::NotConnected, what + ": the connection " + owner_.ConnectPath + " is not connected");
+    if (!db_)
+        raise(adscode::NotConnected, what + ": pripojenie na databázu " + owner_.ConnectPath + " nie je otvorené");
 }
 
 void TAdsConnectionImpl::connect() {
     if (db_) return;
     const std::string path = owner_.ConnectPath;
-    if (path.empty()) raise(adscode::FileNotFound, "No dictionary path is set for the connection");
+    if (path.empty()) raise(adscode::FileNotFound, "Pripojenie nemá zadanú cestu k dátovému slovníku");
     auto host = plat::toHost(path);
     // One lstat tells that it is a regular file and, unless it is a link (then followed by a
     // stat), that the name needs no resolving for SQLite.
@@ -52,9 +53,9 @@ void TAdsConnectionImpl::connect() {
         viaLink = true;
         found = ::stat(host->c_str(), &st) == 0;
     }
-    if (!found || !S_ISREG(st.st_mode)) raise(adscode::FileNotFound, "Dictionary " + path + " does not exist");
+    if (!found || !S_ISREG(st.st_mode)) raise(adscode::FileNotFound, "Dátový slovník " + path + " neexistuje");
 
-    refuseWriteAheadLog(host->string(), "Dictionary " + path);
+    refuseWriteAheadLog(host->string(), "Dátový slovník " + path);
     useFaultVfs();
     takeFileRefusal();  // only what this connect meets is told with its failure
     sqlite3* db = nullptr;
@@ -70,9 +71,9 @@ void TAdsConnectionImpl::connect() {
         rc = sqlite3_open_v2(canon.c_str(), &db, access | SQLITE_OPEN_NOMUTEX, nullptr);
     }
     if (rc != SQLITE_OK) {
-        std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
+        std::string msg = db ? sqlite3_errmsg(db) : "nedostatok pamäte";
         sqlite3_close(db);
-        raise(adscode::FileDamaged, "Dictionary " + path + " cannot be opened: " + msg);
+        raise(adscode::FileDamaged, "Dátový slovník " + path + " nie je možné otvoriť: " + msg);
     }
     registerCollation(db);
     sqlite3_busy_timeout(db, 5000);
@@ -91,9 +92,9 @@ void TAdsConnectionImpl::connect() {
         // attached files, with this real main file holding the master journal.
         if (!owner_.ReadOnly)
             exec(db, "PRAGMA main.journal_mode=DELETE; PRAGMA synchronous=FULL", adscode::FileDamaged,
-                 "Dictionary " + path + " cannot be used");
+                 "Dátový slovník " + path + " nie je možné použiť");
         if (!dictionaryLock_.acquire(host->string()))
-            raise(adscode::TableLocked, "Dictionary " + path + " is opened exclusively by another program");
+            raise(adscode::TableLocked, "Dátový slovník " + path + " má výhradne otvorený iný program");
     } catch (...) {
         sqlite3_close_v2(db);
         dictionaryLock_.release();
@@ -135,7 +136,8 @@ std::string TAdsConnectionImpl::directoryWin() const {
 std::string TAdsConnectionImpl::dictionaryDirectoryWin(const std::string& linkName) const {
     auto it = catalogue_.links.find(lowerAscii(linkName));
     if (it == catalogue_.links.end())
-        raise(adscode::SqlSyntax, "The dictionary " + connectedPath_ + " has no link " + linkName, adscode::SqlSyntax);
+        raise(adscode::SqlSyntax, "Dátový slovník " + connectedPath_ + " nemá prepojenie " + linkName,
+              adscode::SqlSyntax);
     const std::string& target = it->second;
     return plat::winDirName(isAbsoluteWin(target) ? target : directoryWin() + "\\" + target);
 }
@@ -153,7 +155,8 @@ void TAdsConnectionImpl::makeRoomForAttachment() {
         for (auto& a : attachments_)
             if (a->users == 0 && (!victim || a->lastUse < victim->lastUse)) victim = a.get();
         if (!victim)
-            raise(adscode::SqlExecution, "Too many tables in use at once on " + connectedPath_, adscode::SqlExecution);
+            raise(adscode::SqlExecution, "Príliš veľa naraz použitých tabuliek v databáze " + connectedPath_,
+                  adscode::SqlExecution);
         // A refused detach is an error, never a retry: the same victim would be refused again.
         if (!detach(*victim))
             raiseSqlite(db_, adscode::SqlExecution, "Súbor " + victim->displayPath + " nemožno uvoľniť",
@@ -183,19 +186,19 @@ static Attachment& newAttachment(sqlite3* db, std::vector<std::unique_ptr<Attach
     // The descriptor kept for the attachment's life is opened first: the header check and the
     // lock use it.
     if (!pinTableFile(host, known, a->lockKey))
-        raise(adscode::TableLocked, "File " + display + " is opened exclusively by another program");
+        raise(adscode::TableLocked, "Súbor " + display + " má výhradne otvorený iný program");
     // A file kept with a write-ahead log is refused before SQLite acts on its header: by the
     // attach's own read of it where the VFS sees that read, else by a read of our own first.
     HeaderCheckScope headerCheck(host);
     const auto refuseByOwnRead = [&] {
         unsigned char header[20] = {};
-        refuseWriteAheadLogHeader(header, readPinnedStart(a->lockKey, header, sizeof header), "File " + display);
+        refuseWriteAheadLogHeader(header, readPinnedStart(a->lockKey, header, sizeof header), "Súbor " + display);
     };
     try {
         if (!headerCheck.applies()) refuseByOwnRead();
         if (!lockPinnedShared(a->lockKey)) {
             if (headerCheck.applies()) refuseByOwnRead();
-            raise(adscode::TableLocked, "File " + display + " is opened exclusively by another program");
+            raise(adscode::TableLocked, "Súbor " + display + " má výhradne otvorený iný program");
         }
     } catch (...) {
         unpinTableFile(a->lockKey);
@@ -209,10 +212,10 @@ static Attachment& newAttachment(sqlite3* db, std::vector<std::unique_ptr<Attach
         // The callers give the path with its links resolved (canonicalHostPath) a moment ago.
         ResolvedPathScope resolved(host);
         try {
-            st.step(adscode::FileDamaged, "File " + display + " cannot be opened");
+            st.step(adscode::FileDamaged, "Súbor " + display + " nie je možné otvoriť");
         } catch (const EADSDatabaseError& e) {
             if (headerCheck.refused())
-                refuseWriteAheadLogHeader(headerCheck.header(), headerCheck.got(), "File " + display);
+                refuseWriteAheadLogHeader(headerCheck.header(), headerCheck.got(), "Súbor " + display);
             raiseNamingJournal(e, display);
         }
     } catch (...) {
@@ -226,7 +229,7 @@ static Attachment& newAttachment(sqlite3* db, std::vector<std::unique_ptr<Attach
 
 Attachment& TAdsConnectionImpl::attachTable(const std::string& dirWin, const std::string& baseName,
                                             std::optional<ReadTransaction>* reads, const FoundTableFile* found) {
-    requireConnected("Table " + baseName);
+    requireConnected("Tabuľka " + baseName);
     // The same name again (a lookup query per record): one stat tells that it is still the
     // attached file, without mapping the path anew.
     const std::string key = lowerAscii(dirWin) + "\\" + lowerAscii(baseName);
@@ -255,7 +258,7 @@ Attachment& TAdsConnectionImpl::attachTable(const std::string& dirWin, const std
         viaLink = named && S_ISLNK(st.st_mode);
         if (viaLink && stat(host->c_str(), &st) != 0) named = false;
     }
-    if (!named || !S_ISREG(st.st_mode)) raise(adscode::FileNotFound, "Table " + display + " does not exist");
+    if (!named || !S_ISREG(st.st_mode)) raise(adscode::FileNotFound, "Tabuľka " + display + " neexistuje");
     // The same file under its canonical name.
     const std::string canon = plat::canonicalHostPath(*host, !viaLink).string();
     const FileKey onDisk{st.st_dev, st.st_ino};
@@ -282,7 +285,7 @@ Attachment& TAdsConnectionImpl::attachTable(const std::string& dirWin, const std
         // file that has no write-ahead log, which the attach refused.
         if (!owner_.ReadOnly)
             exec(db_, "PRAGMA " + a.schema + ".journal_mode=DELETE", adscode::FileDamaged,
-                 "File " + display + " cannot be used");
+                 "Súbor " + display + " nie je možné použiť");
         std::optional<ReadTransaction> own;
         (reads ? *reads : own).emplace(db_);
         a.table = readTableSchema(db_, a.schema, display);
@@ -318,7 +321,7 @@ void TAdsConnectionImpl::reuse(Attachment& a) {
     // takes the lock again.
     if (!a.locked) {
         if (!lockPinnedShared(a.lockKey))
-            raise(adscode::TableLocked, "File " + a.displayPath + " is opened exclusively by another program");
+            raise(adscode::TableLocked, "Súbor " + a.displayPath + " má výhradne otvorený iný program");
         a.locked = true;
     }
     ++a.users;
@@ -371,7 +374,7 @@ bool TAdsConnectionImpl::deferIndexes(Attachment& a) {
 void TAdsConnectionImpl::restoreDeferredIndexes(Attachment& a) {
     while (!a.deferredIndexes.empty()) {
         exec(db_, createIndexSql(a.schema, a.table.sqlName, a.deferredIndexes.back()), adscode::WriteFailed,
-             "Indexes of " + a.displayPath + " cannot be built");
+             "Indexy tabuľky " + a.displayPath + " nie je možné vytvoriť");
         a.deferredIndexes.pop_back();
     }
 }
@@ -403,7 +406,7 @@ void TAdsConnectionImpl::refreshIndexState(Attachment& a, bool justChecked) {
     const std::string displayAdi = adiWin.empty() ? replaceWinExtension(a.displayPath, ".adi") : adiWin;
     if (!stamp.exists) {
         a.indexProblemCode = adscode::FileNotFound;
-        a.indexProblem = "Index file " + displayAdi + " does not exist";
+        a.indexProblem = "Indexový súbor " + displayAdi + " neexistuje";
         return;
     }
     try {
@@ -449,7 +452,7 @@ Attachment& TAdsConnectionImpl::attachMemo(const std::string& hostPath, const st
         checkMemoFile(db_, a.schema, displayPath);
         if (!owner_.ReadOnly)
             exec(db_, "PRAGMA " + a.schema + ".journal_mode=DELETE", adscode::FileDamaged,
-                 "File " + displayPath + " cannot be used");
+                 "Súbor " + displayPath + " nie je možné použiť");
     } catch (...) {
         detach(a);
         throw;
@@ -530,7 +533,7 @@ void TAdsConnectionImpl::clearStatementCache() {
 
 void TAdsConnectionImpl::beginTableWrites() {
     if (writesPending_ || !sqlite3_get_autocommit(db_)) return;
-    exec(db_, "BEGIN", adscode::WriteFailed, "Cannot start writing on " + connectedPath_);
+    exec(db_, "BEGIN", adscode::WriteFailed, "Zápis do databázy " + connectedPath_ + " nie je možné začať");
     writesPending_ = true;
     writesSinceCommit_ = 0;
     writesBegan_ = std::chrono::steady_clock::now();
@@ -570,7 +573,7 @@ void TAdsConnectionImpl::commitTableWrites() {
     if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
         std::string msg = sqlite3_errmsg(db_);
         if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        raise(adscode::WriteFailed, "Changes to tables of " + connectedPath_ + " could not be saved: " + msg);
+        raise(adscode::WriteFailed, "Zmeny v tabuľkách databázy " + connectedPath_ + " nebolo možné uložiť: " + msg);
     }
 }
 

@@ -85,7 +85,7 @@ public:
 
 private:
     [[noreturn]] void readOnly() const {
-        raise(adscode::ValueRefused, "Field " + def_.name + " of a query result cannot be set");
+        raise(adscode::ValueRefused, "Pole " + def_.name + " výsledku dotazu nie je možné nastaviť");
     }
     ValueView view() const;
     const std::string& owner() const;
@@ -107,7 +107,7 @@ public:
         const std::string key = lowerAscii(name);
         bool known = false;
         for (const auto& n : parsed_->paramNames) known = known || n == key;
-        if (!known) raise(adscode::ParamNotFound, "The statement has no parameter " + name);
+        if (!known) raise(adscode::ParamNotFound, "Príkaz SQL nemá parameter " + name);
         if (QueryParam* p = findParam(key)) return *p;
         return params_.emplace_back(key);
     }
@@ -124,10 +124,11 @@ public:
             } else {
                 Translation tr = translateText();
                 if (tr.isScript || tr.body.size() != 1)
-                    raise(adscode::SqlSyntax, "Open needs one SELECT statement", adscode::SqlSyntax);
+                    raise(adscode::SqlSyntax, "Otvorenie dotazu vyžaduje jeden príkaz SELECT", adscode::SqlSyntax);
                 stmt_ = prepare(tr.body[0].sql);
                 if (sqlite3_column_count(stmt_.get()) == 0)
-                    raise(adscode::SqlSyntax, "Open needs a statement that returns rows", adscode::SqlSyntax);
+                    raise(adscode::SqlSyntax, "Otvorenie dotazu vyžaduje príkaz SQL, ktorý vracia riadky",
+                          adscode::SqlSyntax);
                 if (CachedStatement* kept = con->cacheStatement(parsed_, used_, stmt_.get())) {
                     stmt_.release();
                     borrowed_ = kept;
@@ -154,7 +155,8 @@ public:
             bool began = false;
             try {
                 for (const auto& s : tr.body) run(s, began);
-                if (began && !sqlite3_get_autocommit(db)) exec(db, "COMMIT", adscode::WriteFailed, "Commit failed");
+                if (began && !sqlite3_get_autocommit(db))
+                    exec(db, "COMMIT", adscode::WriteFailed, "Potvrdenie zmien zlyhalo");
             } catch (const EADSDatabaseError& failure) {
                 if (!tr.hasCatch) {
                     if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -169,7 +171,7 @@ public:
                 }
                 (void)failure;
             }
-            if (!sqlite3_get_autocommit(db)) exec(db, "COMMIT", adscode::WriteFailed, "Commit failed");
+            if (!sqlite3_get_autocommit(db)) exec(db, "COMMIT", adscode::WriteFailed, "Potvrdenie zmien zlyhalo");
             releaseTables();
         });
     }
@@ -229,9 +231,9 @@ public:
         fieldsMade_ = true;
     }
 
-    // "query on <dictionary>" for the fields' messages, made when one needs it.
+    // "dotazu nad <dictionary>" for the fields' messages, made when one needs it.
     const std::string& fieldOwner() {
-        if (fieldOwner_.empty()) fieldOwner_ = "query on " + con_.ConnectPath;
+        if (fieldOwner_.empty()) fieldOwner_ = "dotazu nad " + con_.ConnectPath;
         return fieldOwner_;
     }
 
@@ -256,7 +258,7 @@ public:
         requireOpen("Fields");
         makeFields();
         if (i < 0 || i >= int(fields_.size()))
-            raise(adscode::FieldNotFound, "The query has no field number " + std::to_string(i));
+            raise(adscode::FieldNotFound, "Dotaz nemá pole číslo " + std::to_string(i));
         return *fields_[size_t(i)];
     }
     TField& fieldByName(const std::string& name) {
@@ -264,12 +266,12 @@ public:
         makeFields();
         for (auto& f : fields_)
             if (equalsNoCase(f->FieldName(), name)) return *f;
-        raise(adscode::FieldNotFound, "Field " + name + " not found in the query result");
+        raise(adscode::FieldNotFound, "Pole " + name + " sa vo výsledku dotazu nenachádza");
     }
 
 private:
     void requireOpen(const std::string& what) const {
-        if (!active()) raise(adscode::TableNotOpen, what + ": the query is not open");
+        if (!active()) raise(adscode::TableNotOpen, what + ": dotaz nie je otvorený");
     }
 
     std::string text() const {
@@ -321,7 +323,7 @@ private:
     template <class F>
     void runGuarded(F&& body) {
         try {
-            con_.impl()->requireConnected("Query");
+            con_.impl()->requireConnected("Dotaz");
             body();
         } catch (const EADSDatabaseError& e) {
             close();
@@ -339,7 +341,7 @@ private:
                 auto v = con->catalogue().views.find(lowerAscii(name));
                 if (v != con->catalogue().views.end()) {
                     if (++viewDepth > 8)
-                        raise(adscode::SqlSyntax, "View " + name + " refers to itself", adscode::SqlSyntax);
+                        raise(adscode::SqlSyntax, "Pohľad " + name + " odkazuje sám na seba", adscode::SqlSyntax);
                     isView = true;
                     std::string inner = "(" + translateSingle(v->second, resolve) + ")";
                     --viewDepth;
@@ -352,7 +354,7 @@ private:
             if (a.indexProblemCode) raise(a.indexProblemCode, a.indexProblem, a.indexProblemCode);
             if (a.collationMismatch)
                 raise(adscode::CollationMismatch,
-                      "Indexes of table " + dir + "\\" + name + " were built under another collation",
+                      "Indexy tabuľky " + dir + "\\" + name + " boli vytvorené pri inom triedení",
                       adscode::CollationMismatch);
             return a.schema + "." + quoteIdent(a.table.sqlName);
         };
@@ -370,7 +372,7 @@ private:
             if (a->indexProblemCode) raise(a->indexProblemCode, a->indexProblem, a->indexProblemCode);
             if (a->collationMismatch)
                 raise(adscode::CollationMismatch,
-                      "Indexes of table " + a->displayPath + " were built under another collation",
+                      "Indexy tabuľky " + a->displayPath + " boli vytvorené pri inom triedení",
                       adscode::CollationMismatch);
         }
         for (const auto& s : cached.schemas) ++con->findAttachment(s)->users;
@@ -382,7 +384,7 @@ private:
         sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
             sqlite3_finalize(st);
-            raiseSqlite(db, adscode::SqlExecution, "Statement refused", adscode::SqlExecution);
+            raiseSqlite(db, adscode::SqlExecution, "Príkaz SQL bol odmietnutý", adscode::SqlExecution);
         }
         Stmt out;
         out = Stmt(db, st);
@@ -418,9 +420,9 @@ private:
             const std::string base = a->displayPath.substr(0, a->displayPath.size() - 4);  // without ".adt"
             const std::string& link = TAdsConnectionImpl::linkOnTheWay(*a);
             if (!link.empty())
-                raise(adscode::WriteFailed, "Statement cannot be executed: table " + base +
-                                                " is reached through the link " + link +
-                                                ", and nothing is written through a link");
+                raise(adscode::WriteFailed, "Príkaz SQL nie je možné vykonať: tabuľka " + base +
+                                                " je dostupná cez symbolický odkaz " + link +
+                                                " a cez symbolický odkaz sa nič nezapisuje");
         }
         return st;
     }
@@ -449,14 +451,14 @@ private:
         sqlite3* db = con_.impl()->db();
         switch (s.kind) {
         case ScriptStatement::Begin:
-            if (sqlite3_get_autocommit(db)) exec(db, "BEGIN", adscode::SqlExecution, "BEGIN TRANSACTION failed");
+            if (sqlite3_get_autocommit(db)) exec(db, "BEGIN", adscode::SqlExecution, "Príkaz BEGIN TRANSACTION zlyhal");
             began = true;
             return;
         case ScriptStatement::Commit:
             if (!sqlite3_get_autocommit(db)) {
                 int rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
                 if (rc != SQLITE_OK)
-                    raise(adscode::WriteFailed, std::string("COMMIT WORK failed: ") + sqlite3_errmsg(db),
+                    raise(adscode::WriteFailed, std::string("Príkaz COMMIT WORK zlyhal: ") + sqlite3_errmsg(db),
                           adscode::WriteFailed);
             }
             return;
@@ -469,14 +471,14 @@ private:
         Stmt st = prepareWrite(s.sql);
         int rc;
         while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {}
-        if (rc != SQLITE_DONE) raiseSqlite(db, adscode::SqlExecution, "Statement failed", adscode::SqlExecution);
+        if (rc != SQLITE_DONE) raiseSqlite(db, adscode::SqlExecution, "Príkaz SQL zlyhal", adscode::SqlExecution);
     }
 
     void stepRow() {
         int rc = sqlite3_step(stmt());
         onRow_ = rc == SQLITE_ROW;
         if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-            raiseSqlite(con_.impl()->db(), adscode::SqlExecution, "Statement failed", adscode::SqlExecution);
+            raiseSqlite(con_.impl()->db(), adscode::SqlExecution, "Príkaz SQL zlyhal", adscode::SqlExecution);
     }
 
     // The tables the statement reads: a borrowed statement's list, else the query's own.

@@ -54,10 +54,10 @@ ValueView TableField::view() const {
 }
 
 Slot& TableField::editSlot() {
-    if (!table_.appending()) table_.requireActive("Setting a field");  // a closed table is not appending either
+    if (!table_.appending()) table_.requireActive("Nastavenie poľa");  // a closed table is not appending either
     if (!table_.appending())
-        raise(adscode::NotAppending, "Field " + def_.name + " of table " + table_.description() +
-                                         " cannot be set: no record is being appended");
+        raise(adscode::NotAppending, "Pole " + def_.name + " " + table_.description() +
+                                         " nie je možné nastaviť: práve sa nepridáva žiadny záznam");
     return slot_;
 }
 
@@ -79,18 +79,21 @@ void TableField::Clear() { setFromVariant(context(), std::monostate{}, editSlot(
 TAdsTableImpl::~TAdsTableImpl() { closeQuietly(); }
 
 void TAdsTableImpl::requireActive(const std::string& what) const {
-    if (!con_) raise(adscode::TableNotOpen, what + ": table " + owner_.TableName + " is not open");
+    if (!con_) raise(adscode::TableNotOpen, what + ": tabuľka " + owner_.TableName + " nie je otvorená");
 }
 
 void TAdsTableImpl::open() {
     if (con_) return;
-    if (!owner_.AdsConnection) raise(adscode::NotConnected, "Table " + owner_.TableName + " has no connection");
+    if (!owner_.AdsConnection)
+        raise(adscode::NotConnected, "Tabuľka " + owner_.TableName + " nemá pripojenie na databázu");
     TAdsConnectionImpl* con = owner_.AdsConnection->impl();
-    con->requireConnected("Table " + owner_.TableName);
+    con->requireConnected("Tabuľka " + owner_.TableName);
     if (owner_.AdsConnection->ReadOnly)
-        raise(adscode::TableLocked, "Table " + owner_.TableName + " cannot be opened on a read-only connection");
+        raise(adscode::TableLocked,
+              "Tabuľku " + owner_.TableName + " nie je možné otvoriť cez pripojenie len na čítanie");
     const std::string dir = con->directoryWin();
     display_ = dir + "\\" + owner_.TableName;
+    fieldOwner_ = "tabuľky " + display_;
     const std::string adtWin = display_ + ".adt";
     // One look at the name (a stat more through a link) serves the lock and the attach.
     FoundTableFile found;
@@ -106,10 +109,10 @@ void TAdsTableImpl::open() {
             }
         }
     }
-    if (!regular) raise(adscode::FileNotFound, "Table " + adtWin + " does not exist");
+    if (!regular) raise(adscode::FileNotFound, "Tabuľka " + adtWin + " neexistuje");
     const FileKey onDisk{found.st.st_dev, found.st.st_ino};
     if (!lockTableExclusive(found.host, lockKey_, &onDisk))
-        raise(adscode::TableLocked, "Table " + adtWin + " is opened exclusively by another user or program");
+        raise(adscode::TableLocked, "Tabuľku " + adtWin + " má výhradne otvorenú iný používateľ alebo program");
 
     con_ = con;
     rebuiltSinceOpen_ = false;
@@ -140,7 +143,7 @@ void TAdsTableImpl::openChecked(const FoundTableFile& found) {
         auto adm = plat::toHost(admWin);
         std::error_code ec;
         if (!adm || !std::filesystem::is_regular_file(*adm, ec))
-            raise(adscode::FileNotFound, "Memo file " + admWin + " does not exist");
+            raise(adscode::FileNotFound, "Memo súbor " + admWin + " neexistuje");
         reads.reset();  // attaching is not allowed inside a transaction
         memoSchema_ = con_->attachMemo(adm->string(), admWin).schema;
     }
@@ -148,8 +151,8 @@ void TAdsTableImpl::openChecked(const FoundTableFile& found) {
         if (a.indexProblemCode) raise(a.indexProblemCode, a.indexProblem);
         if (a.collationMismatch) {
             if (owner_.IndexCollationMismatch == icmError)
-                raise(adscode::CollationMismatch, "Indexes of table " + display_ +
-                                                      " were built under another collation than the current one (" +
+                raise(adscode::CollationMismatch, "Indexy tabuľky " + display_ +
+                                                      " boli vytvorené pri inom triedení, než je aktuálne (" +
                                                       collationIdentity() + ")");
             reads.reset();  // the rebuild writes
             reindex();
@@ -167,7 +170,7 @@ void TAdsTableImpl::openChecked(const FoundTableFile& found) {
     for (size_t i = 0; i < info_.fields.size(); ++i) {
         if (info_.fields[i].type != TFieldType::ftAutoInc) continue;
         Stmt mx(db, "SELECT max(" + quoteIdent(info_.fields[i].name) + ") FROM " + table);
-        if (mx.step(adscode::FileDamaged, "Table " + display_ + " cannot be read"))
+        if (mx.step(adscode::FileDamaged, "Tabuľku " + display_ + " nie je možné prečítať"))
             nextAutoInc_[i] = sqlite3_column_int64(mx.get(), 0) + 1;
     }
     con_->registerTable(this);
@@ -220,7 +223,7 @@ void TAdsTableImpl::stepCursor() {
     onRow_ = false;
     if (rc != SQLITE_DONE) {
         try {
-            raiseSqlite(con_->db(), adscode::FileDamaged, "Table " + display_ + " cannot be read");
+            raiseSqlite(con_->db(), adscode::FileDamaged, "Tabuľku " + display_ + " nie je možné prečítať");
         } catch (...) {
             sqlite3_reset(cursor_.get());
             throw;
@@ -244,7 +247,7 @@ void TAdsTableImpl::next() {
 int TAdsTableImpl::recordCount() const {
     requireActive("RecordCount");
     Stmt st(con_->db(), "SELECT count(*) FROM " + schema_ + "." + quoteIdent(info_.sqlName));
-    st.step(adscode::FileDamaged, "Table " + display_ + " cannot be read");
+    st.step(adscode::FileDamaged, "Tabuľku " + display_ + " nie je možné prečítať");
     return sqlite3_column_int(st.get(), 0);
 }
 
@@ -262,7 +265,7 @@ void TAdsTableImpl::readMemo(std::int64_t id, std::string& out) {
     if (!memoSelect_) return;
     sqlite3_reset(memoSelect_.get());
     sqlite3_bind_int64(memoSelect_.get(), 1, id);
-    if (memoSelect_.step(adscode::FileDamaged, "Memo file " + display_ + ".adm cannot be read"))
+    if (memoSelect_.step(adscode::FileDamaged, "Memo súbor " + display_ + ".adm nie je možné prečítať"))
         out = memoSelect_.text(0);
     sqlite3_reset(memoSelect_.get());
 }
@@ -276,7 +279,7 @@ std::string TAdsTableImpl::columnList() const {
 void TAdsTableImpl::useLargeCache() {
     if (largeCache_) return;
     exec(con_->db(), "PRAGMA " + schema_ + ".cache_size=-32768", adscode::WriteFailed,
-         "Table " + display_ + " cannot be used");
+         "Tabuľku " + display_ + " nie je možné použiť");
     largeCache_ = true;
 }
 
@@ -308,7 +311,7 @@ void TAdsTableImpl::bindRecord() {
             sqlite3_reset(memoInsert_.get());
             sqlite3_bind_text(memoInsert_.get(), 1, s.s.data(), int(s.s.size()), SQLITE_STATIC);
             memoInsert_.step(adscode::WriteFailed,
-                             "Memo of field " + def.name + " cannot be written to " + display_ + ".adm");
+                             "Hodnotu memo poľa " + def.name + " nie je možné zapísať do " + display_ + ".adm");
             sqlite3_reset(memoInsert_.get());
             sqlite3_bind_int64(st, col, sqlite3_last_insert_rowid(con_->db()));
             continue;
@@ -341,24 +344,25 @@ void TAdsTableImpl::refuseWritesThroughLinks(const std::string& what) {
         linksChecked_ = true;
     }
     if (!linkOnTheWay_.empty())
-        raise(adscode::WriteFailed, what + ": table " + display_ + " is reached through the link " + linkOnTheWay_ +
-                                        ", and nothing is written through a link");
+        raise(adscode::WriteFailed, what + ": tabuľka " + display_ + " je dostupná cez symbolický odkaz " +
+                                        linkOnTheWay_ + " a cez symbolický odkaz sa nič nezapisuje");
 }
 
 void TAdsTableImpl::post() {
     requireActive("Post");
     if (!appending_) return;
-    refuseWritesThroughLinks("Record cannot be written");
+    refuseWritesThroughLinks("Záznam nie je možné zapísať");
     con_->beginTableWrites();
     if (appendedSinceOpen_ == 0)
-        filledFromEmpty_ = isEmpty(schema_ + "." + quoteIdent(info_.sqlName), "Table " + display_ + " cannot be read");
+        filledFromEmpty_ =
+            isEmpty(schema_ + "." + quoteIdent(info_.sqlName), "Tabuľku " + display_ + " nie je možné prečítať");
     prepareWrites();
     bindRecord();
     int rc = sqlite3_step(insert_.get());
     if (rc != SQLITE_DONE) {
         try {
             raiseSqlite(con_->db(), (rc & 0xff) == SQLITE_CONSTRAINT ? adscode::ValueRefused : adscode::WriteFailed,
-                        "Record cannot be written to table " + display_);
+                        "Záznam nie je možné zapísať do tabuľky " + display_);
         } catch (...) {
             sqlite3_reset(insert_.get());
             throw;
@@ -380,13 +384,13 @@ bool TAdsTableImpl::isEmpty(const std::string& table, const std::string& what) c
 
 void TAdsTableImpl::emptyTable() {
     requireActive("EmptyTable");
-    refuseWritesThroughLinks("Table cannot be emptied");
+    refuseWritesThroughLinks("Tabuľku nie je možné vyprázdniť");
     appending_ = false;
     onRow_ = false;
     sqlite3_reset(cursor_.get());
     con_->commitTableWrites();
     sqlite3* db = con_->db();
-    const std::string what = "Table " + display_ + " cannot be emptied";
+    const std::string what = "Tabuľku " + display_ + " nie je možné vyprázdniť";
     // A table that holds nothing (a fresh copy of its template) is left as it is: a write
     // transaction would cost its syncs and change nothing.
     bool empty = false;
@@ -425,14 +429,14 @@ void TAdsTableImpl::reindex() {
     }
     // The index file as just read by the refresh: missing or damaged, it says so.
     if (a->indexProblemCode) raise(a->indexProblemCode, a->indexProblem);
-    refuseWritesThroughLinks("Indexes cannot be rebuilt");
+    refuseWritesThroughLinks("Indexy nie je možné prebudovať");
     const std::string adiWin = display_ + ".adi";
     const IndexFile idx = a->indexFile;
     const std::string identity = collationIdentity();
     // The cursor goes back to the first record inside the rebuild's transaction, under the
     // locks that transaction holds already; it is a reader, so the commit waits for nothing.
     sqlite3* db = con_->db();
-    const std::string what = "Reindex of " + display_ + " failed";
+    const std::string what = "Reindexácia tabuľky " + display_ + " sa nevydarila";
     // A file attached for reading only (one of the old data version) is written by this rebuild
     // alone, and only when it is whole: a damaged file is reported and left as it is.
     std::optional<plat::door::WritableFileScope> writable;
@@ -475,7 +479,7 @@ void TAdsTableImpl::reindex() {
 TableField& TAdsTableImpl::field(int i) {
     requireActive("Fields");
     if (i < 0 || i >= int(fields_.size()))
-        raise(adscode::FieldNotFound, "Table " + display_ + " has no field number " + std::to_string(i));
+        raise(adscode::FieldNotFound, "Tabuľka " + display_ + " nemá pole číslo " + std::to_string(i));
     return *fields_[size_t(i)];
 }
 
@@ -524,7 +528,8 @@ TField* TAdsTable::FindField(const std::string& name) { return impl_->findField(
 TField& TAdsTable::FieldByName(const std::string& name) {
     if (TField* f = impl_->findField(name)) return *f;
     impl_->requireActive("FieldByName(" + name + ")");
-    raise(adscode::FieldNotFound, "Field " + name + " not found in table " + DatabasePath() + "\\" + TableName);
+    raise(adscode::FieldNotFound,
+          "Pole " + name + " sa v tabuľke " + DatabasePath() + "\\" + TableName + " nenachádza");
 }
 
 std::string TAdsTable::DatabasePath() const {

@@ -14,7 +14,7 @@ UCollator* slovakCollator() {
     static UCollator* coll = [] {
         UErrorCode status = U_ZERO_ERROR;
         UCollator* c = ucol_open("sk", &status);
-        if (U_FAILURE(status)) throw std::runtime_error("ICU Slovak collation unavailable");
+        if (U_FAILURE(status)) throw std::runtime_error("Slovenské triedenie ICU nie je k dispozícii");
         return c;
     }();
     return coll;

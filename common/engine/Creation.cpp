@@ -18,7 +18,7 @@ namespace {
 
 std::string hostPathFor(const std::string& winPath) {
     auto h = plat::toHost(winPath);
-    if (!h) raise(adscode::FileNotFound, "Path " + winPath + " cannot be reached");
+    if (!h) raise(adscode::FileNotFound, "Cesta " + winPath + " nie je dostupná");
     return h->string();
 }
 
@@ -26,13 +26,13 @@ std::string existingFile(const std::string& winPath) {
     auto h = plat::toHost(winPath);
     std::error_code ec;
     if (!h || !std::filesystem::is_regular_file(*h, ec))
-        raise(adscode::FileNotFound, "File " + winPath + " does not exist");
+        raise(adscode::FileNotFound, "Súbor " + winPath + " neexistuje");
     return h->string();
 }
 
 void refuseExisting(const std::string& host, const std::string& win) {
     std::error_code ec;
-    if (std::filesystem::exists(host, ec)) raise(adscode::WriteFailed, "File " + win + " already exists");
+    if (std::filesystem::exists(host, ec)) raise(adscode::WriteFailed, "Súbor " + win + " už existuje");
 }
 
 // Removes the files made so far when a creation fails halfway.
@@ -53,22 +53,22 @@ struct CreatedFiles {
 void validateDefs(const std::string& table, const std::vector<TAdsFieldDef>& fields,
                   const std::vector<TAdsIndexDef>& indexes) {
     auto refuse = [&](const std::string& why) {
-        raise(adscode::ValueRefused, "Table " + table + " cannot be created: " + why);
+        raise(adscode::ValueRefused, "Tabuľku " + table + " nie je možné vytvoriť: " + why);
     };
-    if (table.empty()) refuse("no name");
-    if (fields.empty()) refuse("no fields");
+    if (table.empty()) refuse("chýba názov");
+    if (fields.empty()) refuse("nemá žiadne polia");
     std::set<std::string> names;
     for (const auto& f : fields) {
-        if (f.name.empty()) refuse("a field without name");
-        if (!names.insert(lowerAscii(f.name)).second) refuse("field " + f.name + " twice");
+        if (f.name.empty()) refuse("pole bez názvu");
+        if (!names.insert(lowerAscii(f.name)).second) refuse("pole " + f.name + " dvakrát");
         if (const std::string problem = fieldDefinitionProblem(f); !problem.empty()) refuse(problem);
     }
     std::set<std::string> tags;
     for (const auto& ix : indexes) {
-        if (ix.tag.empty() || ix.fields.empty()) refuse("an index without name or fields");
-        if (!tags.insert(lowerAscii(ix.tag)).second) refuse("index " + ix.tag + " twice");
+        if (ix.tag.empty() || ix.fields.empty()) refuse("index bez názvu alebo polí");
+        if (!tags.insert(lowerAscii(ix.tag)).second) refuse("index " + ix.tag + " dvakrát");
         for (const auto& f : ix.fields)
-            if (!names.count(lowerAscii(f))) refuse("index " + ix.tag + " names unknown field " + f);
+            if (!names.count(lowerAscii(f))) refuse("index " + ix.tag + " uvádza neznáme pole " + f);
     }
 }
 
@@ -93,7 +93,7 @@ void createTable(const std::string& dirWin, const std::string& tableName, const 
     validateDefs(tableName, fields, indexes);
     std::error_code ec;
     if (!std::filesystem::is_directory(hostPathFor(dirWin), ec))
-        raise(adscode::FileNotFound, "Directory " + dirWin + " does not exist");
+        raise(adscode::FileNotFound, "Adresár " + dirWin + " neexistuje");
     const std::string base = dirWin + "\\" + tableName;
     const std::string sqlName = lowerAscii(tableName);
     const std::string identity = collationIdentity();
@@ -109,7 +109,7 @@ void createTable(const std::string& dirWin, const std::string& tableName, const 
 
     {
         made.paths.push_back(adt);
-        const std::string what = "Cannot create " + base + ".adt";
+        const std::string what = "Súbor " + base + ".adt nie je možné vytvoriť";
         FileDb db(adt, false, true, base + ".adt");
         // A new file: a crash while it is made leaves a file nobody uses yet, so no syncs.
         exec(db.get(), "PRAGMA journal_mode=DELETE; PRAGMA synchronous=OFF", adscode::WriteFailed, what);
@@ -144,7 +144,7 @@ void createTable(const std::string& dirWin, const std::string& tableName, const 
     }
     if (!indexes.empty()) {
         made.paths.push_back(adi);
-        const std::string what = "Cannot create " + base + ".adi";
+        const std::string what = "Súbor " + base + ".adi nie je možné vytvoriť";
         FileDb db(adi, false, true, base + ".adi");
         // A new file: a crash while it is made leaves a file nobody uses yet, so no syncs.
         exec(db.get(), "PRAGMA journal_mode=DELETE; PRAGMA synchronous=OFF", adscode::WriteFailed, what);
@@ -171,7 +171,7 @@ void createTable(const std::string& dirWin, const std::string& tableName, const 
     }
     if (hasMemo) {
         made.paths.push_back(adm);
-        const std::string what = "Cannot create " + base + ".adm";
+        const std::string what = "Súbor " + base + ".adm nie je možné vytvoriť";
         FileDb db(adm, false, true, base + ".adm");
         // A new file: a crash while it is made leaves a file nobody uses yet, so no syncs.
         exec(db.get(), "PRAGMA journal_mode=DELETE; PRAGMA synchronous=OFF", adscode::WriteFailed, what);
@@ -195,7 +195,7 @@ void createDictionary(const std::string& addPathWin, const DictionaryDef& def, c
     auto digest = pbkdf2Sha256(password, salt, kPasswordIterations);
     {
         made.paths.push_back(add);
-        const std::string what = "Cannot create " + addPathWin;
+        const std::string what = "Súbor " + addPathWin + " nie je možné vytvoriť";
         FileDb db(add, false, true, addPathWin);
         // A new file: a crash while it is made leaves a file nobody uses yet, so no syncs.
         exec(db.get(), "PRAGMA journal_mode=DELETE; PRAGMA synchronous=OFF", adscode::WriteFailed, what);
@@ -229,7 +229,9 @@ void createDictionary(const std::string& addPathWin, const DictionaryDef& def, c
         f << companionText(kind, stamp);
         f.close();
         plat::noteOwnChange();
-        if (!f) raise(adscode::WriteFailed, "Cannot write " + (std::string(kind) == "ai" ? aiWin : amWin));
+        if (!f)
+            raise(adscode::WriteFailed,
+                  "Súbor " + (std::string(kind) == "ai" ? aiWin : amWin) + " nie je možné zapísať");
     }
     made.keep = true;
 }

@@ -70,10 +70,12 @@ DictionaryContent checkDictionary(sqlite3* db, const std::string& displayPath, c
         sqlite3_finalize(st);
         if (rc != SQLITE_DONE)
             raise(adscode::FileDamaged,
-                  "Dictionary " + displayPath + " is damaged or not a dictionary of this engine (" + msg + ")");
+                  "Dátový slovník " + displayPath +
+                      " je poškodený alebo nie je dátovým slovníkom tohto databázového servera (" + msg + ")");
     }
     if (facts["format"] != kAddFormat || facts["stamp"].empty())
-        raise(adscode::FileDamaged, "Dictionary " + displayPath + " is not a dictionary of this engine");
+        raise(adscode::FileDamaged,
+              "Dátový slovník " + displayPath + " nie je dátovým slovníkom tohto databázového servera");
 
     const std::string stamp = facts["stamp"];
     for (const char* kind : {"ai", "am"}) {
@@ -82,9 +84,9 @@ DictionaryContent checkDictionary(sqlite3* db, const std::string& displayPath, c
         auto host = plat::toHost(compName);
         bool ok = false;
         std::string text = host ? readSmallFile(host->string(), ok) : std::string();
-        if (!ok) raise(adscode::CompanionMismatch, "Dictionary file " + compName + " is missing");
+        if (!ok) raise(adscode::CompanionMismatch, "Súbor dátového slovníka " + compName + " chýba");
         if (text != companionText(kind, stamp))
-            raise(adscode::CompanionMismatch, "Dictionary file " + compName + " does not belong to " + displayPath);
+            raise(adscode::CompanionMismatch, "Súbor dátového slovníka " + compName + " nepatrí k " + displayPath);
     }
 
     int iterations = 0;
@@ -94,13 +96,13 @@ DictionaryContent checkDictionary(sqlite3* db, const std::string& displayPath, c
         iterations = 0;
     }
     if (iterations <= 0 || facts["password_salt"].empty() || facts["password_hash"].empty())
-        raise(adscode::FileDamaged, "Dictionary " + displayPath + " has no valid administrator");
+        raise(adscode::FileDamaged, "Dátový slovník " + displayPath + " nemá platného správcu");
     const auto digest = passwordDigest(password, facts["password_salt"], iterations);
     bool userOk = equalsNoCase(username, facts["admin_user"]);
     bool passOk = constantTimeEquals(toHex(digest.data(), digest.size()), facts["password_hash"]);
     if (!userOk || !passOk)
         raise(adscode::LoginFailed,
-              "Login to dictionary " + displayPath + " failed: user name or password do not match");
+              "Prihlásenie do dátového slovníka " + displayPath + " zlyhalo: meno používateľa alebo heslo nesúhlasí");
 
     DictionaryContent out;
     for (auto [table, target] : {std::pair{"ads_view", &out.views}, std::pair{"ads_link", &out.links}}) {
@@ -117,7 +119,8 @@ DictionaryContent checkDictionary(sqlite3* db, const std::string& displayPath, c
         }
         std::string msg = sqlite3_errmsg(db);
         sqlite3_finalize(st);
-        if (rc != SQLITE_DONE) raise(adscode::FileDamaged, "Dictionary " + displayPath + " is damaged (" + msg + ")");
+        if (rc != SQLITE_DONE)
+            raise(adscode::FileDamaged, "Dátový slovník " + displayPath + " je poškodený (" + msg + ")");
     }
     return out;
 }

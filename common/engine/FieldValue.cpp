@@ -31,8 +31,7 @@ constexpr double kPowersOfTen[] = {1,    10,   100,  1e3,  1e4,  1e5,  1e6,  1e7
 double powerOfTen(int n) { return n >= 0 && n <= 20 ? kPowersOfTen[n] : std::pow(10.0, n); }
 
 [[noreturn]] void refuse(const FieldContext& f, const std::string& value, const std::string& why) {
-    raise(adscode::ValueRefused,
-          "Value '" + value + "' refused by field " + f.def->name + " of " + *f.owner + ": " + why);
+    raise(adscode::ValueRefused, "Hodnotu '" + value + "' pole " + f.def->name + " " + *f.owner + " neprijalo: " + why);
 }
 
 bool parseInteger(const std::string& text, std::int64_t& out) {
@@ -193,19 +192,20 @@ bool isInteger(TFieldType t) {
 }
 
 void storeInteger(const FieldContext& f, std::int64_t v, Slot& out, const std::string& shown) {
-    if (f.def->type == TFieldType::ftSmallint && (v < -32768 || v > 32767)) refuse(f, shown, "out of range");
-    if (f.def->type != TFieldType::ftSmallint && (v < INT32_MIN || v > INT32_MAX)) refuse(f, shown, "out of range");
+    if (f.def->type == TFieldType::ftSmallint && (v < -32768 || v > 32767)) refuse(f, shown, "mimo povoleného rozsahu");
+    if (f.def->type != TFieldType::ftSmallint && (v < INT32_MIN || v > INT32_MAX))
+        refuse(f, shown, "mimo povoleného rozsahu");
     out.kind = Slot::Int;
     out.i = v;
 }
 
 void storeReal(const FieldContext& f, double v, Slot& out, const std::string& shown) {
-    if (!std::isfinite(v)) refuse(f, shown, "not a number");
+    if (!std::isfinite(v)) refuse(f, shown, "nie je číslo");
     if (f.def->type == TFieldType::ftBCD) {
         double scale = powerOfTen(f.def->decimals);
         v = std::round(v * scale) / scale;
         int intDigits = f.def->width - f.def->decimals - (f.def->decimals > 0 ? 1 : 0);
-        if (std::fabs(v) >= powerOfTen(intDigits)) refuse(f, shown, "too many digits");
+        if (std::fabs(v) >= powerOfTen(intDigits)) refuse(f, shown, "príliš veľa číslic");
     }
     out.kind = Slot::Real;
     out.d = v;
@@ -267,15 +267,15 @@ void setFromString(const FieldContext& f, const std::string& v, Slot& out) {
     }
     if (isInteger(def.type)) {
         std::int64_t i;
-        if (!parseInteger(v, i)) refuse(f, v, "not an integer");
+        if (!parseInteger(v, i)) refuse(f, v, "nie je celé číslo");
         storeInteger(f, i, out, v);
     } else if (def.type == TFieldType::ftFloat || def.type == TFieldType::ftBCD) {
         double d;
-        if (!parseReal(v, d)) refuse(f, v, "not a number");
+        if (!parseReal(v, d)) refuse(f, v, "nie je číslo");
         storeReal(f, d, out, v);
     } else if (def.type == TFieldType::ftDate || def.type == TFieldType::ftDateTime) {
         std::string stored;
-        if (!toStoredDate(v, def.type == TFieldType::ftDateTime, stored)) refuse(f, v, "not a valid date");
+        if (!toStoredDate(v, def.type == TFieldType::ftDateTime, stored)) refuse(f, v, "nie je platný dátum");
         out.kind = Slot::Text;
         out.s = stored;
     } else if (def.type == TFieldType::ftBoolean) {
@@ -287,7 +287,7 @@ void setFromString(const FieldContext& f, const std::string& v, Slot& out) {
         } else if (t == "FALSE" || t == "F" || t == "N" || t == "NO" || t == "0") {
             out.kind = Slot::Int;
             out.i = 0;
-        } else refuse(f, v, "not a logical value");
+        } else refuse(f, v, "nie je logická hodnota");
     }
 }
 
@@ -305,7 +305,7 @@ void setFromInteger(const FieldContext& f, std::int64_t v, Slot& out) {
         out.i = v != 0;
         return;
     case TFieldType::ftDate:
-    case TFieldType::ftDateTime: refuse(f, std::to_string(v), "not a valid date");
+    case TFieldType::ftDateTime: refuse(f, std::to_string(v), "nie je platný dátum");
     default: storeInteger(f, v, out, std::to_string(v)); return;
     }
 }
@@ -325,9 +325,9 @@ void setFromFloat(const FieldContext& f, double v, Slot& out) {
         out.i = v != 0;
         return;
     case TFieldType::ftDate:
-    case TFieldType::ftDateTime: refuse(f, shown, "not a valid date");
+    case TFieldType::ftDateTime: refuse(f, shown, "nie je platný dátum");
     default:
-        if (!std::isfinite(v) || std::fabs(v) > 9.2e18) refuse(f, shown, "out of range");
+        if (!std::isfinite(v) || std::fabs(v) > 9.2e18) refuse(f, shown, "mimo povoleného rozsahu");
         storeInteger(f, std::llround(v), out, shown);
         return;
     }
@@ -394,7 +394,7 @@ std::int64_t valueAsInteger(const FieldContext& f, const ValueView& v) {
     if (parseInteger(t, i)) return i;
     double d;
     if (parseReal(t, d)) return std::llround(d);
-    refuse(f, t, "not an integer");
+    refuse(f, t, "nie je celé číslo");
 }
 
 double valueAsFloat(const FieldContext& f, const ValueView& v) {
@@ -407,7 +407,7 @@ double valueAsFloat(const FieldContext& f, const ValueView& v) {
     std::string t(v.s, size_t(v.n));
     if (plat::trimSpacesAndTabs(t).empty()) return 0;
     double d;
-    if (!parseReal(t, d)) refuse(f, t, "not a number");
+    if (!parseReal(t, d)) refuse(f, t, "nie je číslo");
     return d;
 }
 

@@ -32,10 +32,10 @@ inline ValueView viewOf(const Slot& slot) {
     return ValueView{slot.kind, slot.i, slot.d, slot.s.data(), int(slot.s.size())};
 }
 
-// Names the field in refusals: "field Dok of table C:\D\fak_evi".
+// Names the field in refusals: "pole Dok tabuľky C:\D\fak_evi".
 struct FieldContext {
     const TAdsFieldDef* def;
-    const std::string* owner;  // table or query description
+    const std::string* owner;  // table or query in the genitive: "tabuľky ...", "dotazu nad ..."
 };
 
 void setFromString(const FieldContext& f, const std::string& v, Slot& out);

@@ -28,7 +28,7 @@ Sha256Digest pbkdf2Sha256(const std::string& password, const std::string& salt, 
     Sha256Digest out{};
     if (PKCS5_PBKDF2_HMAC(password.data(), int(password.size()), reinterpret_cast<const unsigned char*>(salt.data()),
                           int(salt.size()), iterations, EVP_sha256(), int(out.size()), out.data()) != 1)
-        throw std::runtime_error("PBKDF2-HMAC-SHA-256 failed");
+        throw std::runtime_error("Výpočet PBKDF2-HMAC-SHA-256 zlyhal");
     return out;
 }
 
@@ -46,7 +46,7 @@ std::string toHex(const std::uint8_t* bytes, std::size_t n) {
 std::string randomHex(std::size_t bytes) {
     const ThreadStateReleased released;
     std::vector<std::uint8_t> raw(bytes);
-    if (RAND_bytes(raw.data(), int(raw.size())) != 1) throw std::runtime_error("no random bytes from the system");
+    if (RAND_bytes(raw.data(), int(raw.size())) != 1) throw std::runtime_error("Systém neposkytol náhodné bajty");
     return toHex(raw.data(), raw.size());
 }
 

@@ -18,7 +18,7 @@ std::string existingHostFile(const std::string& winPath) {
     auto h = plat::toHost(winPath);
     std::error_code ec;
     if (!h || !std::filesystem::is_regular_file(*h, ec))
-        raise(adscode::FileNotFound, "File " + winPath + " does not exist");
+        raise(adscode::FileNotFound, "Súbor " + winPath + " neexistuje");
     return h->string();
 }
 
@@ -26,7 +26,7 @@ class SharedHold {
 public:
     SharedHold(const std::string& host, const std::string& display) {
         if (!lockTableShared(host, key_))
-            raise(adscode::TableLocked, "Table " + display + " is opened exclusively by another program");
+            raise(adscode::TableLocked, "Tabuľku " + display + " má výhradne otvorenú iný program");
     }
     ~SharedHold() { unlockTableShared(key_); }
     SharedHold(const SharedHold&) = delete;
@@ -70,17 +70,17 @@ void readRecords(const std::string& adtPathWin, const RecordVisitor& onRecord) {
     std::string columns;
     for (const auto& f : schema.fields) columns += (columns.empty() ? "" : ",") + quoteIdent(f.name);
     // One read transaction: every row from the same state of the file.
-    const Transaction snapshot(db.get(), adscode::FileDamaged, "File " + adtPathWin + " cannot be read");
+    const Transaction snapshot(db.get(), adscode::FileDamaged, "Súbor " + adtPathWin + " nie je možné prečítať");
     Stmt rows(db.get(), "SELECT " + columns + " FROM main." + quoteIdent(schema.sqlName) + " ORDER BY rowid");
     std::vector<TAdsValue> values(schema.fields.size());
-    while (rows.step(adscode::FileDamaged, "File " + adtPathWin + " cannot be read")) {
+    while (rows.step(adscode::FileDamaged, "Súbor " + adtPathWin + " nie je možné prečítať")) {
         for (size_t i = 0; i < values.size(); ++i) {
             values[i] = columnValue(rows.get(), int(i));
             if (schema.fields[i].type != TFieldType::ftMemo || !std::holds_alternative<std::int64_t>(values[i]))
                 continue;
             memoSelect.reset();
             memoSelect.bindInt(1, std::get<std::int64_t>(values[i]));
-            values[i] = memoSelect.step(adscode::FileDamaged, "File " + adtPathWin + " cannot be read")
+            values[i] = memoSelect.step(adscode::FileDamaged, "Súbor " + adtPathWin + " nie je možné prečítať")
                             ? TAdsValue(memoSelect.text(0))
                             : TAdsValue(std::monostate{});
         }
@@ -94,7 +94,7 @@ long long countRecords(const std::string& adtPathWin) {
     FileDb db(host, true, false, adtPathWin);
     const TableSchema schema = readTableSchema(db.get(), "main", adtPathWin);
     Stmt count(db.get(), "SELECT COUNT(*) FROM main." + quoteIdent(schema.sqlName));
-    if (!count.step(adscode::FileDamaged, "File " + adtPathWin + " cannot be read")) return 0;
+    if (!count.step(adscode::FileDamaged, "Súbor " + adtPathWin + " nie je možné prečítať")) return 0;
     return sqlite3_column_int64(count.get(), 0);
 }
 

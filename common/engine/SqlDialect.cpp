@@ -9,7 +9,7 @@ namespace adsimpl {
 namespace {
 
 [[noreturn]] void syntax(const std::string& what) {
-    raise(adscode::SqlSyntax, "SQL not supported: " + what, adscode::SqlSyntax);
+    raise(adscode::SqlSyntax, "Nepodporovaný alebo chybný príkaz SQL: " + what, adscode::SqlSyntax);
 }
 
 bool isIdentStart(unsigned char c) { return std::isalpha(c) || c == '_' || c >= 0x80; }
@@ -49,7 +49,7 @@ public:
 
     std::string run() {
         if (pos_ < end_ && t_[pos_].kind == Token::Ident && !statementWords().count(upper(t_[pos_].text)))
-            syntax("statement " + t_[pos_].text);
+            syntax("príkaz " + t_[pos_].text);
         while (pos_ < end_) step();
         closeLimits(-1);
         return out_;
@@ -86,7 +86,7 @@ private:
     void tableReference() {
         const Token& a = at(pos_);
         if (a.kind == Token::Op && a.text == "(") return;  // a subquery: translated as it comes
-        if (a.kind != Token::Ident && a.kind != Token::Quoted) syntax("table name expected near '" + a.text + "'");
+        if (a.kind != Token::Ident && a.kind != Token::Quoted) syntax("pri '" + a.text + "' sa očakáva názov tabuľky");
         std::string link, name = a.kind == Token::Quoted ? a.text.substr(1, a.text.size() - 2) : a.text;
         size_t next = pos_ + 1;
         if (at(next).kind == Token::Op && at(next).text == "." &&
@@ -118,7 +118,7 @@ private:
             if (tok.text == "(") ++depth_;
             if (tok.text == ")") {
                 closeLimits(depth_ - 1);
-                if (!isnullCalls_.empty() && isnullCalls_.back() == depth_) syntax("ISNULL needs two arguments");
+                if (!isnullCalls_.empty() && isnullCalls_.back() == depth_) syntax("ISNULL vyžaduje dva argumenty");
                 --depth_;
             }
             if (tok.text == "," && !isnullCalls_.empty() && isnullCalls_.back() == depth_) {
@@ -141,7 +141,7 @@ private:
         const std::string word = upper(tok.text);
         if (unsupportedWords().count(word)) syntax(tok.text);
         if (word == "UNION" || word == "EXCEPT" || word == "INTERSECT") {
-            if (!limits_.empty() && limits_.back().depth == depth_) syntax("TOP in a compound SELECT");
+            if (!limits_.empty() && limits_.back().depth == depth_) syntax("TOP v zloženom príkaze SELECT");
         }
         if (word == "SELECT") {
             emitToken(tok);
@@ -149,14 +149,14 @@ private:
             inFromList_ = false;
             if (at(pos_).is("DISTINCT") || at(pos_).is("ALL")) emitToken(at(pos_++));
             if (at(pos_).is("TOP")) {
-                if (at(pos_ + 1).kind != Token::Number) syntax("TOP without a number");
+                if (at(pos_ + 1).kind != Token::Number) syntax("TOP bez čísla");
                 // The LIMIT goes before the parenthesis that ends this SELECT, or at the end.
                 limits_.push_back({depth_, at(pos_ + 1).text});
                 pos_ += 2;
             }
             return;
         }
-        if (word == "TOP") syntax("TOP outside SELECT");
+        if (word == "TOP") syntax("TOP mimo príkazu SELECT");
         if (word == "ISNULL" && at(pos_ + 1).kind == Token::Op && at(pos_ + 1).text == "(") {
             // An empty Character value counts as null, as it does when read through a field,
             // so the first argument falls back to the second when it is empty too.
@@ -245,7 +245,7 @@ std::vector<Token> tokenize(const std::string& sql) {
         }
         if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
             size_t e = sql.find("*/", i + 2);
-            if (e == std::string::npos) syntax("unclosed comment");
+            if (e == std::string::npos) syntax("neukončený komentár");
             i = e + 2;
             continue;
         }
@@ -260,7 +260,7 @@ std::vector<Token> tokenize(const std::string& sql) {
         } else if (c == '\'' || c == '"') {
             ++i;
             for (;;) {
-                if (i >= n) syntax(c == '\'' ? "unclosed text" : "unclosed quoted name");
+                if (i >= n) syntax(c == '\'' ? "neukončený text" : "neukončený názov v úvodzovkách");
                 if (static_cast<unsigned char>(sql[i]) == c) {
                     if (i + 1 < n && static_cast<unsigned char>(sql[i + 1]) == c) {
                         i += 2;
@@ -290,7 +290,7 @@ std::vector<Token> tokenize(const std::string& sql) {
             } else if (std::string("=<>+-*/%(),.;").find(char(c)) != std::string::npos) {
                 ++i;
             } else {
-                syntax(std::string("character '") + char(c) + "'");
+                syntax(std::string("znak '") + char(c) + "'");
             }
         }
         tok.text = sql.substr(start, i - start);
@@ -314,7 +314,7 @@ std::vector<std::string> parameterNames(const std::string& sql) {
 Translation translate(const std::string& sql, const TableResolver& resolve) {
     const std::vector<Token> t = tokenize(sql);
     Translation tr;
-    if (t.empty()) syntax("empty statement");
+    if (t.empty()) syntax("prázdny príkaz");
     size_t i = 0;
     // BEGIN TRANSACTION; TRY <statements> CATCH ALL <statements> END;
     if (t.size() >= 3 && t[0].is("BEGIN") && t[1].is("TRANSACTION") && t[2].kind == Token::Op && t[2].text == ";" &&
@@ -336,11 +336,10 @@ Translation translate(const std::string& sql, const TableResolver& resolve) {
             atStart =
                 (t[k].kind == Token::Op && t[k].text == ";") || (catchAt == k) || (catchAt + 1 == k && t[k].is("ALL"));
         }
-        if (catchAt == t.size() || catchAt + 1 >= t.size() || !t[catchAt + 1].is("ALL"))
-            syntax("TRY without CATCH ALL");
-        if (endAt == t.size()) syntax("TRY without END");
+        if (catchAt == t.size() || catchAt + 1 >= t.size() || !t[catchAt + 1].is("ALL")) syntax("TRY bez CATCH ALL");
+        if (endAt == t.size()) syntax("TRY bez END");
         for (size_t k = endAt + 1; k < t.size(); ++k)
-            if (!(t[k].kind == Token::Op && t[k].text == ";")) syntax("text after END: " + t[k].text);
+            if (!(t[k].kind == Token::Op && t[k].text == ";")) syntax("text za END: " + t[k].text);
         for (auto [b, e] : splitStatements(t, i, catchAt)) tr.body.push_back(statementOf(t, b, e, resolve));
         for (auto [b, e] : splitStatements(t, catchAt + 2, endAt)) tr.onError.push_back(statementOf(t, b, e, resolve));
         tr.hasCatch = true;
@@ -348,7 +347,7 @@ Translation translate(const std::string& sql, const TableResolver& resolve) {
     }
     for (auto [b, e] : splitStatements(t, 0, t.size())) {
         ScriptStatement s = statementOf(t, b, e, resolve);
-        if (s.kind == ScriptStatement::Raise) syntax("RAISE outside CATCH");
+        if (s.kind == ScriptStatement::Raise) syntax("RAISE mimo CATCH");
         tr.body.push_back(std::move(s));
     }
     for (const auto& s : tr.body)
@@ -359,8 +358,8 @@ Translation translate(const std::string& sql, const TableResolver& resolve) {
 std::string translateSingle(const std::string& sql, const TableResolver& resolve) {
     const std::vector<Token> t = tokenize(sql);
     auto parts = splitStatements(t, 0, t.size());
-    if (parts.size() != 1) syntax("a view must be one statement");
-    if (!t[parts[0].first].is("SELECT")) syntax("a view must be a SELECT");
+    if (parts.size() != 1) syntax("pohľad musí byť jeden príkaz");
+    if (!t[parts[0].first].is("SELECT")) syntax("pohľad musí byť príkaz SELECT");
     return StatementTranslator(t, parts[0].first, parts[0].second, resolve).run();
 }
 

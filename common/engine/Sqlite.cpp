@@ -15,13 +15,13 @@ namespace adsimpl {
 void raise(int aceCode, const std::string& message, int sqlCode) { throw EADSDatabaseError(aceCode, sqlCode, message); }
 
 void raiseSqlite(sqlite3* db, int aceCode, const std::string& what, int sqlCode) {
-    const std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
+    const std::string msg = db ? sqlite3_errmsg(db) : "nedostatok pamäte";
     const int code = db ? sqlite3_extended_errcode(db) : SQLITE_NOMEM;
     throw EADSDatabaseError(aceCode, sqlCode, what + ": " + failureText(db), code, msg);
 }
 
 std::string failureText(sqlite3* db, const std::string& displayPath) {
-    std::string text = db ? sqlite3_errmsg(db) : "out of memory";
+    std::string text = db ? sqlite3_errmsg(db) : "nedostatok pamäte";
     // A file the door refused, or a journal left beside a file that is only read, is named.
     if (const std::string refused = takeFileRefusal(); !refused.empty()) return text + "; " + refused;
     if (db && sqlite3_extended_errcode(db) == SQLITE_READONLY_ROLLBACK)
@@ -33,7 +33,7 @@ std::string failureText(sqlite3* db, const std::string& displayPath) {
 Stmt::Stmt(sqlite3* db, const std::string& sql) : db_(db) {
     if (sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &st_, nullptr) != SQLITE_OK) {
         st_ = nullptr;
-        raiseSqlite(db, adscode::SqlExecution, "Statement refused", adscode::SqlExecution);
+        raiseSqlite(db, adscode::SqlExecution, "Príkaz SQL bol odmietnutý", adscode::SqlExecution);
     }
 }
 
@@ -118,18 +118,20 @@ void refuseWriteAheadLogHeader(const unsigned char* header, ssize_t got, const s
     // Bytes 18 and 19 of a database header: the file format versions, 2 in WAL mode.
     if (read && std::memcmp(header, "SQLite format 3", 16) == 0 && (header[18] == 2 || header[19] == 2))
         raise(adscode::FileDamaged,
-              displayPath + " is kept with a write-ahead log, which this engine never uses; it is left as it is");
+              displayPath +
+                  " je v režime write-ahead log, ktorý tento databázový server nepoužíva; ponecháva sa bez zmeny");
 }
 
 FileDb::FileDb(const std::string& hostPath, bool readOnly, bool create, const std::string& displayPath) {
-    if (!create) refuseWriteAheadLog(hostPath, "File " + displayPath);
+    if (!create) refuseWriteAheadLog(hostPath, "Súbor " + displayPath);
     int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     if (create) flags |= SQLITE_OPEN_CREATE;
     flags |= SQLITE_OPEN_NOMUTEX;
     useFaultVfs();
     if (sqlite3_open_v2(hostPath.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
         try {
-            raiseSqlite(db_, create ? adscode::WriteFailed : adscode::FileDamaged, "Cannot open " + displayPath);
+            raiseSqlite(db_, create ? adscode::WriteFailed : adscode::FileDamaged,
+                        "Súbor " + displayPath + " nie je možné otvoriť");
         } catch (...) {
             sqlite3_close(db_);
             db_ = nullptr;

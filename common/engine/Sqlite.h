@@ -96,7 +96,7 @@ private:
     sqlite3* db_ = nullptr;
 };
 
-// Refuses (FileDamaged; the message begins with displayPath, "File x.adt") a database file kept in write-ahead-log mode: the
+// Refuses (FileDamaged; the message begins with displayPath, "Súbor x.adt") a database file kept in write-ahead-log mode: the
 // engine never uses that mode, and opening such a file would change it (a -wal and -shm file
 // beside it, the journal mode turned back). Looked at before SQLite opens the file.
 void refuseWriteAheadLog(const std::string& hostPath, const std::string& displayPath);

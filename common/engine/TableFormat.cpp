@@ -28,7 +28,9 @@ constexpr TypeInfo kTypes[] = {
 };
 
 [[noreturn]] void damaged(const std::string& displayPath, const std::string& why) {
-    raise(adscode::FileDamaged, "File " + displayPath + " is damaged or not a table file of this engine (" + why + ")");
+    raise(
+        adscode::FileDamaged,
+        "Súbor " + displayPath + " je poškodený alebo nie je súborom tabuľky tohto databázového servera (" + why + ")");
 }
 
 std::map<std::string, std::string> readKeyValues(sqlite3* db, const std::string& schema, const char* table,
@@ -122,30 +124,31 @@ std::string columnDeclaration(const TAdsFieldDef& f) {
 }
 
 std::string fieldDefinitionProblem(const TAdsFieldDef& f) {
-    const std::string field = "field " + f.name;
+    const std::string field = "pole " + f.name;
     switch (f.type) {
     case TFieldType::ftString:
-        if (f.width < 1 || f.width > kMaxCharacterWidth) return field + " with width " + std::to_string(f.width);
-        if (f.decimals != 0) return field + " with decimals";
+        if (f.width < 1 || f.width > kMaxCharacterWidth) return field + " so šírkou " + std::to_string(f.width);
+        if (f.decimals != 0) return field + " s desatinnými miestami";
         return "";
     case TFieldType::ftBCD:
-        if (f.width < 1 || f.width > kMaxNumericWidth) return field + " with width " + std::to_string(f.width);
-        if (f.decimals < 0 || f.decimals >= f.width) return field + " with " + std::to_string(f.decimals) + " decimals";
+        if (f.width < 1 || f.width > kMaxNumericWidth) return field + " so šírkou " + std::to_string(f.width);
+        if (f.decimals < 0 || f.decimals >= f.width)
+            return field + " s počtom desatinných miest " + std::to_string(f.decimals);
         return "";
     default:
-        if (f.width != 0 || f.decimals != 0) return field + " with a width its type does not have";
+        if (f.width != 0 || f.decimals != 0) return field + " so šírkou, ktorú jeho typ nemá";
         return "";
     }
 }
 
 TableSchema readTableSchema(sqlite3* db, const std::string& schema, const std::string& displayPath) {
     auto facts = readKeyValues(db, schema, "ads_table", displayPath);
-    if (facts["format"] != kAdtFormat) damaged(displayPath, "unknown format");
+    if (facts["format"] != kAdtFormat) damaged(displayPath, "neznámy formát");
     TableSchema ts;
     ts.sqlName = facts["table"];
     ts.hasIndexFile = facts["index_file"] == "1";
     ts.indexCollation = facts["index_collation"];
-    if (ts.sqlName.empty()) damaged(displayPath, "no table name");
+    if (ts.sqlName.empty()) damaged(displayPath, "chýba názov tabuľky");
 
     Stmt st(db, "SELECT name, type, width, decimals FROM " + schema + ".ads_field ORDER BY position");
     int rc;
@@ -153,14 +156,14 @@ TableSchema readTableSchema(sqlite3* db, const std::string& schema, const std::s
     while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
         TAdsFieldDef f;
         f.name = st.text(0);
-        if (f.name.empty()) damaged(displayPath, "a field without name");
-        if (!names.insert(lowerAscii(f.name)).second) damaged(displayPath, "field " + f.name + " twice");
-        if (!typeFromName(st.text(1), f.type)) damaged(displayPath, "unknown field type " + st.text(1));
+        if (f.name.empty()) damaged(displayPath, "pole bez názvu");
+        if (!names.insert(lowerAscii(f.name)).second) damaged(displayPath, "pole " + f.name + " dvakrát");
+        if (!typeFromName(st.text(1), f.type)) damaged(displayPath, "neznámy typ poľa " + st.text(1));
         // Read as 64-bit, so that a huge stored number is refused, not cut to a small one.
         const sqlite3_int64 width = sqlite3_column_int64(st.get(), 2);
         const sqlite3_int64 decimals = sqlite3_column_int64(st.get(), 3);
         if (width < 0 || width > kMaxCharacterWidth || decimals < 0 || decimals > kMaxNumericWidth)
-            damaged(displayPath, "field " + f.name + " with an impossible width");
+            damaged(displayPath, "pole " + f.name + " s neprípustnou šírkou");
         f.width = int(width);
         f.decimals = int(decimals);
         if (const std::string problem = fieldDefinitionProblem(f); !problem.empty()) damaged(displayPath, problem);
@@ -168,7 +171,7 @@ TableSchema readTableSchema(sqlite3* db, const std::string& schema, const std::s
         ts.fields.push_back(std::move(f));
     }
     if (rc != SQLITE_DONE) damaged(displayPath, sqlite3_errmsg(db));
-    if (ts.fields.empty()) damaged(displayPath, "no fields");
+    if (ts.fields.empty()) damaged(displayPath, "nemá žiadne polia");
 
     // The row table must carry exactly the described columns, in order. The pragma itself,
     // not its table-valued form: that one would lock the dictionary too.
@@ -176,11 +179,11 @@ TableSchema readTableSchema(sqlite3* db, const std::string& schema, const std::s
     size_t n = 0;
     while ((rc = sqlite3_step(cols.get())) == SQLITE_ROW) {
         if (n >= ts.fields.size() || cols.text(1) != ts.fields[n].name)
-            damaged(displayPath, "fields do not match the rows");
+            damaged(displayPath, "popis polí nezodpovedá stĺpcom tabuľky");
         ++n;
     }
     if (rc != SQLITE_DONE) damaged(displayPath, sqlite3_errmsg(db));
-    if (n != ts.fields.size()) damaged(displayPath, "fields do not match the rows");
+    if (n != ts.fields.size()) damaged(displayPath, "popis polí nezodpovedá stĺpcom tabuľky");
     return ts;
 }
 
@@ -189,7 +192,7 @@ namespace {
 IndexFile readIndexDefinitions(sqlite3* db, const std::string& displayPath) {
     IndexFile out;
     auto facts = readKeyValues(db, "main", "ads_index_file", displayPath);
-    if (facts["format"] != kAdiFormat) damaged(displayPath, "unknown format");
+    if (facts["format"] != kAdiFormat) damaged(displayPath, "neznámy formát");
     out.collation = facts["collation"];
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, "SELECT tag, fields, is_unique FROM ads_index ORDER BY position", -1, &st, nullptr) !=
@@ -212,7 +215,7 @@ IndexFile readIndexDefinitions(sqlite3* db, const std::string& displayPath) {
     sqlite3_finalize(st);
     if (rc != SQLITE_DONE) damaged(displayPath, msg);
     for (const auto& d : out.indexes)
-        if (d.tag.empty() || d.fields.empty()) damaged(displayPath, "index without name or fields");
+        if (d.tag.empty() || d.fields.empty()) damaged(displayPath, "index bez názvu alebo polí");
     return out;
 }
 
@@ -286,15 +289,15 @@ IndexFile readIndexFile(const std::string& hostPath, const std::string& displayP
 void writeIndexCollation(const std::string& hostPath, const std::string& displayPath, const std::string& identity) {
     readIndexFile(hostPath, displayPath);  // refuses a damaged file before anything is written
     FileDb f(hostPath, false, false, displayPath);
-    exec(f.get(), "PRAGMA journal_mode=DELETE", adscode::WriteFailed, "Cannot write " + displayPath);
+    exec(f.get(), "PRAGMA journal_mode=DELETE", adscode::WriteFailed, "Súbor " + displayPath + " nie je možné zapísať");
     Stmt st(f.get(), "UPDATE ads_index_file SET value=?1 WHERE key='collation'");
     st.bindText(1, identity);
-    st.step(adscode::WriteFailed, "Cannot write " + displayPath);
+    st.step(adscode::WriteFailed, "Súbor " + displayPath + " nie je možné zapísať");
 }
 
 void checkMemoFile(sqlite3* db, const std::string& schema, const std::string& displayPath) {
     auto facts = readKeyValues(db, schema, "ads_memo_file", displayPath);
-    if (facts["format"] != kAdmFormat) damaged(displayPath, "unknown format");
+    if (facts["format"] != kAdmFormat) damaged(displayPath, "neznámy formát");
     sqlite3_stmt* st = nullptr;
     std::string sql = "SELECT count(*) FROM " + schema + ".memo WHERE id < 0";
     int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
@@ -321,12 +324,12 @@ bool physicalIndexesMatch(sqlite3* db, const std::string& schema, const std::str
     std::map<std::string, std::pair<bool, std::vector<std::string>>> have;
     // The pragmas themselves, not their table-valued forms: those would lock the dictionary too.
     Stmt list(db, "PRAGMA " + schema + ".index_list(" + quoteIdent(sqlName) + ")");
-    while (list.step(adscode::FileDamaged, "Cannot read indexes"))
+    while (list.step(adscode::FileDamaged, "Indexy nie je možné prečítať"))
         if (list.text(3) == "c") have[list.text(1)].first = sqlite3_column_int(list.get(), 2) != 0;
     for (auto& [name, info] : have) {
         // Rows in column order; an index on an expression has a column without name.
         Stmt cols(db, "PRAGMA " + schema + ".index_info(" + quoteIdent(name) + ")");
-        while (cols.step(adscode::FileDamaged, "Cannot read indexes")) info.second.push_back(cols.text(2));
+        while (cols.step(adscode::FileDamaged, "Indexy nie je možné prečítať")) info.second.push_back(cols.text(2));
     }
     if (have.size() != defs.size()) return false;
     for (const auto& d : defs) {
@@ -342,7 +345,7 @@ bool physicalIndexesMatch(sqlite3* db, const std::string& schema, const std::str
 void rebuildIndexes(sqlite3* db, const std::string& schema, const std::string& sqlName,
                     const std::vector<TAdsIndexDef>& defs, const std::string& identity,
                     const std::string& displayPath) {
-    const std::string what = "Reindex of " + displayPath + " failed";
+    const std::string what = "Reindexácia tabuľky " + displayPath + " sa nevydarila";
     // The look at the indexes, their rebuild and the identity are one transaction: SQLite locks
     // and checks the files once for all of them, and what was looked at is what gets rebuilt.
     exec(db, "SAVEPOINT ads_reindex", adscode::WriteFailed, what);

@@ -79,7 +79,7 @@ public:
     bool appending() const { return appending_; }
     bool onRow() const { return onRow_; }
     sqlite3_stmt* cursor() const { return cursor_.get(); }
-    const std::string& description() const { return display_; }
+    const std::string& description() const { return fieldOwner_; }
     void readMemo(std::int64_t id, std::string& out);
     void requireActive(const std::string& what) const;
 
@@ -101,6 +101,7 @@ private:
     TAdsTable& owner_;
     TAdsConnectionImpl* con_ = nullptr;  // set while open
     std::string display_;                // <dir>\<table>, as messages show it
+    std::string fieldOwner_;             // "tabuľky <dir>\<table>": how field messages name the table
     std::string schema_, memoSchema_;
     adsimpl::FileKey lockKey_{};
     adsimpl::TableSchema info_;

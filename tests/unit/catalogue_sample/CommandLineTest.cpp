@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"TemplatesIntoFullDir", {"templates", "full"}, 1, "not empty"},
         UsageCase{"DumpOfMissingTable", {"dump", "missing.adt"}, 1, "does not exist"},
         UsageCase{"DumpOfANonTable", {"dump", "full/x.txt"}, 2, "not a .adt file"},
-        UsageCase{"DumpWithoutDictionary", {"dump", "damaged.adt", "--json"}, 1, "dictionary"},
+        UsageCase{"DumpWithoutDictionary", {"dump", "damaged.adt", "--json"}, 1, "Dátový slovník"},
         UsageCase{"FieldsOfDamagedTable", {"fields", "damaged.adt"}, 1, "(engine code 5005)"},
         UsageCase{"InfoOfDamagedDictionary", {"info", "damaged.add"}, 1, "not a dictionary file"},
         UsageCase{"StampWithoutIdentity", {"stamp", "damaged.adt"}, 2, "--collation is required"},

@@ -89,7 +89,7 @@ TEST_P(DamageTest, FailsWithAClearDatabaseErrorAndLeavesTheFileUnchanged) {
     EXPECT_EQ(e.ACEErrorCode, c.code) << e.what();
     EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << e.what();
     if (c.damage == Damage::WriteAheadLog) {
-        EXPECT_NE(std::string(e.what()).find("is kept with a write-ahead log"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("je v režime write-ahead log"), std::string::npos) << e.what();
     }
     EXPECT_FALSE(t.Active());
     EXPECT_EQ(con.IsConnected(), !c.atConnect);
@@ -239,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
         MetadataCase{"IntegerWithWidth", "UPDATE ads_field SET width = 4 WHERE name = 'Poc'", "Poc"},
         MetadataCase{"UnknownType", "UPDATE ads_field SET type = 'Blob' WHERE name = 'Poc'", "Blob"},
         MetadataCase{"SameNameTwice", "UPDATE ads_field SET name = 'KOD' WHERE name = 'Poc'", "KOD"},
-        MetadataCase{"NameEmpty", "UPDATE ads_field SET name = '' WHERE name = 'Poc'", "without name"}),
+        MetadataCase{"NameEmpty", "UPDATE ads_field SET name = '' WHERE name = 'Poc'", "pole bez názvu"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -79,7 +79,8 @@ TEST(Dialect, RefusalsNameWhatIsNotSupported) {
             ADD_FAILURE() << "accepted: " << sql;
         } catch (const EADSDatabaseError& e) {
             EXPECT_EQ(e.SQLErrorCode, adscode::SqlSyntax) << sql;
-            EXPECT_NE(std::string(e.what()).find("not supported"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("Nepodporovaný alebo chybný príkaz SQL: "), std::string::npos)
+                << e.what();
         }
     }
 }

@@ -95,7 +95,7 @@ TEST_P(LinkWrite, IsRefusedThroughALinkAndDoneWithout) {
     auto e = expectDbError([&] { c.write(t); });
     EXPECT_EQ(e.ACEErrorCode, adscode::WriteFailed) << e.what();
     const std::string link = c.layout == Layout::FolderIsALink ? dir.win("DATA/DB") : dir.win("DATA/DB/cis_x.adt");
-    EXPECT_NE(std::string(e.what()).find("link " + link), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("symbolický odkaz " + link), std::string::npos) << e.what();
     t.Close();
     con->Disconnect();
     EXPECT_EQ(dir.readFile("DATA/DB/cis_x.adt") + dir.readFile("DATA/DB/cis_x.adi"), before);
@@ -157,7 +157,7 @@ TEST_P(LinkWriteLater, AFolderSwappedForALinkAfterAWriteIsRefused) {
     t.Open();
     auto e = expectDbError([&] { GetParam().write(t); });
     EXPECT_EQ(e.ACEErrorCode, adscode::WriteFailed) << e.what();
-    EXPECT_NE(std::string(e.what()).find("link " + dir.win("DATA/DB")), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("symbolický odkaz " + dir.win("DATA/DB")), std::string::npos) << e.what();
     t.Close();
     con->Disconnect();
     EXPECT_EQ(dir.readFile("OUT/DB/cis_x.adt"), before);
@@ -242,7 +242,7 @@ TEST_F(LinkWriteMemo, OnlyATableWithMemoFieldsIsRefusedForAMemoFileThatIsALink) 
         if (c.refused) {
             auto e = expectDbError([&] { post(t); });
             EXPECT_EQ(e.ACEErrorCode, adscode::WriteFailed) << e.what();
-            EXPECT_NE(std::string(e.what()).find("link " + dir.win("DATA/DB") + "\\" + c.table + ".adm"),
+            EXPECT_NE(std::string(e.what()).find("symbolický odkaz " + dir.win("DATA/DB") + "\\" + c.table + ".adm"),
                       std::string::npos)
                 << e.what();
         } else {
