@@ -202,14 +202,22 @@ struct FlipCase {
     unsigned seed;
     const char* program;   // reinstaller (old data) or reindexer (new data)
     const char* argument;  // of the auto-start
+    bool otherCollation;   // the table's indexes recorded as built under another collation first
 };
 
 void PrintTo(const FlipCase& c, std::ostream* os) { *os << c.name; }
 
 const FlipCase kFlipCases[] = {
-    {"CompleteReindexSeed1", 1, "reindexer", "complete"}, {"CompleteReindexSeed2", 2, "reindexer", "complete"},
-    {"PartialReindexSeed1", 1, "reindexer", "auto"},      {"ReinstallerSeed1", 1, "reinstaller", "auto"},
-    {"ReinstallerSeed3", 3, "reinstaller", "auto"},
+    {"CompleteReindexSeed1", 1, "reindexer", "complete", false},
+    {"CompleteReindexSeed2", 2, "reindexer", "complete", false},
+    {"PartialReindexSeed1", 1, "reindexer", "auto", false},
+    {"PartialReindexOtherCollationSeed2", 2, "reindexer", "auto", true},
+    {"ReinstallerSeed1", 1, "reinstaller", "auto", false},
+    {"ReinstallerSeed3", 3, "reinstaller", "auto", false},
+    // The old table's rebuild is the one write the run may make in the old data: never on a
+    // damaged table.
+    {"ReinstallerOtherCollationSeed1", 1, "reinstaller", "auto", true},
+    {"ReinstallerOtherCollationSeed4", 4, "reinstaller", "auto", true},
 };
 
 class FlippedBits : public ::testing::TestWithParam<FlipCase> {};
@@ -221,6 +229,13 @@ TEST_P(FlippedBits, OnlyTheDamagedTableIsAnErrorAndNothingHangs) {
     if (reindex) args.insert(args.end(), {"--data-version", "15"});
     e2e::SampleInstallation sample{args};
     const fs::path table = (reindex ? sample.newData() : sample.oldData()) / kOrg / "ROK-2016" / "den_uct.adt";
+    if (c.otherCollation) {
+        const e2e::RunResult stamp =
+            e2e::runProcess({UCTO_DB_EXE, "stamp", table.string(), "--collation", "other-1"}, sample.root(), {});
+        ASSERT_EQ(stamp.exitStatus, 0) << stamp.stderrText;
+    }
+    const fs::path index = fs::path(table).replace_extension(".adi");
+    const std::string indexBytes = readBytes(index);
     std::string bytes = readBytes(table);
     ASSERT_GT(bytes.size(), 8u * 4096);
     std::mt19937 gen(c.seed);
@@ -247,6 +262,7 @@ TEST_P(FlippedBits, OnlyTheDamagedTableIsAnErrorAndNothingHangs) {
     EXPECT_EQ(r.exitStatus, errorLines == 0 ? 0 : 1) << log;
     if (!reindex) {
         EXPECT_EQ(readBytes(table), bytes) << "the old table was written";
+        EXPECT_EQ(readBytes(index), indexBytes) << "the old table's index file was written";
     }
 }
 
