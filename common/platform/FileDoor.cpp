@@ -70,33 +70,49 @@ Split split(std::string_view path) {
     return {fs::path(std::string(path.substr(0, slash == 0 ? 1 : slash))), std::string(path.substr(slash + 1))};
 }
 
-// The folder, reached as the border rules say; errno and the refusal set when it cannot be.
-DirHandle folderOf(const fs::path& dir, bool& belowRoot) {
-    belowRoot = isBelowDataRoot(dir / "x");
-    if (!belowRoot) return DirHandle::openHost(dir, true);
-    clearLastFileError();
-    DirHandle h = openDirectoryForWrite(dir, false);
-    if (!h.isOpen()) {
-        const int saved = errno;
-        const std::string why = lastFileError();
-        if (!why.empty()) refuse(why, ELOOP);
-        else errno = saved;
+// Runs use(folderFd, belowRoot) in the folder reached as the border rules say (a folder below the
+// data root kept open is lent, not copied); -1 with errno and the refusal set when it cannot be.
+template <class Use>
+int inFolder(const fs::path& dir, Use&& use) {
+    if (!isBelowDataRoot(dir / "x")) {
+        const DirHandle h = DirHandle::openHost(dir, true);
+        return h.isOpen() ? use(h.fd(), false) : -1;
     }
-    return h;
+    clearLastFileError();
+    auto call = [](int fd, void* context) { return (*static_cast<Use*>(context))(fd, true); };
+    const int result = withFolderForWrite(dir, call, &use);
+    if (result < 0 && !lastFileError().empty()) refuse(lastFileError(), ELOOP);
+    return result;
 }
 
-// The name looked at without following it: a regular file, or a folder when allowed; an absent
-// name passes (errno ENOENT) for the caller to decide.
-bool acceptableEntry(const DirHandle& folder, const std::string& name, std::string_view path, bool folderAllowed,
-                     bool& exists) {
-    struct stat st {};
-    exists = ::fstatat(folder.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-    if (!exists) return errno == ENOENT;
-    if (S_ISREG(st.st_mode) || (folderAllowed && S_ISDIR(st.st_mode))) return true;
-    if (S_ISLNK(st.st_mode)) refuse("súbor " + shown(path) + " je symbolický odkaz", ELOOP);
-    else if (S_ISDIR(st.st_mode)) refuse("súbor " + shown(path) + " je priečinok", EISDIR);
-    else refuse("súbor " + shown(path) + " nie je obyčajný súbor", ENXIO);
-    return false;
+// The name opened without following it and without blocking (a FIFO opens at once, a device
+// never becomes the controlling terminal), then looked at: only a regular file is kept, or a folder
+// where allowed.
+int openIn(int folder, bool belowRoot, const std::string& name, std::string_view path, int flags, mode_t mode) {
+    // SQLite opens a folder only to sync it, for reading and without O_NOFOLLOW; every file it
+    // opens with O_NOFOLLOW.
+    const bool folderAllowed = !writes(flags) && !(flags & O_NOFOLLOW);
+    const int fd = ::openat(folder, name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+    if (fd < 0) {
+        if (errno == ELOOP) refuse("súbor " + shown(path) + " je symbolický odkaz", ELOOP);
+        else if (errno == EISDIR) refuse("súbor " + shown(path) + " je priečinok", EISDIR);
+        else if (errno == ENXIO) refuse("súbor " + shown(path) + " nie je obyčajný súbor", ENXIO);
+        return -1;
+    }
+    struct stat got {};
+    const bool statted = ::fstat(fd, &got) == 0;
+    if (!statted || !(S_ISREG(got.st_mode) || (folderAllowed && S_ISDIR(got.st_mode)))) {
+        ::close(fd);
+        if (statted && S_ISDIR(got.st_mode)) refuse("súbor " + shown(path) + " je priečinok", EISDIR);
+        else refuse("súbor " + shown(path) + " nie je obyčajný súbor", ENXIO);
+        return -1;
+    }
+    if (belowRoot && S_ISREG(got.st_mode) && got.st_dev != dataRootDevice().value_or(got.st_dev)) {
+        ::close(fd);
+        refuse("súbor " + shown(path) + " leží na inom súborovom systéme ako údaje", EXDEV);
+        return -1;
+    }
+    return fd;
 }
 
 }  // namespace
@@ -105,59 +121,29 @@ int open(const char* hostPath, int flags, mode_t mode) {
     const std::string_view path(hostPath);
     if (writes(flags) && !mayWrite(path)) return -1;
     const Split s = split(path);
-    bool belowRoot = false;
-    const DirHandle folder = folderOf(s.dir, belowRoot);
-    if (!folder.isOpen()) return -1;
-    // SQLite opens a folder only to sync it, for reading and without O_NOFOLLOW; every file it
-    // opens with O_NOFOLLOW.
-    const bool folderAllowed = !writes(flags) && !(flags & O_NOFOLLOW);
-    bool exists = false;
-    if (!acceptableEntry(folder, s.name, path, folderAllowed, exists)) return -1;
-    if (!exists && !(flags & O_CREAT)) return -1;  // errno ENOENT
-    const int fd = ::openat(folder.fd(), s.name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
-    if (fd < 0) {
-        if (errno == ELOOP) refuse("súbor " + shown(path) + " je symbolický odkaz", ELOOP);
-        return -1;
-    }
-    // What was opened, not what was looked at a moment before: the name may have been replaced.
-    struct stat got {
-    }, dirSt{};
-    const bool statted = ::fstat(fd, &got) == 0;
-    if (!statted || !(S_ISREG(got.st_mode) || (folderAllowed && S_ISDIR(got.st_mode)))) {
-        ::close(fd);
-        refuse("súbor " + shown(path) + " nie je obyčajný súbor", ENXIO);
-        return -1;
-    }
-    if (belowRoot && S_ISREG(got.st_mode) && ::fstat(folder.fd(), &dirSt) == 0 && dirSt.st_dev != got.st_dev) {
-        ::close(fd);
-        refuse("súbor " + shown(path) + " leží na inom súborovom systéme ako jeho priečinok", EXDEV);
-        return -1;
-    }
-    return fd;
+    return inFolder(s.dir,
+                    [&](int folder, bool belowRoot) { return openIn(folder, belowRoot, s.name, path, flags, mode); });
 }
 
 int unlink(const char* hostPath) {
     const std::string_view path(hostPath);
     if (!mayWrite(path)) return -1;
     const Split s = split(path);
-    bool belowRoot = false;
-    const DirHandle folder = folderOf(s.dir, belowRoot);
-    if (!folder.isOpen()) return -1;
-    struct stat st {};
-    if (::fstatat(folder.fd(), s.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return -1;
-    if (!S_ISREG(st.st_mode)) {
-        refuse("súbor " + shown(path) + " nie je obyčajný súbor, nemaže sa", EPERM);
-        return -1;
-    }
-    return ::unlinkat(folder.fd(), s.name.c_str(), 0);
+    return inFolder(s.dir, [&](int folder, bool) {
+        struct stat st {};
+        if (::fstatat(folder, s.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+        if (!S_ISREG(st.st_mode)) {
+            refuse("súbor " + shown(path) + " nie je obyčajný súbor, nemaže sa", EPERM);
+            return -1;
+        }
+        return ::unlinkat(folder, s.name.c_str(), 0);
+    });
 }
 
 int stat(const char* hostPath, struct stat* st) {
     const Split s = split(hostPath);
-    bool belowRoot = false;
-    const DirHandle folder = folderOf(s.dir, belowRoot);
-    if (!folder.isOpen()) return -1;
-    return ::fstatat(folder.fd(), s.name.c_str(), st, AT_SYMLINK_NOFOLLOW);
+    return inFolder(s.dir,
+                    [&](int folder, bool) { return ::fstatat(folder, s.name.c_str(), st, AT_SYMLINK_NOFOLLOW); });
 }
 
 int access(const char* hostPath, int mode) {
@@ -166,10 +152,8 @@ int access(const char* hostPath, int mode) {
         return -1;
     }
     const Split s = split(hostPath);
-    bool belowRoot = false;
-    const DirHandle folder = folderOf(s.dir, belowRoot);
-    if (!folder.isOpen()) return -1;
-    return ::faccessat(folder.fd(), s.name.c_str(), mode, AT_SYMLINK_NOFOLLOW);
+    return inFolder(s.dir,
+                    [&](int folder, bool) { return ::faccessat(folder, s.name.c_str(), mode, AT_SYMLINK_NOFOLLOW); });
 }
 
 void addReadOnlyTree(const fs::path& hostDir) {

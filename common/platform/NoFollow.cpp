@@ -26,6 +26,7 @@ struct DataRoot {
     std::mutex lock;
     std::string win;
     std::optional<fs::path> host;
+    std::optional<dev_t> device;  // of the root's file system, as set
 };
 
 DataRoot& dataRootState() {
@@ -77,6 +78,21 @@ public:
         ::close(it->second.fd);
         kept_.erase(it);
         return DirHandle();
+    }
+
+    // Runs use(fd) on the kept descriptor of dir, under the lock, without a copy of it; false when
+    // dir is not kept (or no longer reached as it was).
+    bool lend(const std::string& dir, int (*use)(int fd, void* context), void* context, int& result) {
+        std::lock_guard<std::mutex> g(lock_);
+        const auto it = kept_.find(dir);
+        if (it == kept_.end()) return false;
+        if (!allUnchanged(it->second.way)) {
+            ::close(it->second.fd);
+            kept_.erase(it);
+            return false;
+        }
+        result = use(it->second.fd, context);
+        return true;
     }
 
     void keep(const std::string& dir, const DirHandle& h, std::vector<NameChangeTicket> way) {
@@ -148,7 +164,15 @@ void setDataRoot(const std::string& winPath) {
     std::lock_guard<std::mutex> g(r.lock);
     r.win = winPath;
     r.host = host;
+    r.device.reset();
+    if (struct stat st{}; host && ::stat(host->c_str(), &st) == 0) r.device = st.st_dev;
     KeptFolders::instance().forget();  // kept for the walk from the old root
+}
+
+std::optional<dev_t> dataRootDevice() {
+    DataRoot& r = dataRootState();
+    std::lock_guard<std::mutex> g(r.lock);
+    return r.device;
 }
 
 std::string dataRoot() {
@@ -344,6 +368,18 @@ DirHandle openDirectoryForWrite(const fs::path& hostDir, bool createMissing) {
     }
     if (keep && cur.isOpen()) KeptFolders::instance().keep(target.string(), cur, std::move(way));
     return cur;
+}
+
+int withFolderForWrite(const fs::path& hostDir, int (*use)(int fd, void* context), void* context) {
+    int result = -1;
+    if (const auto comps = componentsBelowRoot(hostDir); comps && !comps->empty()) {
+        fs::path target = *dataRootHost();
+        for (const std::string& c : *comps) target /= c;
+        if (KeptFolders::instance().lend(target.string(), use, context, result)) return result;
+    }
+    const DirHandle h = openDirectoryForWrite(hostDir, false);
+    if (!h.isOpen()) return -1;
+    return use(h.fd(), context);
 }
 
 DirHandle openParentForWrite(const fs::path& hostTarget, bool createMissing) {

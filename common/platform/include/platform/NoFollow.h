@@ -24,6 +24,9 @@ namespace plat {
 // The data directory (Windows form) below which no link is followed; "" clears it.
 void setDataRoot(const std::string& winPath);
 std::string dataRoot();
+// The device of the data root's file system (nullopt without a root): every file below the root
+// lies on it, as the walks below it never cross a mount point.
+std::optional<dev_t> dataRootDevice();
 
 // Why the last failing file call of this thread failed, in words for a message; "" when the
 // failure was an ordinary one (missing file, no permission, full disk).
@@ -84,6 +87,11 @@ bool readDirectoryEntries(int fd, const std::function<bool(const char* name, uns
 // outside it as the host resolves them); createMissing makes the missing directories on the
 // way. On failure the handle is closed and lastFileError() tells why when a link was met.
 DirHandle openDirectoryForWrite(const std::filesystem::path& hostDir, bool createMissing);
+// Runs use(fd, context) with a descriptor of hostDir reached as openDirectoryForWrite reaches it
+// (nothing created): a folder kept open is lent without a copy of its descriptor, valid only
+// during the call. Returns what use returned, or -1 (errno set; lastFileError() when a link or a
+// mount point was met) when the folder cannot be reached.
+int withFolderForWrite(const std::filesystem::path& hostDir, int (*use)(int fd, void* context), void* context);
 // The same for the directory that holds hostTarget.
 DirHandle openParentForWrite(const std::filesystem::path& hostTarget, bool createMissing);
 // Records that a write to hostPath was refused because it is a link.
