@@ -461,6 +461,25 @@ private slots:
 
     // At the design size a protocol line of 66 characters with its status fits the list beside
     // the vertical scroll bar: no horizontal scroll bar hides the status.
+    // The grey "Protokol" caption is exactly as wide as the list under it, at the design size
+    // and at every other, maximised included.
+    void protocolCaptionIsAsWideAsTheList() {
+        GUIKIT_IN_INSTALLATION();
+        makeInstallation();
+        TfUctoReinMain w(false);
+        w.show();
+        QTRY_COMPARE(w.size(), QSize(509, 487));
+        for (const QSize size : {QSize(509, 487), QSize(1000, 700), QSize(320, 300), QSize(509, 487)}) {
+            w.resize(size);
+            QCoreApplication::processEvents();
+            const QRect caption(w.LabProt->mapTo(&w, QPoint(0, 0)), w.LabProt->size());
+            const QRect list(w.ListBox->mapTo(&w, QPoint(0, 0)), w.ListBox->size());
+            QCOMPARE(caption.left(), list.left());
+            QCOMPARE(caption.right(), list.right());
+            QCOMPARE(caption.bottom() + 1, list.top());
+        }
+    }
+
     void fullProtocolLineFitsAtDesignSize() {
         GUIKIT_IN_INSTALLATION();
         makeInstallation();
