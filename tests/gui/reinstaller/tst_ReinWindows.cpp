@@ -681,6 +681,54 @@ private slots:
         QVERIFY(count(processImage, [](const QColor& c) { return c == QColor(0, 0, 128); }) > 100);
     }
 
+    // Pictures of the dialogs a person reads most (docs/screenshots): the outcomes of both
+    // programs, the confirmation of "Vymazať údaje", the in-use question and the box that tells
+    // that the run goes on. Each is shown with its caption and its whole text.
+    void screenshotsOfTheDialogs() {
+        dialogs.reset();
+        plat::setApplicationTitle("Účtovníctvo - Reinstal");
+        struct Shot {
+            const char* name;
+            DialogKind kind;
+            unsigned buttons;
+            const char* text;
+        };
+        const Shot shots[] = {
+            {"dialog-reinstaller-success", DialogKind::Information, plat::btnOk, "Reinštalácia dokončená - ÚSPEŠNE !"},
+            {"dialog-reinstaller-failure", DialogKind::Error, plat::btnOk,
+             "POZOR ! Reinštalácia dokončená - NEÚSPEŠNE !"},
+            {"dialog-reindexer-success", DialogKind::Information, plat::btnOk,
+             "Kompletná reindexácia dokončená - ÚSPEŠNE !\r\rReindexované súbory: 57 (z toho opravy: 2)"},
+            {"dialog-delete-confirmation", DialogKind::Warning, plat::btnYes | plat::btnNo,
+             "Vymazať novú databázu účtovníctva v1.5\ra sprístupniť tým voľbu reinštalácie ?\r\rPozor ! Vymažú sa "
+             "údaje !"},
+            {"dialog-in-use", DialogKind::Warning, plat::btnAbort | plat::btnRetry,
+             "Databázu účtovníctva práve niekto používa!\r\rUkončite prácu v module ÚČTOVNÍCTVO alebo VÝKAZY a "
+             "skúste znova ..."},
+            {"dialog-running", DialogKind::Plain, plat::btnOk, "Operácia je spustená!"},
+        };
+        for (const Shot& shot : shots) {
+            bool saved = false;
+            QString shownText;
+            auto* timer = new QTimer;
+            timer->setInterval(10);
+            QObject::connect(timer, &QTimer::timeout, [&, timer] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box || !box->isVisible()) return;
+                timer->stop();
+                timer->deleteLater();
+                shownText = box->text();
+                saved = guikit::saveScreenshot(box, QString::fromLatin1(shot.name));
+                box->buttons().last()->click();
+            });
+            timer->start();
+            gui::execMessageBox({shot.kind, shot.text, shot.buttons, "Účtovníctvo - Reinstal"});
+            QVERIFY2(saved, shot.name);
+            QCOMPARE(shownText.remove(QChar(0x2060)),
+                     QString::fromUtf8(shot.text).replace(QLatin1Char('\r'), QLatin1Char('\n')));
+        }
+    }
+
     // With the real message boxes: closing the box of a later activation gives the focus back
     // to the process window, which must not count as one more activation.
     void reactivationMessageShowsOnce() {
