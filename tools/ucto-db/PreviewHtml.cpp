@@ -271,7 +271,11 @@ void chart(std::ostringstream& out, const Result& r, const Words& w) {
     for (const auto& [year, f] : years) most = std::max({most, f.oldRecords, f.transferred});
     const long long step = roundTickStep(most, 4);
     const long long top = (most + step - 1) / step * step;
-    const int barW = 30, gap = 26, left = 64, height = 200, base = 30 + height;
+    // Each bar as wide as its longest value written on it (digits about 0.64 em of 10 units).
+    std::size_t digits = 1;
+    for (const auto& [year, f] : years)
+        digits = std::max({digits, std::to_string(f.oldRecords).size(), std::to_string(f.transferred).size()});
+    const int barW = std::max(30, int(digits) * 7 + 6), gap = 24, left = 64, height = 200, base = 30 + height;
     const int width = left + int(years.size()) * (2 * barW + gap) + 10;
     out << "<h2>" << w("Záznamy podľa rokov: pôvodne a na prenos", "Records per year: old and to be transferred")
         << "</h2>\n<div class=\"chart\"><p class=\"legend\"><span style=\"background:#9aa7b4\"></span>"
@@ -292,7 +296,7 @@ void chart(std::ostringstream& out, const Result& r, const Words& w) {
             out << "<rect x=\"" << at << "\" y=\"" << base - h << "\" width=\"" << barW << "\" height=\"" << h
                 << "\" fill=\"" << colour << "\"><title>" << year << ": " << value << " " << what
                 << "</title></rect><text class=\"value\" x=\"" << at + barW / 2 << "\" y=\"" << base - h - 4
-                << "\" font-size=\"11\" text-anchor=\"middle\" fill=\"#1d2733\">" << num(value) << "</text>\n";
+                << "\" font-size=\"10\" text-anchor=\"middle\" fill=\"#1d2733\">" << num(value) << "</text>\n";
         };
         bar(f.oldRecords, x, "#9aa7b4", w("pôvodné záznamy", "old records"));
         bar(f.transferred, x + barW, "#2f7ac0", w("prenesie sa", "to be transferred"));
