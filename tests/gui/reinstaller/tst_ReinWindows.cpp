@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -478,6 +480,40 @@ private slots:
             QCOMPARE(caption.right(), list.right());
             QCOMPARE(caption.bottom() + 1, list.top());
         }
+    }
+
+    // A screen reader finds every control of the main window by name, the protocol as a list
+    // of its lines described by its log file.
+    void mainWindowControlsHaveAccessibleNames() {
+        GUIKIT_IN_INSTALLATION();
+        makeInstallation();
+        TfUctoReinMain w(false);
+        w.show();
+        QTRY_COMPARE(w.size(), QSize(509, 487));
+        w.ListBox->Append("Databáza COMMON");
+        int named = 0;
+        std::function<void(QAccessibleInterface*)> visit = [&](QAccessibleInterface* a) {
+            for (int i = 0; i < a->childCount(); ++i) {
+                QAccessibleInterface* c = a->child(i);
+                if (!c || c->state().invisible) continue;
+                const QAccessible::Role role = c->role();
+                if (role == QAccessible::PushButton || role == QAccessible::StaticText || role == QAccessible::List ||
+                    role == QAccessible::CheckBox) {
+                    QVERIFY2(!c->text(QAccessible::Name).trimmed().isEmpty(),
+                             qPrintable(QString::number(int(role)) + " " +
+                                        (c->object() ? c->object()->objectName() : QString())));
+                    ++named;
+                }
+                if (role != QAccessible::List) visit(c);
+            }
+        };
+        visit(QAccessible::queryAccessibleInterface(&w));
+        QVERIFY(named >= 7);  // two labels, the caption, the list, two buttons, the status line
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(w.ListBox);
+        QCOMPARE(list->role(), QAccessible::List);
+        QVERIFY(list->text(QAccessible::Description).endsWith(QStringLiteral("reinstaller.log")));
+        for (QWidget* control : {static_cast<QWidget*>(w.bbStart), static_cast<QWidget*>(w.bbKoniec)})
+            QVERIFY(!QAccessible::queryAccessibleInterface(control)->text(QAccessible::Description).isEmpty());
     }
 
     void fullProtocolLineFitsAtDesignSize() {
