@@ -64,6 +64,7 @@ void TfUctoIndexMain::buildControls() {
         fComplet->setLayoutDirection(Qt::RightToLeft);  // the text left of the box
         fComplet->setGeometry(310, 6, 189, 20);
         fComplet->setToolTip(QString::fromUtf8(kCompletHint).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        fComplet->setAccessibleDescription(fComplet->toolTip());
     });
     connect(ListBox, &gui::TProtocolListBox::rowDoubleClicked, this, [this] { ListBoxDblClick(); });
 }
@@ -87,6 +88,7 @@ void TfUctoIndexMain::FormCreate() {
     LabVer->setText(QString::fromStdString("v" + own3 + (own3 != main3 ? " (aktuálna verzia v" + main3 + ")" : "")));
 
     LabProt->setToolTip(QString::fromStdString(plat::winDirName(ownFile) + "\\" + kLogFile));
+    ListBox->setAccessibleDescription(LabProt->toolTip());
     fComplet->setChecked(false);
 
     if (own3 != main3) {

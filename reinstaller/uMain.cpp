@@ -70,6 +70,7 @@ void TfUctoReinMain::FormCreate() {
 
     LabDirDat->clear();
     LabProt->setToolTip(QString::fromStdString(plat::winDirName(plat::ownExecutablePath()) + "\\" + kLogFile));
+    ListBox->setAccessibleDescription(LabProt->toolTip());
 
     DatDef = fDirDefa();
     if (DatDef.empty()) {

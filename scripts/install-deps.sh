@@ -5,7 +5,7 @@
 set -eu
 
 PACKAGES="build-essential cmake pkg-config git
-qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev
+qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev libxcb1-dev
 libsqlite3-dev sqlite3 libicu-dev nlohmann-json3-dev clang-format
 libssl-dev libarchive-dev libcli11-dev zstd
 libgtest-dev libgmock-dev googletest libbenchmark-dev

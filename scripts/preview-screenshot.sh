@@ -1,6 +1,7 @@
 #!/bin/sh
 # Renders the page of `ucto-db preview --html` in a real headless browser (Debian's chromium)
-# and saves a screenshot: the check that the page reads well, and the picture in docs/screenshots.
+# and saves screenshots at a desktop's and a phone's width: the check that the page reads well,
+# and the pictures in docs/screenshots (OUTPUT.png at 1280 px, OUTPUT-390.png at 390 px).
 #   scripts/preview-screenshot.sh [BUILD_DIR] [OUTPUT.png]
 # Needs chromium (apt-get install chromium); the build must contain ucto-db.
 set -eu
@@ -23,8 +24,13 @@ UCTO_CLOCK_YEAR=2017 "$UCTO_DB" preview "$ROOT/UCTO/UCTO-D14" --html "$WORK/prev
 [ "$status" -le 2 ] && [ -s "$WORK/preview.html" ] || { echo "preview-screenshot: no page (exit $status)"; exit 1; }
 
 # A fresh profile, nothing fetched, no background traffic: the page must stand on its own.
-chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run --disable-background-networking \
-    --disable-component-update --disable-sync --user-data-dir="$WORK/profile" --hide-scrollbars \
-    --window-size=1280,1700 --screenshot="$OUT" "file://$WORK/preview.html" >/dev/null 2>&1
-[ -s "$OUT" ] || { echo "preview-screenshot: chromium made no screenshot"; exit 1; }
-echo "preview-screenshot: $OUT"
+shoot() { # WIDTH HEIGHT FILE
+    rm -f "$3"
+    chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run --disable-background-networking \
+        --disable-component-update --disable-sync --user-data-dir="$WORK/profile" --hide-scrollbars \
+        --window-size="$1,$2" --screenshot="$3" "file://$WORK/preview.html" >/dev/null 2>&1
+    [ -s "$3" ] || { echo "preview-screenshot: chromium made no screenshot"; exit 1; }
+    echo "preview-screenshot: $3"
+}
+shoot 1280 1700 "$OUT"
+shoot 390 2400 "${OUT%.png}-390.png"

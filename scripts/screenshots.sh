@@ -21,7 +21,8 @@ xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" sh -c '
     sleep 1
     export QT_QPA_PLATFORM=xcb UCTO_SCREENSHOTS_DIR="$1"
     status=0
-    "$2/tests/gui/test_gui_reinstaller" screenshotsShowEveryColour autoStartRestoresWithTheLastLineInView || status=1
+    "$2/tests/gui/test_gui_reinstaller" screenshotsShowEveryColour autoStartRestoresWithTheLastLineInView \
+        screenshotsOfTheDialogs || status=1
     "$2/tests/gui/test_gui_reindexer" screenshotsWindowsShowTheirColours \
         mainStartRunWithErrorsRestoredAfterAutoStartShowsItsLastLine || status=1
     kill $wm

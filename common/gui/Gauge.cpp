@@ -5,18 +5,26 @@
 
 namespace gui {
 
-TGauge::TGauge(QWidget* parent) : QWidget(parent) {}
+TGauge::TGauge(QWidget* parent) : QWidget(parent) {
+    setAccessibleName(QStringLiteral("Priebeh"));
+    describeProgress();
+}
+
+// A screen reader reads the percentage the bar shows.
+void TGauge::describeProgress() { setAccessibleDescription(QString::number(percentDone()) + QStringLiteral(" %")); }
 
 bool TGauge::setProgress(int value) {
     const int shownBefore = percentDone();
     progress_ = value;
     if (percentDone() == shownBefore) return false;
+    describeProgress();
     update();
     return true;
 }
 
 void TGauge::setMaxValue(int value) {
     max_ = value;
+    describeProgress();
     update();
 }
 

@@ -1,12 +1,17 @@
 #include "gui/GuiDialogs.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QClipboard>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QShortcut>
+#include <QStringList>
+#include <algorithm>
 #include <map>
 
 #include "PersonText.h"
@@ -38,6 +43,9 @@ plat::DialogButton escapeButtonOf(unsigned buttons) {
     }
     return plat::btnNone;
 }
+
+// Room the window manager's caption takes beside the title: the window's icon and its buttons.
+constexpr int kCaptionChrome = 120;
 
 // The marks that keep a path whole on screen: joiners, and break opportunities after separators.
 QString withoutLayoutMarks(QString text) { return text.remove(QChar(0x2060)).remove(QChar(0x200B)); }
@@ -86,6 +94,26 @@ QString keepPathsWhole(const QString& text, const QFont& font) {
     return out;
 }
 
+QLabel* messageLabel(const QMessageBox& box) { return box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")); }
+
+void fitTextAndTitle(QMessageBox& box) {
+    if (QLabel* label = messageLabel(box)) {
+        // A label that lets the mouse select its text draws it through a text document clipped
+        // to the lines' boxes, which cuts the accents of capitals on the first line (the ink of
+        // Ú, Š and Ľ rises above the window font's ascent). Drawn as a plain label, the text may
+        // reach into margins made for exactly that ink.
+        label->setTextInteractionFlags(Qt::NoTextInteraction);
+        label->setContentsMargins(inkOverhang(label->font()) + QMargins(0, 1, 0, 1));
+        // The box is laid out for its text only; a short text ("Operácia je spustená!") would
+        // leave the title no room in the caption.
+        QFont captionFont = QApplication::font();
+        captionFont.setBold(true);
+        const int titleWidth = QFontMetrics(captionFont).horizontalAdvance(box.windowTitle()) + kCaptionChrome;
+        const int wanted = titleWidth - (box.sizeHint().width() - label->sizeHint().width());
+        if (wanted > label->sizeHint().width()) label->setMinimumWidth(wanted);
+    }
+}
+
 plat::DialogButton execMessageBox(const plat::DialogRequest& request) {
     unsigned buttons = request.buttons ? request.buttons : unsigned(plat::btnOk);
     QMessageBox box;
@@ -98,8 +126,18 @@ plat::DialogButton execMessageBox(const plat::DialogRequest& request) {
     box.setWindowTitle(QString::fromStdString(title));
     box.setText(displayText(request.text));
     box.setTextFormat(Qt::PlainText);
-    // Text selected in the dialog and copied leaves without the layout marks: a pasted path must
-    // name the file the dialog names.
+    fitTextAndTitle(box);
+    // Ctrl+C copies the dialog's title, text and buttons, as the platform's message boxes do;
+    // the text leaves without the layout marks: a pasted path must name the file the dialog
+    // names.
+    QObject::connect(new QShortcut(QKeySequence::Copy, &box), &QShortcut::activated, &box, [&box] {
+        const QString rule = QStringLiteral("---------------------------\n");
+        QStringList captions;
+        for (QAbstractButton* b : box.buttons()) captions << QString(b->text()).remove(QLatin1Char('&'));
+        QGuiApplication::clipboard()->setText(rule + box.windowTitle() + QLatin1Char('\n') + rule +
+                                              withoutLayoutMarks(box.text()) + QLatin1Char('\n') + rule +
+                                              captions.join(QStringLiteral("   ")) + QLatin1Char('\n') + rule);
+    });
     QClipboard* clipboard = QGuiApplication::clipboard();
     QObject::connect(clipboard, &QClipboard::dataChanged, &box, [clipboard] {
         const QString copied = clipboard->text();

@@ -2,7 +2,9 @@
 
 #include <QFile>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QStringList>
+#include <algorithm>
 
 namespace gui {
 namespace {
@@ -43,6 +45,13 @@ QFont windowFont() {
     return f;
 }
 
+QFont boldWindowFont(const QFont& font) {
+    QFont f = font;
+    f.setBold(true);
+    f.setStyleStrategy(QFont::StyleStrategy(f.styleStrategy() | QFont::NoAntialias));
+    return f;
+}
+
 QFont protocolFont() {
     QFont f(firstInstalled({"Courier New", "Liberation Mono", "DejaVu Sans Mono"}));
     f.setPixelSize(12);
@@ -53,6 +62,27 @@ QFont protocolFont() {
     f.setHintingPreference(QFont::PreferFullHinting);
     f.setStyleStrategy(QFont::PreferNoShaping);  // a fixed-pitch font has nothing to shape
     return f;
+}
+
+const QString& tallestLetters() {
+    static const QString letters = QString::fromUtf8(
+        "ÁÄÂĂÇČĎÉËĚÍÎĹĽŁŃŇÓÔÖŐŔŘŚŠŞŤŢÚŮÜŰÝŹŽŻ"
+        "áäâăçčďéëěíîĺľłńňóôöőŕřśšşťţúůüűýźžż"
+        "gjpqyßM");
+    return letters;
+}
+
+QMargins inkOverhang(const QFont& font) {
+    QFont bold = font;
+    bold.setBold(true);
+    int above = 0, below = 0;
+    for (const QFont& f : {font, bold}) {
+        const QFontMetrics fm(f);
+        const QRect ink = fm.tightBoundingRect(tallestLetters());
+        above = std::max(above, -ink.top() - fm.ascent());
+        below = std::max(below, ink.bottom() + 1 - fm.descent());
+    }
+    return QMargins(0, above, 0, below);
 }
 
 }  // namespace gui

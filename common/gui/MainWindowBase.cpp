@@ -9,6 +9,7 @@
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 #include <vector>
 
@@ -52,6 +53,7 @@ void TMainWindowBase::buildFrame(const TMainWindowDesign& design, const std::fun
     grey.setColor(QPalette::Window, QColor(128, 128, 128));
     grey.setColor(QPalette::WindowText, Qt::black);
     LabProt->setPalette(grey);
+    PanelTop->installEventFilter(this);
     EditUkoncit = new TCloseFlag(PanelTop);
     outer->addWidget(PanelTop);
 
@@ -86,6 +88,10 @@ void TMainWindowBase::buildFrame(const TMainWindowDesign& design, const std::fun
     StatusBar->setFixedHeight(19);
     outer->addWidget(StatusBar);
 
+    LabProt->setAccessibleDescription(QStringLiteral("Protokol posledného spracovania"));
+    bbStart->setAccessibleDescription(QStringLiteral("Spustí spracovanie údajov"));
+    bbKoniec->setAccessibleDescription(QStringLiteral("Ukončí program"));
+    StatusBar->setAccessibleDescription(QStringLiteral("Verzia programu"));
     connect(EditUkoncit, &QLineEdit::textChanged, this, [this] { EditUkoncitChange(); });
     connect(bbStart, &QPushButton::clicked, this, [this] { bbStartClick(); });
     connect(bbKoniec, &QPushButton::clicked, this, [this] { bbKoniecClick(); });
@@ -129,6 +135,13 @@ void TMainWindowBase::FormShow() {
     } else {
         restoreDesignSize();
     }
+}
+
+bool TMainWindowBase::eventFilter(QObject* watched, QEvent* e) {
+    // The list lies between two margin panels of 10 pixels.
+    if (watched == PanelTop && e->type() == QEvent::Resize)
+        LabProt->setGeometry(10, LabProt->y(), std::max(0, PanelTop->width() - 20), LabProt->height());
+    return QWidget::eventFilter(watched, e);
 }
 
 void TMainWindowBase::EditUkoncitChange() {

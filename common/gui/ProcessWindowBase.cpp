@@ -14,6 +14,7 @@
 #include "gui/GuiDialogs.h"
 #include "gui/GuiFonts.h"
 #include "gui/LabelRepaint.h"
+#include "gui/WindowDecorations.h"
 #include "platform/Dialogs.h"
 #include "platform/System.h"
 
@@ -54,6 +55,9 @@ TProcessWindowBase::TProcessWindowBase(int clientWidth, QWidget* parent) : QDial
     StatusBar = new QLabel(QString::fromUtf8(kWorking), this);
     StatusBar->setGeometry(0, kClientHeight - 19, clientWidth, 19);
     StatusBar->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    LabProcess->setAccessibleDescription(QStringLiteral("Práve vykonávaný krok"));
+    LabErrors->setAccessibleDescription(QStringLiteral("Počet chýb od začiatku procesu"));
+    StatusBar->setAccessibleDescription(QStringLiteral("Stav"));
     EditUkoncit2 = new TCloseFlag(this);
     connect(EditUkoncit2, &QLineEdit::textChanged, this, [this] { EditUkoncit2Change(); });
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* w) { focusWindowChanged(w); });
@@ -112,9 +116,7 @@ void TProcessWindowBase::showStep(const std::string& caption, int errors) {
     if (errors > 0 && !errorsRed_) {
         errorsRed_ = true;
         errorsChanged = true;
-        QFont f = LabErrors->font();
-        f.setBold(true);
-        LabErrors->setFont(f);
+        LabErrors->setFont(boldWindowFont(LabErrors->font()));
         QPalette p = LabErrors->palette();
         p.setColor(QPalette::WindowText, QColor(255, 0, 0));
         LabErrors->setPalette(p);
@@ -150,6 +152,9 @@ void TProcessWindowBase::FormClose() {
 
 void TProcessWindowBase::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
+    // The flags ask for a caption without buttons; the window manager is told so once the
+    // window is mapped, where Qt has written the hints of its flags.
+    QTimer::singleShot(0, this, [this] { askForCaptionOnly(this); });
     FormShow();
     activateWindow();
     // Where the window system reports no change of focus (offscreen), the first activation is

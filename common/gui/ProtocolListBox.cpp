@@ -1,30 +1,26 @@
 #include "gui/ProtocolListBox.h"
 
+#include <QAccessible>
+#include <QClipboard>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <vector>
 
 #include "gui/GuiFonts.h"
+#include "gui/ProtocolListAccessible.h"
 
 namespace gui {
 namespace {
-
-// Every letter of Windows-1250 that reaches above the capitals or below the baseline: the
-// row must hold them whole, accents on capitals included.
-const QString& tallestLetters() {
-    static const QString letters = QString::fromUtf8(
-        "ÁÄÂĂÇČĎÉËĚÍÎĹĽŁŃŇÓÔÖŐŔŘŚŠŞŤŢÚŮÜŰÝŹŽŻ"
-        "áäâăçčďéëěíîĺľłńňóôöőŕřśšşťţúůüűýźžż"
-        "gjpqyßM");
-    return letters;
-}
 
 // Pixels between the row's edge and the highest or lowest ink of a letter.
 constexpr int kRowPadding = 1;
@@ -71,6 +67,8 @@ TProtocolListBox::TProtocolListBox(LineStyleFunction style, QWidget* parent)
     setFont(protocolFont());
     metrics_ = rowMetricsOf(font());
     setFocusPolicy(Qt::StrongFocus);
+    installProtocolListAccessibility();
+    setAccessibleName(QStringLiteral("Protokol"));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // The scroll area shows or hides a bar in a call it queues whenever a range changes, that is
@@ -132,6 +130,10 @@ void TProtocolListBox::ClearRows() {
     pressedRow_ = -1;
     updateScrollBars();
     viewport()->update();
+    if (QAccessible::isActive()) {
+        if (auto* a = dynamic_cast<TProtocolListAccessible*>(QAccessible::queryAccessibleInterface(this)))
+            a->forgetRowsFrom(0);
+    }
 }
 
 void TProtocolListBox::ShowLast() {
@@ -250,6 +252,21 @@ void TProtocolListBox::selectRow(int row, bool selected) {
     currentSelected_ = selected;
     updateRow(before);
     if (row != before) updateRow(row);
+    if (QAccessible::isActive() && row >= 0) {
+        // A screen reader follows the current line.
+        QAccessibleEvent selection(this, QAccessible::Selection);
+        selection.setChild(row);
+        QAccessible::updateAccessibility(&selection);
+        if (hasFocus()) {
+            QAccessibleEvent focus(this, QAccessible::Focus);
+            focus.setChild(row);
+            QAccessible::updateAccessibility(&focus);
+        }
+    }
+}
+
+QString TProtocolListBox::currentLine() const {
+    return current_ >= 0 && current_ < Count() ? rows_[std::size_t(current_)].text : QString();
 }
 
 void TProtocolListBox::paintEvent(QPaintEvent* event) {
@@ -278,6 +295,41 @@ void TProtocolListBox::paintEvent(QPaintEvent* event) {
         painter.drawText(QPointF(rect.left(), rect.top() + metrics_.baseline), line.text);
         painter.restore();
     }
+    // The row the keyboard works on carries the focus mark while the list has the focus.
+    const int focusRow = current_ >= 0 ? current_ : top;
+    if (hasFocus() && focusRow >= first && focusRow <= last) {
+        // A dotted line in the row's text colour, seen on a selected row as on any other.
+        const QRect mark = rowRect(focusRow).intersected(viewport()->rect());
+        painter.setPen(QPen(isRowSelected(focusRow) ? colours.color(QPalette::HighlightedText) : text, 1, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(mark.adjusted(0, 0, -1, -1));
+    }
+}
+
+void TProtocolListBox::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    updateRow(current_ >= 0 ? current_ : verticalScrollBar()->value());
+}
+
+void TProtocolListBox::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    updateRow(current_ >= 0 ? current_ : verticalScrollBar()->value());
+}
+
+bool TProtocolListBox::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        // The whole line, also the part scrolled out of view or beyond the list's edge.
+        auto* help = static_cast<QHelpEvent*>(event);
+        const int row = rowAt(help->pos());
+        if (row < 0) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), rows_[std::size_t(row)].text, viewport(), rowRect(row));
+        }
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
 }
 
 void TProtocolListBox::resizeEvent(QResizeEvent* event) {
@@ -294,15 +346,32 @@ void TProtocolListBox::changeEvent(QEvent* event) {
     }
 }
 
-void TProtocolListBox::scrollContentsBy(int dx, int dy) { viewport()->scroll(dx, dy * metrics_.height); }
+void TProtocolListBox::scrollContentsBy(int dx, int dy) {
+    viewport()->scroll(dx, dy * metrics_.height);
+    // The focus mark is drawn at the viewport's edges, not with the row: drawn again in place.
+    if (hasFocus()) updateRow(current_ >= 0 ? current_ : verticalScrollBar()->value());
+}
 
 void TProtocolListBox::keyPressEvent(QKeyEvent* event) {
     const int count = Count();
     const int page = std::max(1, rowsPerPage() - 1);  // the row at an edge stays in view
     int row = current_;
+    if (event->matches(QKeySequence::Copy)) {
+        // The current line as the list shows it; the clipboard carries it as UTF-8 text.
+        if (current_ >= 0) QGuiApplication::clipboard()->setText(currentLine());
+        return;
+    }
+    // Across: a character with the arrow keys, a page with Ctrl.
+    const bool byPage = event->modifiers() & Qt::ControlModifier;
     switch (event->key()) {
-    case Qt::Key_Left: horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub); return;
-    case Qt::Key_Right: horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd); return;
+    case Qt::Key_Left:
+        horizontalScrollBar()->triggerAction(byPage ? QAbstractSlider::SliderPageStepSub
+                                                    : QAbstractSlider::SliderSingleStepSub);
+        return;
+    case Qt::Key_Right:
+        horizontalScrollBar()->triggerAction(byPage ? QAbstractSlider::SliderPageStepAdd
+                                                    : QAbstractSlider::SliderSingleStepAdd);
+        return;
     case Qt::Key_Up: row -= 1; break;
     case Qt::Key_Down: row += 1; break;
     case Qt::Key_PageUp: row -= page; break;

@@ -34,8 +34,8 @@ std::vector<std::string> userEnvironment(const e2e::SampleInstallation& sample, 
 // ucto-db verify of the old against the new data: "" when they reconcile, else its report.
 std::string reconcile(const e2e::SampleInstallation& sample) {
     const fs::path out = sample.root() / "verify.out";
-    const std::string command = "'" + std::string(UCTO_DB_EXE) + "' verify '" + sample.oldData().string() + "' '" +
-                                sample.newData().string() + "' > '" + out.string() + "'";
+    const std::string command = "'" + std::string(UCTO_DB_EXE) + "' verify --lang en '" + sample.oldData().string() +
+                                "' '" + sample.newData().string() + "' > '" + out.string() + "'";
     const auto r = e2e::runProcess({"/bin/sh", "-c", command}, sample.root(), {"UCTO_CLOCK_YEAR=2017"});
     std::ifstream in(out);
     std::ostringstream text;

@@ -45,12 +45,17 @@ protected:
 };
 
 TEST_F(UctoDbSupport, CleanMigrationReconciles) {
-    const Output r = ucto(sample, {"verify", oldDir(), newDir()});
+    const Output r = ucto(sample, {"verify", oldDir(), newDir(), "--lang", "en"});
     EXPECT_EQ(r.exitStatus, 0) << r.text;
     EXPECT_NE(r.text.find("Reconciled: no unexpected differences."), std::string::npos) << r.text;
     // The sample holds budget lines without an outline item and firms without an IBAN.
     EXPECT_NE(r.text.find("roz_osu: "), std::string::npos) << r.text;
     EXPECT_NE(r.text.find("cis_fiu: "), std::string::npos) << r.text;
+    // In Slovak unless English is asked for; another language is a wrong command line.
+    const Output slovak = ucto(sample, {"verify", oldDir(), newDir()});
+    EXPECT_EQ(slovak.exitStatus, 0) << slovak.text;
+    EXPECT_NE(slovak.text.find("Zosúhlasené: žiadne neočakávané rozdiely."), std::string::npos) << slovak.text;
+    EXPECT_NE(ucto(sample, {"verify", oldDir(), newDir(), "--lang", "de"}).exitStatus, 0);
 }
 
 TEST_F(UctoDbSupport, DeletedRecordIsNamed) {

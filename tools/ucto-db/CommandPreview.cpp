@@ -5,6 +5,8 @@
 
 #include "Commands.h"
 #include "Preview.h"
+#include "ShownPath.h"
+#include "platform/WinPath.h"
 
 namespace ucto_db {
 
@@ -13,25 +15,32 @@ namespace {
 struct PreviewArgs {
     std::string oldDir, htmlFile, templates;
     bool json = false;
+    std::string lang = "sk";
 };
 
 int runPreview(const PreviewArgs& a) {
     preview::Options options;
     if (!a.templates.empty()) options.templatesDir = hostToWindows(a.templates);
     const std::string oldWin = hostToWindows(a.oldDir);
+    const dbtools::Language language = dbtools::languageNamed(a.lang).value_or(dbtools::Language::Slovak);
     try {
         auto progress = dbtools::Progress::forTerminal();
-        const preview::Result result = preview::previewMigration(oldWin, options, progress);
+        preview::Result result = preview::previewMigration(oldWin, options, progress);
+        // The reports name the places as the person knows them; the JSON keeps the engine's.
+        preview::Result shown = result;
+        shown.oldVersionDir = shownPath(a.oldDir);
+        if (!a.templates.empty()) shown.templatesDir = shownPath(a.templates);
+        else if (const auto host = plat::toHost(result.templatesDir)) shown.templatesDir = shownPath(host->string());
         if (!a.htmlFile.empty()) {
             std::ofstream page(a.htmlFile, std::ios::binary | std::ios::trunc);
-            page << preview::previewHtml(result);
+            page << preview::previewHtml(shown, language);
             page.close();
             if (!page) {
                 std::cerr << "ucto-db preview: cannot write " << a.htmlFile << "\n";
                 return 2;
             }
         }
-        std::cout << (a.json ? preview::previewJson(result) : preview::previewText(result));
+        std::cout << (a.json ? preview::previewJson(result) : preview::previewText(shown, language));
         return result.exitStatus();
     } catch (const std::exception& e) {
         std::cerr << "ucto-db preview: cannot run: " << e.what() << "\n";
@@ -56,6 +65,8 @@ void addPreviewCommand(CLI::App& app, int& status) {
     preview->add_flag("--json", a->json, "print the preview as JSON");
     preview->add_option("--html", a->htmlFile, "also write the preview as one self-contained page");
     preview->add_option("--templates", a->templates, "the template directory DEFA (default: the installation's)");
+    preview->add_option("--lang", a->lang, "the language of the text and the page: sk (default) or en")
+        ->check(CLI::IsMember({"sk", "en"}, CLI::ignore_case));
     preview->callback([a, &status] { status = runPreview(*a); });
 }
 

@@ -15,6 +15,7 @@ namespace {
 struct SupportArgs {
     std::string first, second;
     bool json = false;
+    std::string lang = "sk";
 };
 
 int runVerify(const SupportArgs& p) {
@@ -22,7 +23,8 @@ int runVerify(const SupportArgs& p) {
     try {
         auto progress = dbtools::Progress::forTerminal();
         const auto result = dbtools::verifyMigration(oldDir, newDir, progress);
-        std::cout << (p.json ? dbtools::verifyJson(result) : dbtools::verifyText(result));
+        const dbtools::Language language = dbtools::languageNamed(p.lang).value_or(dbtools::Language::Slovak);
+        std::cout << (p.json ? dbtools::verifyJson(result) : dbtools::verifyText(result, language));
         return result.exitStatus();
     } catch (const std::exception& e) {
         std::cerr << "ucto-db verify: cannot run: " << e.what() << "\n";
@@ -86,6 +88,8 @@ void addSupportCommands(CLI::App& app, int& status) {
     verify->add_option("OLD_VERSION_DIR", a->first, "the old data version")->required();
     verify->add_option("NEW_VERSION_DIR", a->second, "its migration")->required();
     verify->add_flag("--json", a->json, "print the report as JSON");
+    verify->add_option("--lang", a->lang, "the report's language: sk (default) or en")
+        ->check(CLI::IsMember({"sk", "en"}, CLI::ignore_case));
     verify->callback([a, &status] { status = runVerify(*a); });
 
     CLI::App* report = app.add_subcommand("collation-report", "tables a partial reindex would rebuild");

@@ -4,7 +4,7 @@
 add_library(ucto_preview STATIC
   ${CMAKE_CURRENT_LIST_DIR}/Preview.cpp ${CMAKE_CURRENT_LIST_DIR}/PreviewSteps.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PreviewUnseen.cpp ${CMAKE_CURRENT_LIST_DIR}/PreviewReport.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/PreviewHtml.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/PreviewHtml.cpp ${CMAKE_CURRENT_LIST_DIR}/ShownPath.cpp)
 target_include_directories(ucto_preview PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(ucto_preview PUBLIC reinstaller_core ucto_common ucto_dbtools
   PRIVATE nlohmann_json::nlohmann_json ucto_warnings)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Progress.h"
+#include "ReportLanguage.h"
 
 namespace preview {
 
@@ -86,8 +87,12 @@ Result previewMigration(const std::string& oldVersionDirWin, const Options& opti
 // data lie in <drive>\UCTO); "" when neither exists.
 std::string findTemplates(const std::string& oldVersionDirWin);
 
-std::string previewText(const Result& result);
+// For people, in Slovak unless English is asked for; JSON for programs.
+std::string previewText(const Result& result, dbtools::Language language = dbtools::Language::Slovak);
 std::string previewJson(const Result& result);
-std::string previewHtml(const Result& result);
+std::string previewHtml(const Result& result, dbtools::Language language = dbtools::Language::Slovak);
+// The step between the round ticks of the page's chart (1, 2 or 5 times a power of ten) for an
+// axis from 0 to at least top in about ticks steps.
+long long roundTickStep(long long top, int ticks);
 
 }  // namespace preview

@@ -5,6 +5,7 @@
 
 #include "Preview.h"
 #include "PreviewSummary.h"
+#include "ReportLanguage.h"
 
 namespace preview {
 
@@ -24,18 +25,19 @@ std::string where(const std::string& database, const std::string& subject) {
     return subject.empty() ? database : database + " " + subject;
 }
 
-void findingsText(std::ostringstream& out, const Result& r, Severity severity, const char* heading) {
+void findingsText(std::ostringstream& out, const Result& r, Severity severity, const char* heading,
+                  dbtools::Language language) {
     std::size_t n = 0;
     for (const auto& f : r.findings) n += f.severity == severity;
     if (n == 0) return;
     out << heading << " (" << n << ")\n";
     for (const auto& f : r.findings) {
         if (f.severity != severity) continue;
-        out << "  [" << f.category << "] " << where(f.database, f.subject);
+        out << "  [" << dbtools::categoryName(f.category, language) << "] " << where(f.database, f.subject);
         if (f.count > 0) out << ": " << f.count;
-        out << " - " << f.detail << "\n";
+        out << " - " << dbtools::reportPhrase(f.detail, language) << "\n";
         if (!f.keys.empty()) {
-            out << "      first:";
+            out << "      " << dbtools::say(language, "prvé:", "first:");
             for (const auto& k : f.keys) out << " " << k << ";";
             out << "\n";
         }
@@ -43,51 +45,70 @@ void findingsText(std::ostringstream& out, const Result& r, Severity severity, c
     out << "\n";
 }
 
+// A text padded with blanks to a width in characters (UTF-8), for columns under Slovak words.
+std::string column(const std::string& text, std::size_t width, bool right = false) {
+    std::size_t n = 0;
+    for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+    const std::string fill(width > n ? width - n : 0, ' ');
+    return right ? fill + text : text + fill;
+}
+
 }  // namespace
 
-std::string previewText(const Result& r) {
+std::string previewText(const Result& r, dbtools::Language language) {
+    const auto say = [language](const char* slovak, const char* english) {
+        return dbtools::say(language, slovak, english);
+    };
     std::ostringstream out;
-    out << "Preview of the reinstallation of " << r.oldVersionDir << "\n"
-        << "templates " << r.templatesDir << ", years " << r.firstYear << " to " << r.lastYear << "\n\n";
-    findingsText(out, r, Severity::Failure, "Failures expected");
-    findingsText(out, r, Severity::Warning, "Warnings");
+    out << say("Pred reinštaláciou: ", "Preview of the reinstallation of ") << r.oldVersionDir << "\n"
+        << say("vzory ", "templates ") << r.templatesDir << say(", roky ", ", years ") << r.firstYear
+        << say(" až ", " to ") << r.lastYear << "\n\n";
+    findingsText(out, r, Severity::Failure, say("Očakávané chyby", "Failures expected"), language);
+    findingsText(out, r, Severity::Warning, say("Upozornenia", "Warnings"), language);
 
-    out << "Organisations\n";
-    char line[256];
-    std::snprintf(line, sizeof line, "  %-10s %-28s %5s %12s %12s %9s %12s\n", "id", "name", "dbs", "old records",
-                  "transferred", "filtered", "left behind");
-    out << line;
+    out << say("Organizácie\n", "Organisations\n");
+    const auto row = [&](const std::string& id, const std::string& name, const std::string& dbs, const std::string& old,
+                         const std::string& moved, const std::string& filtered, const std::string& behind) {
+        out << "  " << column(id, 10) << " " << column(name.substr(0, 28), 28) << " " << column(dbs, 5, true) << " "
+            << column(old, 12, true) << " " << column(moved, 12, true) << " " << column(filtered, 12, true) << " "
+            << column(behind, 12, true) << "\n";
+    };
+    row(say("IČO", "id"), say("názov", "name"), say("db", "dbs"), say("pôvodne", "old records"),
+        say("prenesie sa", "transferred"), say("odfiltruje sa", "filtered"), say("zostane", "left behind"));
     const auto rows = organisationSummaries(r);
-    for (const auto& s : rows) {
-        std::snprintf(line, sizeof line, "  %-10s %-28.28s %5d %12lld %12lld %9lld %12lld\n", s.ico.c_str(),
-                      s.name.c_str(), s.databases, s.oldRecords, s.transferred, s.filtered, s.leftBehind);
-        out << line;
-    }
-    std::snprintf(line, sizeof line, "  %-10s %-28s %5zu %12lld %12lld %9lld %12lld\n\n", "total", "",
-                  r.databases.size(), r.total(&DatabaseSummary::oldRecords), r.total(&DatabaseSummary::transferred),
-                  r.total(&DatabaseSummary::filtered), r.total(&DatabaseSummary::leftBehind));
-    out << line;
+    for (const auto& s : rows)
+        row(s.ico, s.name, std::to_string(s.databases), std::to_string(s.oldRecords), std::to_string(s.transferred),
+            std::to_string(s.filtered), std::to_string(s.leftBehind));
+    row(say("spolu", "total"), "", std::to_string(r.databases.size()),
+        std::to_string(r.total(&DatabaseSummary::oldRecords)), std::to_string(r.total(&DatabaseSummary::transferred)),
+        std::to_string(r.total(&DatabaseSummary::filtered)), std::to_string(r.total(&DatabaseSummary::leftBehind)));
+    out << "\n";
 
     if (!r.conversions.empty()) {
-        out << "Conversions\n";
+        out << say("Konverzie\n", "Conversions\n");
         for (const auto& c : r.conversions) {
-            out << "  " << where(c.database, c.subject) << ": " << c.count << " " << c.what << "\n";
+            out << "  " << where(c.database, c.subject) << ": " << c.count << " "
+                << dbtools::reportPhrase(c.what, language) << "\n";
             for (const auto& e : c.examples) out << "      " << e << "\n";
         }
         out << "\n";
     }
     if (!r.moves.empty()) {
-        out << "Year maintenance: journal groups moved into the database's year\n";
+        out << say("Údržba roka: skupiny denníka presunuté do roka databázy\n",
+                   "Year maintenance: journal groups moved into the database's year\n");
         for (const auto& m : r.moves)
-            out << "  " << m.database << ": " << (m.oldYear.empty() ? "(empty year)" : m.oldYear) << " " << m.den << " "
-                << m.dok << " Dok2 " << m.oldDok2 << (m.newDok2 != m.oldDok2 ? " -> " + std::to_string(m.newDok2) : "")
-                << ", " << m.rows << " rows\n";
+            out << "  " << m.database << ": " << (m.oldYear.empty() ? say("(prázdny rok)", "(empty year)") : m.oldYear)
+                << " " << m.den << " " << m.dok << " Dok2 " << m.oldDok2
+                << (m.newDok2 != m.oldDok2 ? " -> " + std::to_string(m.newDok2) : "") << ", " << m.rows
+                << say(" riadkov\n", " rows\n");
         out << "\n";
     }
-    findingsText(out, r, Severity::Note, "Notes");
+    findingsText(out, r, Severity::Note, say("Poznámky (zámerné: nová verzia to tak robí)", "Notes (by design)"),
+                 language);
 
-    out << "Tables\n";
+    out << say("Tabuľky\n", "Tables\n");
     std::string database;
+    char line[256];
     for (const auto& s : r.steps) {
         if (s.database != database) {
             database = s.database;
@@ -96,15 +117,18 @@ std::string previewText(const Result& r) {
         std::snprintf(line, sizeof line, "    %-14s %-10s %-10s %9lld -> %9lld", s.kind.c_str(), s.oldName.c_str(),
                       s.newName.c_str(), s.srcRec, s.desRec);
         out << line;
-        if (s.filtered > 0) out << "  (" << s.filtered << " filtered)";
-        if (s.rebuild) out << "  (indexes rebuilt)";
+        if (s.filtered > 0) out << "  (" << s.filtered << say(" odfiltrovaných)", " filtered)");
+        if (s.rebuild) out << say("  (nové indexy)", "  (indexes rebuilt)");
         out << (s.error.empty() ? "  Ok" : "  Chyba " + s.error) << "\n";
     }
-    out << "\nOutcome: ";
+    out << say("\nVýsledok: ", "\nOutcome: ");
     switch (r.exitStatus()) {
-    case 0: out << "nothing will be lost or fail\n"; break;
-    case 1: out << "data will be left behind or filtered (see the warnings)\n"; break;
-    default: out << "failures expected (see above)\n"; break;
+    case 0: out << say("nič sa nestratí a nič nezlyhá\n", "nothing will be lost or fail\n"); break;
+    case 1:
+        out << say("niektoré údaje zostanú v starej verzii alebo sa odfiltrujú (pozri upozornenia)\n",
+                   "data will be left behind or filtered (see the warnings)\n");
+        break;
+    default: out << say("očakávajú sa chyby (pozri vyššie)\n", "failures expected (see above)\n"); break;
     }
     return out.str();
 }

@@ -375,7 +375,7 @@ private:
         const std::vector<TIniKeyPlan> plan = fIniKeyPlan(yearFile);
 
         Finding behind =
-            finding(Severity::Warning, "left behind", db_.label, file, "settings keys without a place in the new file");
+            finding(Severity::Note, "not carried", db_.label, file, "settings keys without a place in the new file");
         for (const auto& [section, key] : iniKeys(old)) {
             bool placed = false;
             for (const TIniKeyPlan& k : plan)

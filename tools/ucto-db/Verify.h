@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Progress.h"
+#include "ReportLanguage.h"
 
 namespace dbtools {
 
@@ -41,7 +42,8 @@ struct VerifyOptions {
 VerifyResult verifyMigration(const std::string& oldVersionDirWin, const std::string& newVersionDirWin,
                              Progress& progress, const VerifyOptions& options = {});
 
-std::string verifyText(const VerifyResult& result);
+// For people, in Slovak unless English is asked for.
+std::string verifyText(const VerifyResult& result, Language language = Language::Slovak);
 std::string verifyJson(const VerifyResult& result);
 
 }  // namespace dbtools

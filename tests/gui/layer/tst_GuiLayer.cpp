@@ -1,5 +1,6 @@
 // The shared GUI layer: message boxes, hand-over, protocol list control, gauge, close flag,
 // single instance.
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDeadlineTimer>
@@ -7,6 +8,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
@@ -15,8 +17,10 @@
 #include <QTextLayout>
 #include <QThread>
 #include <QTimer>
+#include <QToolTip>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <thread>
 
 #include "gui/CloseFlag.h"
@@ -27,6 +31,7 @@
 #include "gui/ProcessWindowBase.h"
 #include "gui/ProtocolListBox.h"
 #include "gui/SingleInstance.h"
+#include "gui/WindowDecorations.h"
 #include "kit/DialogRecorder.h"
 #include "kit/TestDir.h"
 #include "platform/Dialogs.h"
@@ -65,6 +70,41 @@ void clickWhenShown(SeenBox* seen, const QString& caption) {
         }
     });
     timer->start();
+}
+
+// Waits for the next message box, hands it to look, then closes it with its first button.
+void lookWhenShown(std::function<void(QMessageBox&)> look) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, look] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        timer->stop();
+        timer->deleteLater();
+        // As the person sees it: laid out and drawn.
+        QVERIFY(QTest::qWaitForWindowExposed(box));
+        QCoreApplication::processEvents();
+        look(*box);
+        box->buttons().first()->click();
+    });
+    timer->start();
+}
+
+// The ink of a picture: how many pixels differ from the background, and the first and last
+// line that holds any.
+struct Ink {
+    int pixels = 0, top = -1, bottom = -1;
+};
+Ink inkOf(const QImage& image, const QColor& background) {
+    Ink ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelColor(x, y) == background) continue;
+            ++ink.pixels;
+            if (ink.top < 0) ink.top = y;
+            ink.bottom = y;
+        }
+    return ink;
 }
 
 // A protocol list of lines lines (short ones, some bold or red), sized to show rows whole
@@ -206,8 +246,8 @@ private slots:
         else QVERIFY(linesOfPath > 1);
     }
 
-    // Text selected in a dialog and copied holds the path as written, without the marks that
-    // keep it whole on screen.
+    // A dialog's text copied with Ctrl+C holds the path as written, without the marks that keep
+    // it whole on screen.
     void copiedDialogTextHoldsThePathAsWritten() {
         const QString path = QStringLiteral("C:\\UCTO\\DATA\\UCTO-D15\\00305324\\ROK-2016\\fak_poh.adt");
         const QString text = QStringLiteral("Súbor ") + path + QStringLiteral(" nie je možné otvoriť !");
@@ -220,17 +260,100 @@ private slots:
             if (!box) return;
             timer->stop();
             timer->deleteLater();
-            for (QLabel* label : box->findChildren<QLabel*>()) {
-                if (!label->text().startsWith(QStringLiteral("Súbor"))) continue;
-                label->setSelection(0, int(label->text().size()));
-                QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
-            }
+            // The box has the keyboard, as a box on screen has.
+            box->activateWindow();
+            if (QTest::qWaitForWindowActive(box)) QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
             copied = QGuiApplication::clipboard()->text();
             box->buttons().first()->click();
         });
         timer->start();
         gui::execMessageBox({plat::DialogKind::Error, text.toStdString(), plat::btnOk, ""});
-        QCOMPARE(copied, text);
+        QVERIFY2(copied.contains(QStringLiteral("Chyba\n")), qPrintable(copied));
+        QVERIFY2(copied.contains(text + QLatin1Char('\n')), qPrintable(copied));
+    }
+
+    // Every dialog text of the two programs is drawn whole, accents of capitals and of ľ
+    // included: the box's text holds exactly the ink of the same text drawn without any bound,
+    // and nothing touches the edges of the text's place.
+    void dialogTextsDrawEveryLetterWhole_data() {
+        QTest::addColumn<plat::DialogKind>("kind");
+        QTest::addColumn<unsigned>("buttons");
+        QTest::addColumn<QString>("text");
+        const unsigned ok = plat::btnOk;
+        QTest::newRow("reinstaller succeeded")
+            << plat::DialogKind::Information << ok << "Reinštalácia dokončená - ÚSPEŠNE !";
+        QTest::newRow("reinstaller failed")
+            << plat::DialogKind::Error << ok << "POZOR ! Reinštalácia dokončená - NEÚSPEŠNE !";
+        QTest::newRow("reindexer succeeded")
+            << plat::DialogKind::Information << ok
+            << "Kompletná reindexácia dokončená - ÚSPEŠNE !\r\rReindexované súbory: 57 (z toho opravy: 2)";
+        QTest::newRow("reindexer failed")
+            << plat::DialogKind::Error << ok << "POZOR ! Reindexácia dokončená - NEÚSPEŠNE !\r\rPočet chýb: 12";
+        QTest::newRow("delete confirmation")
+            << plat::DialogKind::Warning << unsigned(plat::btnYes | plat::btnNo)
+            << "Vymazať novú databázu účtovníctva v1.5\ra sprístupniť tým voľbu reinštalácie ?\r\rPozor ! Vymažú sa "
+               "údaje !";
+        QTest::newRow("data in use") << plat::DialogKind::Warning << unsigned(plat::btnAbort | plat::btnRetry)
+                                     << "Databázu účtovníctva práve niekto používa!\r\rUkončite prácu v module "
+                                        "ÚČTOVNÍCTVO alebo VÝKAZY a skúste znova ...";
+        QTest::newRow("running") << plat::DialogKind::Plain << ok << "Operácia je spustená!";
+        // In words a box can wrap: capitals, then small letters.
+        QString words;
+        for (qsizetype i = 0; i < gui::tallestLetters().size(); i += 6)
+            words += gui::tallestLetters().mid(i, 6) + (i % 36 == 30 ? QStringLiteral("\r") : QStringLiteral(" "));
+        QTest::newRow("every tall letter") << plat::DialogKind::Information << ok << words;
+    }
+    void dialogTextsDrawEveryLetterWhole() {
+        QFETCH(plat::DialogKind, kind);
+        QFETCH(unsigned, buttons);
+        QFETCH(QString, text);
+        bool looked = false;
+        lookWhenShown([&](QMessageBox& box) {
+            looked = true;
+            QLabel* label = gui::messageLabel(box);
+            QVERIFY(label);
+            const QColor base = label->palette().color(label->backgroundRole());
+            const QImage shown = label->grab().toImage();
+            const Ink inBox = inkOf(shown, base);
+            QVERIFY2(inBox.top > 0 && inBox.bottom < shown.height() - 1, "the text touches an edge of its place");
+
+            // The same text in the same font and the same line width, with room all around.
+            const QFontMetrics fm(label->font());
+            const QRect lines = label->contentsRect();
+            QImage free(shown.width(), shown.height() + 4 * fm.height(), shown.format());
+            free.fill(base);
+            {
+                QPainter p(&free);
+                p.setFont(label->font());
+                p.setPen(label->palette().color(label->foregroundRole()));
+                const int flags = Qt::AlignLeft | Qt::AlignTop | (label->wordWrap() ? Qt::TextWordWrap : 0);
+                p.drawText(QRect(lines.left(), 2 * fm.height(), lines.width(), lines.height() + fm.height()),
+                           flags | Qt::TextDontClip, label->text());
+            }
+            const Ink whole = inkOf(free, base);
+            QVERIFY(whole.pixels > 100);
+            QCOMPARE(inBox.bottom - inBox.top, whole.bottom - whole.top);
+            QVERIFY2(std::abs(inBox.pixels - whole.pixels) <= whole.pixels / 100,
+                     qPrintable(QStringLiteral("%1 of %2 pixels drawn").arg(inBox.pixels).arg(whole.pixels)));
+        });
+        gui::execMessageBox({kind, text.toStdString(), buttons, "Účtovníctvo - Reinstal"});
+        QVERIFY(looked);
+    }
+
+    // The box that tells that the run goes on is wide enough for its title in the caption.
+    void shortDialogIsWideEnoughForItsTitle() {
+        int width = 0;
+        QString title;
+        lookWhenShown([&](QMessageBox& box) {
+            width = box.width();
+            title = box.windowTitle();
+        });
+        gui::execMessageBox({plat::DialogKind::Plain, "Operácia je spustená!", plat::btnOk, "Účtovníctvo - Reinstal"});
+        QCOMPARE(title, QStringLiteral("Účtovníctvo - Reinstal"));
+        QFont caption = QApplication::font();
+        caption.setBold(true);
+        // The title, the window's icon and the caption's buttons.
+        QVERIFY2(width >= QFontMetrics(caption).horizontalAdvance(title) + 3 * 24, qPrintable(QString::number(width)));
     }
 
     void plainBoxIsTitledWithTheApplicationTitle() {
@@ -452,6 +575,197 @@ private slots:
         list.Clear();
         list.Append("x");
         QCOMPARE(list.horizontalScrollBar()->maximum(), 0);
+    }
+
+    // The current row carries a focus mark while the list has the focus, and only then.
+    void protocolListMarksTheFocusedRow() {
+        QWidget window;
+        gui::TProtocolListBox list(&fLineStyleRein, &window);
+        list.setGeometry(0, 0, 400, 120);
+        QPushButton other(QStringLiteral("Koniec"), &window);
+        other.setGeometry(0, 130, 90, 25);
+        for (int i = 0; i < 5; ++i) list.Append("  tabuľka " + std::to_string(i));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        list.setCurrentRow(2);
+        other.setFocus();
+        QTRY_VERIFY(!list.hasFocus());
+        const QRect row = list.rowRect(2);
+        const QImage without = list.viewport()->grab(row).toImage();
+        list.setFocus();
+        QTRY_VERIFY(list.hasFocus());
+        const QImage with = list.viewport()->grab(row).toImage();
+        QVERIFY(with != without);
+        // Nothing but the mark changes: the other rows stay as they were.
+        const QImage otherRowWith = list.viewport()->grab(list.rowRect(4)).toImage();
+        other.setFocus();
+        QTRY_VERIFY(!list.hasFocus());
+        QCOMPARE(list.viewport()->grab(list.rowRect(4)).toImage(), otherRowWith);
+        QCOMPARE(list.viewport()->grab(row).toImage(), without);
+    }
+
+    // A long line can be read whole: as the row's tooltip, and copied with Ctrl+C (UTF-8).
+    void protocolLineReadsWholeAsTooltipAndCopy() {
+        gui::TProtocolListBox list(&fLineStyleRein);
+        list.resize(300, 120);
+        const std::string longLine = fProtokolLine("  fak_poh", "", "Chyba Chyba č.5005 pri otváraní tabuľky ") +
+                                     "C:\\UCTO\\UCTO-D15\\00305324\\ROK-2016\\fak_poh.adt " + std::string(150, '.') +
+                                     " Ľ Ť Ž !";
+        list.Append("Databáza SPOLOČNÁ");
+        list.Append(longLine);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        const QPoint inRow = list.rowRect(1).center();
+        QHelpEvent help(QEvent::ToolTip, inRow, list.viewport()->mapToGlobal(inRow));
+        QCoreApplication::sendEvent(list.viewport(), &help);
+        QTRY_COMPARE(QToolTip::text(), QString::fromStdString(longLine));
+        QToolTip::hideText();
+
+        QGuiApplication::clipboard()->clear();
+        list.setFocus();
+        list.setCurrentRow(1);
+        QTest::keyClick(&list, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromStdString(longLine));
+        const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(copied && copied->hasText());
+        QCOMPARE(copied->text().toUtf8().toStdString(), longLine);
+    }
+
+    // Across by a character with the arrow keys and by a page with Ctrl and the arrow keys.
+    void protocolListScrollsAcrossByCharacterAndByPage() {
+        gui::TProtocolListBox list(&fLineStyleRein);
+        list.resize(300, 120);
+        list.Append(std::string(200, 'x'));
+        list.show();
+        QCoreApplication::processEvents();
+        QScrollBar* across = list.horizontalScrollBar();
+        QVERIFY(across->maximum() > 2 * across->pageStep());
+        const int character = qRound(QFontMetricsF(list.font()).horizontalAdvance(QLatin1Char('x')));
+        QTest::keyClick(&list, Qt::Key_Right);
+        QCOMPARE(across->value(), character);
+        QTest::keyClick(&list, Qt::Key_Right, Qt::ControlModifier);
+        QCOMPARE(across->value(), character + list.viewport()->width());
+        QTest::keyClick(&list, Qt::Key_Left, Qt::ControlModifier);
+        QCOMPARE(across->value(), character);
+        QTest::keyClick(&list, Qt::Key_Left);
+        QCOMPARE(across->value(), 0);
+    }
+
+    // A screen reader gets the protocol as a list of its lines, the current one focused.
+    void protocolListIsAnAccessibleListOfItsLines() {
+        QWidget window;
+        gui::TProtocolListBox list(&fLineStyleRein, &window);
+        list.setGeometry(0, 0, 400, 120);
+        const std::vector<std::string> lines{"REINŠTALÁCIA ÚDAJOV v1.4 => v1.5", "Databáza SPOLOČNÁ",
+                                             fProtokolLine("  cis_ima", "    12    12", "   Ok"),
+                                             fProtokolLine("  cis_fiu", "    40    39", "Chyba Počet záznamov")};
+        for (const auto& l : lines) list.Append(l);
+        window.show();
+        list.setFocus();
+        QTRY_VERIFY(list.hasFocus());
+        list.setCurrentRow(3);
+
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&list);
+        QVERIFY(a);
+        QCOMPARE(a->role(), QAccessible::List);
+        QCOMPARE(a->text(QAccessible::Name), QStringLiteral("Protokol"));
+        QCOMPARE(a->childCount(), int(lines.size()));
+        for (int i = 0; i < a->childCount(); ++i) {
+            QAccessibleInterface* row = a->child(i);
+            QVERIFY(row);
+            QCOMPARE(row->role(), QAccessible::ListItem);
+            QCOMPARE(row->text(QAccessible::Name), QString::fromStdString(lines[std::size_t(i)]));
+            QCOMPARE(row->parent(), a);
+            QCOMPARE(a->indexOfChild(row), i);
+            QCOMPARE(bool(row->state().selected), i == 3);
+            QCOMPARE(bool(row->state().focused), i == 3);
+        }
+        QCOMPARE(a->focusChild(), a->child(3));
+        QCOMPARE(a->text(QAccessible::Value), QString::fromStdString(lines[3]));
+        // The row under a point, as a screen reader's pointer asks.
+        const QPoint atRow1 = list.viewport()->mapToGlobal(list.rowRect(1).center());
+        QCOMPARE(a->childAt(atRow1.x(), atRow1.y()), a->child(1));
+        // Lines that go are no longer offered.
+        list.Clear();
+        QCOMPARE(a->childCount(), 0);
+        QVERIFY(!a->child(0));
+    }
+
+    // The process window asks for a caption without buttons and without a system menu, and the
+    // window manager is told so in the hints it honours (functions: move only).
+    void processWindowCaptionHasNoButtons() {
+        BareProcessWindow w;
+        const Qt::WindowFlags flags = w.windowFlags();
+        QVERIFY(flags & Qt::CustomizeWindowHint);
+        QVERIFY(flags & Qt::WindowTitleHint);
+        for (Qt::WindowType button :
+             {Qt::WindowSystemMenuHint, Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint,
+              Qt::WindowCloseButtonHint, Qt::WindowContextHelpButtonHint})
+            QVERIFY(!(flags & button));
+        const auto hints = gui::captionOnlyMotifHints();
+        constexpr unsigned long functionsGiven = 1, decorationsGiven = 2;
+        constexpr unsigned long move = 4, close = 32, minimise = 8, maximise = 16;
+        constexpr unsigned long menu = 16, title = 8, minimiseButton = 32, maximiseButton = 64;
+        QVERIFY(hints[0] & functionsGiven);
+        QVERIFY(hints[0] & decorationsGiven);
+        QCOMPARE(hints[1], move);
+        QVERIFY(!(hints[1] & (close | minimise | maximise)));
+        QVERIFY(hints[2] & title);
+        QVERIFY(!(hints[2] & (menu | minimiseButton | maximiseButton)));
+    }
+
+    // The error count turns red and bold at the first error: drawn with clearly more ink than
+    // the same text in the regular weight.
+    void errorCountTurnsBoldRed() {
+        BareProcessWindow w;
+        w.show();
+        w.showStep("Databáza SPOLOČNÁ / Tabuľka cis_ima ...", 0);
+        QVERIFY(!QFontInfo(w.LabErrors->font()).bold());
+        w.showStep("Databáza SPOLOČNÁ / Tabuľka cis_ima ...", 1);
+        QCOMPARE(w.LabErrors->text(), QStringLiteral("Počet chýb: 1"));
+        QVERIFY(QFontInfo(w.LabErrors->font()).bold());
+        const QColor background = w.LabErrors->palette().color(QPalette::Window);
+        // How much red ink a picture holds: what the text took of the background's green.
+        const auto redInk = [&](const QImage& image) {
+            long ink = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    if (c.red() > c.green()) ink += background.green() - c.green();
+                }
+            return ink;
+        };
+        const QImage shown = w.LabErrors->grab().toImage();
+        QFont regular = gui::windowFont();
+        QImage thin(shown.size(), shown.format());
+        thin.fill(background);
+        {
+            QPainter p(&thin);
+            p.setFont(regular);
+            p.setPen(QColor(255, 0, 0));
+            p.drawText(thin.rect(), int(w.LabErrors->alignment()), w.LabErrors->text());
+        }
+        QVERIFY2(redInk(shown) > redInk(thin) * 13 / 10,
+                 qPrintable(QStringLiteral("ink %1, regular %2").arg(redInk(shown)).arg(redInk(thin))));
+    }
+
+    // Every control of a window a person works with has an accessible name.
+    void processWindowControlsHaveAccessibleNames() {
+        BareProcessWindow w;
+        w.show();
+        w.showStep("Databáza SPOLOČNÁ ...", 0);
+        QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&w);
+        QVERIFY(window);
+        int named = 0;
+        for (int i = 0; i < window->childCount(); ++i) {
+            QAccessibleInterface* c = window->child(i);
+            if (!c || c->state().invisible) continue;
+            QVERIFY2(!c->text(QAccessible::Name).trimmed().isEmpty(),
+                     qPrintable(c->object() ? c->object()->metaObject()->className() : "?"));
+            QVERIFY2(!c->text(QAccessible::Description).isEmpty(), qPrintable(c->text(QAccessible::Name)));
+            ++named;
+        }
+        QCOMPARE(named, 4);  // step, error count, progress bar, status line
     }
 
     void protocolFontIsFixedPitchTwelvePixels() {

@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -461,6 +463,59 @@ private slots:
 
     // At the design size a protocol line of 66 characters with its status fits the list beside
     // the vertical scroll bar: no horizontal scroll bar hides the status.
+    // The grey "Protokol" caption is exactly as wide as the list under it, at the design size
+    // and at every other, maximised included.
+    void protocolCaptionIsAsWideAsTheList() {
+        GUIKIT_IN_INSTALLATION();
+        makeInstallation();
+        TfUctoReinMain w(false);
+        w.show();
+        QTRY_COMPARE(w.size(), QSize(509, 487));
+        for (const QSize size : {QSize(509, 487), QSize(1000, 700), QSize(320, 300), QSize(509, 487)}) {
+            w.resize(size);
+            QCoreApplication::processEvents();
+            const QRect caption(w.LabProt->mapTo(&w, QPoint(0, 0)), w.LabProt->size());
+            const QRect list(w.ListBox->mapTo(&w, QPoint(0, 0)), w.ListBox->size());
+            QCOMPARE(caption.left(), list.left());
+            QCOMPARE(caption.right(), list.right());
+            QCOMPARE(caption.bottom() + 1, list.top());
+        }
+    }
+
+    // A screen reader finds every control of the main window by name, the protocol as a list
+    // of its lines described by its log file.
+    void mainWindowControlsHaveAccessibleNames() {
+        GUIKIT_IN_INSTALLATION();
+        makeInstallation();
+        TfUctoReinMain w(false);
+        w.show();
+        QTRY_COMPARE(w.size(), QSize(509, 487));
+        w.ListBox->Append("Databáza COMMON");
+        int named = 0;
+        std::function<void(QAccessibleInterface*)> visit = [&](QAccessibleInterface* a) {
+            for (int i = 0; i < a->childCount(); ++i) {
+                QAccessibleInterface* c = a->child(i);
+                if (!c || c->state().invisible) continue;
+                const QAccessible::Role role = c->role();
+                if (role == QAccessible::PushButton || role == QAccessible::StaticText || role == QAccessible::List ||
+                    role == QAccessible::CheckBox) {
+                    QVERIFY2(!c->text(QAccessible::Name).trimmed().isEmpty(),
+                             qPrintable(QString::number(int(role)) + " " +
+                                        (c->object() ? c->object()->objectName() : QString())));
+                    ++named;
+                }
+                if (role != QAccessible::List) visit(c);
+            }
+        };
+        visit(QAccessible::queryAccessibleInterface(&w));
+        QVERIFY(named >= 7);  // two labels, the caption, the list, two buttons, the status line
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(w.ListBox);
+        QCOMPARE(list->role(), QAccessible::List);
+        QVERIFY(list->text(QAccessible::Description).endsWith(QStringLiteral("reinstaller.log")));
+        for (QWidget* control : {static_cast<QWidget*>(w.bbStart), static_cast<QWidget*>(w.bbKoniec)})
+            QVERIFY(!QAccessible::queryAccessibleInterface(control)->text(QAccessible::Description).isEmpty());
+    }
+
     void fullProtocolLineFitsAtDesignSize() {
         GUIKIT_IN_INSTALLATION();
         makeInstallation();
@@ -660,6 +715,54 @@ private slots:
         QVERIFY(count(mainImage, [](const QColor& c) { return c == QColor(255, 0, 0); }) > 20);
         QCOMPARE(processImage.size(), QSize(384, 89));
         QVERIFY(count(processImage, [](const QColor& c) { return c == QColor(0, 0, 128); }) > 100);
+    }
+
+    // Pictures of the dialogs a person reads most (docs/screenshots): the outcomes of both
+    // programs, the confirmation of "Vymazať údaje", the in-use question and the box that tells
+    // that the run goes on. Each is shown with its caption and its whole text.
+    void screenshotsOfTheDialogs() {
+        dialogs.reset();
+        plat::setApplicationTitle("Účtovníctvo - Reinstal");
+        struct Shot {
+            const char* name;
+            DialogKind kind;
+            unsigned buttons;
+            const char* text;
+        };
+        const Shot shots[] = {
+            {"dialog-reinstaller-success", DialogKind::Information, plat::btnOk, "Reinštalácia dokončená - ÚSPEŠNE !"},
+            {"dialog-reinstaller-failure", DialogKind::Error, plat::btnOk,
+             "POZOR ! Reinštalácia dokončená - NEÚSPEŠNE !"},
+            {"dialog-reindexer-success", DialogKind::Information, plat::btnOk,
+             "Kompletná reindexácia dokončená - ÚSPEŠNE !\r\rReindexované súbory: 57 (z toho opravy: 2)"},
+            {"dialog-delete-confirmation", DialogKind::Warning, plat::btnYes | plat::btnNo,
+             "Vymazať novú databázu účtovníctva v1.5\ra sprístupniť tým voľbu reinštalácie ?\r\rPozor ! Vymažú sa "
+             "údaje !"},
+            {"dialog-in-use", DialogKind::Warning, plat::btnAbort | plat::btnRetry,
+             "Databázu účtovníctva práve niekto používa!\r\rUkončite prácu v module ÚČTOVNÍCTVO alebo VÝKAZY a "
+             "skúste znova ..."},
+            {"dialog-running", DialogKind::Plain, plat::btnOk, "Operácia je spustená!"},
+        };
+        for (const Shot& shot : shots) {
+            bool saved = false;
+            QString shownText;
+            auto* timer = new QTimer;
+            timer->setInterval(10);
+            QObject::connect(timer, &QTimer::timeout, [&, timer] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box || !box->isVisible()) return;
+                timer->stop();
+                timer->deleteLater();
+                shownText = box->text();
+                saved = guikit::saveScreenshot(box, QString::fromLatin1(shot.name));
+                box->buttons().last()->click();
+            });
+            timer->start();
+            gui::execMessageBox({shot.kind, shot.text, shot.buttons, "Účtovníctvo - Reinstal"});
+            QVERIFY2(saved, shot.name);
+            QCOMPARE(shownText.remove(QChar(0x2060)),
+                     QString::fromUtf8(shot.text).replace(QLatin1Char('\r'), QLatin1Char('\n')));
+        }
     }
 
     // With the real message boxes: closing the box of a later activation gives the focus back

@@ -28,7 +28,9 @@ protected:
         dbtools::Progress progress(false, quiet);
         return dbtools::verifyMigration(kOld, kNew, progress, {2016});
     }
-    static std::string describe(const dbtools::VerifyResult& r) { return dbtools::verifyText(r); }
+    static std::string describe(const dbtools::VerifyResult& r) {
+        return dbtools::verifyText(r, dbtools::Language::English);
+    }
 
     testkit::TestDir dir;
 };
@@ -45,6 +47,13 @@ TEST_F(VerifyTest, CleanMigrationReconcilesDespiteTheRulesPurposefulChanges) {
     const std::string text = describe(r);
     EXPECT_NE(text.find("ROK-2016 roz_osu: 1 old records left out"), std::string::npos) << text;
     EXPECT_NE(text.find("cis_fiu: 1 old records left out"), std::string::npos) << text;
+    // In Slovak by default, the notes apart from the outcome.
+    const std::string slovak = dbtools::verifyText(r);
+    EXPECT_NE(slovak.find("Poznámky (zámerné zmeny reinštalácie):\n"), std::string::npos) << slovak;
+    EXPECT_NE(slovak.find("ROK-2016 roz_osu: 1 starých záznamov vynechaných pravidlami konverzie"), std::string::npos)
+        << slovak;
+    EXPECT_NE(slovak.find("Zosúhlasené: žiadne neočakávané rozdiely."), std::string::npos) << slovak;
+    EXPECT_EQ(slovak.find("left out"), std::string::npos) << slovak;
 }
 
 struct Spoil {

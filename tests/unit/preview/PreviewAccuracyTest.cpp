@@ -113,15 +113,20 @@ TEST_P(PreviewAccuracy, PredictsWhatTheReinstallationThenDoes) {
     }
     EXPECT_EQ(leftOut, r.total(&preview::DatabaseSummary::filtered));
 
-    // Settings keys left behind are not in the new files; renamed ones are, under their new name.
+    // Settings keys the new files have no place for (a note: by design) are not in the new files;
+    // renamed ones are, under their new name.
+    int settingsNotes = 0;
     for (const auto& f : r.findings) {
-        if (f.category != "left behind" || f.subject.find(".ini") == std::string::npos) continue;
+        if (f.category != "not carried" || f.subject.find(".ini") == std::string::npos) continue;
+        EXPECT_EQ(f.severity, preview::Severity::Note) << f.subject;
+        ++settingsNotes;
         const plat::IniFile written(inst.newDir() + "\\" + f.database + "\\" + f.subject);
         for (const std::string& key : f.keys) {
             const auto close = key.find("] ");
             EXPECT_FALSE(written.hasKey(key.substr(1, close - 1), key.substr(close + 2))) << f.database << " " << key;
         }
     }
+    EXPECT_GT(settingsNotes, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, PreviewAccuracy,

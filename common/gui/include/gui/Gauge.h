@@ -23,6 +23,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void describeProgress();
+
     int progress_ = 0;
     int max_ = 0;
 };

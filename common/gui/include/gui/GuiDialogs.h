@@ -7,6 +7,9 @@
 
 #include "platform/Dialogs.h"
 
+class QLabel;
+class QMessageBox;
+
 namespace gui {
 
 // Installs the Qt dialog service. With UCTO_DIALOGS set, the service shows nothing and answers
@@ -23,6 +26,11 @@ inline constexpr int kWidestPathLine = 500;
 // a path wider than kWidestPathLine in the font may break only after one of its separators.
 // The joiners are invisible and take no room.
 QString keepPathsWhole(const QString& text, const QFont& font);
+// The message box's text label; null if the toolkit names it otherwise.
+QLabel* messageLabel(const QMessageBox& box);
+// Makes a message box draw every letter of its text whole (accents above capitals included) and
+// wide enough for its title in the window manager's caption.
+void fitTextAndTitle(QMessageBox& box);
 // Shows the dialog modally and returns the button chosen (GUI thread only).
 plat::DialogButton execMessageBox(const plat::DialogRequest& request);
 

@@ -105,6 +105,8 @@ protected:
 
     void showEvent(QShowEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
+    // Keeps the "Protokol" caption as wide as the list under it at every size of the window.
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     std::string logFile_;

@@ -3,7 +3,10 @@
 // the protocol font with the line colouring of its program (red bold, bold, regular; a selected
 // row keeps its text colour). It is the TProtocolList that pProtokol and pProtokolTyp write to.
 // It holds its lines itself and draws only the rows in view, so that adding, completing and
-// showing a line costs the same however long the protocol has grown.
+// showing a line costs the same however long the protocol has grown. The current row carries a
+// focus mark, a row's tooltip is its whole line, Ctrl+C copies the current line, the arrows
+// scroll across by a character (with Ctrl by a page), and screen readers read the lines through
+// TProtocolListAccessible.
 // GUI thread only (pProtokol carries a worker's call over).
 #include <QAbstractScrollArea>
 #include <QString>
@@ -41,6 +44,8 @@ public:
     int currentRow() const { return current_; }
     void setCurrentRow(int row);
     bool isRowSelected(int row) const { return row == current_ && currentSelected_; }
+    // The current line's text; empty without a current row.
+    QString currentLine() const;
     // Where a row lies in the viewport (outside it when scrolled out of view); rows are as wide
     // as the longest line or the viewport, whichever is wider.
     QRect rowRect(int row) const;
@@ -67,6 +72,9 @@ protected:
     void changeEvent(QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
