@@ -4,14 +4,28 @@
 // complete reindex, as the ticked check box does.
 #include <QCheckBox>
 #include <cstring>
+#include <iostream>
 
 #include "gui/ProgramMain.h"
+#include "gui/ProgramStart.h"
 #include "reindexer/uData.h"
 #include "uMain.h"
 
 using namespace reindexer;
 
+namespace {
+
+const gui::TProgramUsage kUsage{
+    "reindexer", "Rebuilds the indexes of the tables of data version 1.5 (UCTO-D15).",
+    "  (none)         show the main window; the run starts with its button\n"
+    "  auto           run a partial reindex at once (only tables indexed under another collation)\n"
+    "  complete       run a complete reindex at once (every table)\n"
+    "                 in auto-start mode the program closes after a run without errors\n"};
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
+    if (const auto status = gui::startProgram(argc, argv, kUsage, std::cout, std::cerr)) return *status;
     return gui::runProgram<TfUctoIndexMain, TfData>(
         argc, argv, {QStringLiteral("TfUctoIndexMain"), "Quarn-Ucto-Index", "Účtovníctvo - Reindexácia"},
         fUctoIndexMain, fData, [&argc, argv](TfUctoIndexMain& window) {
