@@ -4,6 +4,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <vector>
@@ -125,7 +126,10 @@ ArchiveSummary restoreVersion(const fs::path& archivePath, const fs::path& targe
     archive::Manifest found;
     std::string manifestText;
     bool manifestSeen = false;
-    progress.start("restore", fs::file_size(archivePath, ec), "bytes");
+    // The open archive's size: a relative path names something else inside the target now.
+    struct stat archiveStat {};
+    progress.start("restore", ::fstat(archiveFd.fd, &archiveStat) == 0 ? std::uint64_t(archiveStat.st_size) : 0,
+                   "bytes");
     std::uint64_t consumed = 0;
     std::vector<std::string> writtenFiles;
     for (;;) {

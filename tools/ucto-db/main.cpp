@@ -35,6 +35,10 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
     const std::string first = argv[1];
+    if (argc == 2 && (first == "--version" || first == "-V")) {
+        std::cout << "ucto-db " << UCTO_PROGRAM_VERSION << "\n";
+        return kExitOk;
+    }
     if (!first.empty() && first[0] != '-' && !findCommand(app, first)) {
         std::cerr << "ucto-db: unknown command \"" << first << "\"; see ucto-db --help\n";
         return kExitUsage;
@@ -43,6 +47,10 @@ int main(int argc, char** argv) {
         app.parse(argc, argv);
         if (help->parsed()) {
             const CLI::App* of = helpOf.empty() ? nullptr : findCommand(app, helpOf);
+            if (!helpOf.empty() && (!of || of == help)) {
+                std::cerr << "ucto-db help: unknown command \"" << helpOf << "\"; see ucto-db --help\n";
+                return kExitUsage;
+            }
             std::cout << (of ? of->help("ucto-db") : app.help());
         }
         return status;

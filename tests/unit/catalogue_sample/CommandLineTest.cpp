@@ -68,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"StampWithoutIdentity", {"stamp", "damaged.adt"}, 2, "--collation is required"},
         UsageCase{"DumpInTwoFormats", {"dump", "damaged.adt", "--csv", "--json"}, 2, "excludes"},
         UsageCase{"BackupUnknownOption", {"backup", "a", "b", "--fast"}, 2, "not expected: --fast"},
-        UsageCase{"RestoreWithoutTarget", {"restore", "a.tar.zst"}, 2, "TARGET_DIR is required"}),
+        UsageCase{"RestoreWithoutTarget", {"restore", "a.tar.zst"}, 2, "TARGET_DIR is required"},
+        UsageCase{"HelpOfAnUnknownCommand", {"help", "nosuch"}, 2, "ucto-db help: unknown command \"nosuch\""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(UctoDb, HelpNamesEveryCommandAndEveryCommandHasHelp) {
@@ -85,6 +86,16 @@ TEST(UctoDb, HelpNamesEveryCommandAndEveryCommandHasHelp) {
         }
     }
     EXPECT_NE(run(dir, {"sample", "--help"}).out.find("--data-version"), std::string::npos);
+}
+
+TEST(UctoDb, VersionOnStandardOutput) {
+    testkit::TestDir dir;
+    for (const char* option : {"--version", "-V"}) {
+        const Result r = run(dir, {option});
+        EXPECT_EQ(r.status, 0) << option << ": " << r.err;
+        EXPECT_EQ(r.out, "ucto-db 1.5.0.0\n") << option;
+        EXPECT_EQ(r.err, "") << option;
+    }
 }
 
 TEST(UctoDb, InspectsAndStampsTheFilesOfASample) {
