@@ -2,6 +2,7 @@
 # restore. A library of its own, so that tests reach the same code the commands run.
 add_library(ucto_dbtools STATIC
   ${CMAKE_CURRENT_LIST_DIR}/Progress.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DesktopEntry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VersionLayout.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CollationReport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ArchiveBackup.cpp

@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
     addInspectCommands(app, status);
     addSupportCommands(app, status);
     addPreviewCommand(app, status);
+    addDesktopEntryCommand(app, status);
     CLI::App* help = app.add_subcommand("help", "show the help of the program or of a command");
     std::string helpOf;
     help->add_option("COMMAND", helpOf, "the command");

@@ -77,7 +77,7 @@ TEST(UctoDb, HelpNamesEveryCommandAndEveryCommandHasHelp) {
     const Result r = run(dir, {"--help"});
     EXPECT_EQ(r.status, 0);
     for (const char* c : {"templates", "sample", "dump", "fields", "info", "stamp", "verify", "collation-report",
-                          "backup", "restore"}) {
+                          "backup", "restore", "desktop-entry"}) {
         EXPECT_NE(r.out.find(c), std::string::npos) << c;
         for (const auto& asked : {std::vector<std::string>{c, "--help"}, std::vector<std::string>{"help", c}}) {
             const Result h = run(dir, asked);
