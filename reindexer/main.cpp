@@ -6,9 +6,13 @@
 #include <cstring>
 #include <iostream>
 
+#include "RunJournal.h"
 #include "gui/ProgramMain.h"
 #include "gui/ProgramStart.h"
+#include "platform/Dialogs.h"
+#include "reindexer/uConst.h"
 #include "reindexer/uData.h"
+#include "reindexer/uRunParams.h"
 #include "uMain.h"
 
 using namespace reindexer;
@@ -26,10 +30,13 @@ const gui::TProgramUsage kUsage{
 
 int main(int argc, char* argv[]) {
     if (const auto status = gui::startProgram(argc, argv, kUsage, std::cout, std::cerr)) return *status;
-    return gui::runProgram<TfUctoIndexMain, TfData>(
+    const int status = gui::runProgram<TfUctoIndexMain, TfData>(
         argc, argv, {QStringLiteral("TfUctoIndexMain"), "Quarn-Ucto-Index", "Účtovníctvo - Reindexácia"},
         fUctoIndexMain, fData, [&argc, argv](TfUctoIndexMain& window) {
             if (window.AutoStart() && argc > 1 && std::strcmp(argv[1], "complete") == 0)
                 window.fComplet->setChecked(true);
         });
+    if (plat::unattendedDialogs())
+        pJournalRun(fGatherRun(cProjekt, status, xNeuspesne, std::string(cProjekt) + ".log", fLineStyleIndex));
+    return status;
 }

@@ -2,9 +2,13 @@
 // Exit status: 0 after a run without errors, 1 after a run with errors, 2 when no run took place.
 #include <iostream>
 
+#include "RunJournal.h"
 #include "gui/ProgramMain.h"
 #include "gui/ProgramStart.h"
+#include "platform/Dialogs.h"
+#include "reinstaller/uConst.h"
 #include "reinstaller/uData.h"
+#include "reinstaller/uRunParams.h"
 #include "uMain.h"
 
 using namespace reinstaller;
@@ -20,6 +24,10 @@ const gui::TProgramUsage kUsage{
 
 int main(int argc, char* argv[]) {
     if (const auto status = gui::startProgram(argc, argv, kUsage, std::cout, std::cerr)) return *status;
-    return gui::runProgram(argc, argv, {QStringLiteral("TfUctoReinMain"), "Quarn-Ucto-Rein", "Účtovníctvo - Reinstal"},
-                           fUctoReinMain, fData);
+    const int status =
+        gui::runProgram(argc, argv, {QStringLiteral("TfUctoReinMain"), "Quarn-Ucto-Rein", "Účtovníctvo - Reinstal"},
+                        fUctoReinMain, fData);
+    if (plat::unattendedDialogs())
+        pJournalRun(fGatherRun(cProjekt, status, xNeuspesne, std::string(cProjekt) + ".log", fLineStyleRein));
+    return status;
 }

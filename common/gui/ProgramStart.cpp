@@ -1,5 +1,7 @@
 #include "gui/ProgramStart.h"
 
+#include <syslog.h>
+
 #include <QString>
 #include <QtGlobal>
 #include <algorithm>
@@ -81,6 +83,11 @@ std::optional<int> startProgram(int argc, char* const argv[], const TProgramUsag
     }
     if (std::strcmp(std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "", "offscreen") == 0)
         quietOffscreenMessages();
+    // An unattended run is followed in the system log (its summary: RunJournal.h).
+    if (plat::unattendedDialogs()) {
+        openlog(usage.command, LOG_PID, LOG_USER);
+        plat::journalUnattendedDialogs(true);
+    }
     return std::nullopt;
 }
 
