@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "Commands.h"
+#include "TypedPaths.h"
 #include "engine/AdsEngine.h"
 
 using namespace ucto_db;
@@ -13,6 +14,18 @@ CLI::App* findCommand(CLI::App& app, const std::string& name) {
     for (CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; }))
         if (sub->get_name() == name) return sub;
     return nullptr;
+}
+
+// The paths the person typed, each with its Windows form, to name them so in messages.
+std::vector<dbtools::TypedPath> typedPaths(int argc, char** argv) {
+    std::vector<dbtools::TypedPath> typed;
+    for (int i = 2; i < argc; ++i) {
+        if (argv[i][0] == '-' || argv[i][0] == '\0') continue;
+        try {
+            typed.emplace_back(hostToWindows(argv[i]), argv[i]);
+        } catch (const UsageError&) {}
+    }
+    return typed;
 }
 
 }  // namespace
@@ -61,13 +74,15 @@ int main(int argc, char** argv) {
                   << "--help\n";
         return kExitUsage;
     } catch (const UsageError& e) {
-        std::cerr << "ucto-db " << first << ": " << e.what() << "\nsee ucto-db " << first << " --help\n";
+        std::cerr << "ucto-db " << first << ": " << dbtools::withTypedPaths(e.what(), typedPaths(argc, argv))
+                  << "\nsee ucto-db " << first << " --help\n";
         return kExitUsage;
     } catch (const EADSDatabaseError& e) {
-        std::cerr << "ucto-db " << first << ": " << e.what() << " (engine code " << e.ACEErrorCode << ")\n";
+        std::cerr << "ucto-db " << first << ": " << dbtools::withTypedPaths(e.what(), typedPaths(argc, argv))
+                  << " (engine code " << e.ACEErrorCode << ")\n";
         return kExitFailed;
     } catch (const std::exception& e) {
-        std::cerr << "ucto-db " << first << ": " << e.what() << "\n";
+        std::cerr << "ucto-db " << first << ": " << dbtools::withTypedPaths(e.what(), typedPaths(argc, argv)) << "\n";
         return kExitFailed;
     }
 }

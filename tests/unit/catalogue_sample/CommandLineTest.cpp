@@ -88,6 +88,15 @@ TEST(UctoDb, HelpNamesEveryCommandAndEveryCommandHasHelp) {
     EXPECT_NE(run(dir, {"sample", "--help"}).out.find("--data-version"), std::string::npos);
 }
 
+// A failed command names the paths as they were typed (the test's drive table maps C:).
+TEST(UctoDb, MessagesNamePathsAsTyped) {
+    testkit::TestDir dir;
+    ASSERT_EQ(run(dir, {"sample", "root", "--orgs", "1", "--years", "2016-2016"}).status, 0);
+    const Result again = run(dir, {"sample", "root", "--orgs", "1", "--years", "2016-2016"});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(again.err, "ucto-db sample: a sample installation already exists under root\n");
+}
+
 TEST(UctoDb, VersionOnStandardOutput) {
     testkit::TestDir dir;
     for (const char* option : {"--version", "-V"}) {
