@@ -17,6 +17,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The windows' fonts: Tahoma's and Courier New's metric-compatible free twins.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wine, fonts-liberation")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "bash-completion")
 # The extended description; CPack puts the summary above it and a "." on its empty lines.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "reinstaller moves the data of the accounting application Ucto from data

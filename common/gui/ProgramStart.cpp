@@ -29,13 +29,14 @@ void printUsage(const TProgramUsage& usage, std::ostream& out) {
         << usage.summary << "\n\n"
         << usage.arguments << "  -h, --help     show this help and end\n"
         << "  -V, --version  show the version and end\n\n"
-        << "Exit status: 0 after a run without errors, 1 after a run with errors, 2 when no run took place.\n"
+        << "Exit status: 0 after a run without errors, 1 after a run with errors,\n"
+        << "2 when no run took place.\n"
         << "Environment: UCTO_INSTALLATION (the installation's program folder <drive>/QUARN/MIRTEK),\n"
         << "UCTO_DIALOGS (unattended answers), UCTO_DRIVES, UCTO_WINVER; see man " << usage.command << ".\n";
 }
 
-// The Windows form of the named folder must be <drive>:\QUARN\MIRTEK: the programs build every
-// path of the installation from that drive.
+// The named folder, as the drive table maps it (plat::ownProgramFolder), must be
+// <drive>:\QUARN\MIRTEK: the programs build every path of the installation from that drive.
 bool isInstallationFolder(const std::filesystem::path& folder) {
     std::error_code ec;
     if (!folder.is_absolute() || !std::filesystem::is_directory(folder, ec)) return false;
@@ -67,7 +68,7 @@ std::optional<int> startProgram(int argc, char* const argv[], const TProgramUsag
         }
     }
 
-    if (const char* named = std::getenv("UCTO_INSTALLATION"); named && !isInstallationFolder(named)) {
+    if (const char* named = std::getenv("UCTO_INSTALLATION"); named && *named && !isInstallationFolder(named)) {
         err << usage.command << ": UCTO_INSTALLATION names no folder <drive>/QUARN/MIRTEK: " << named << "\n";
         return 2;
     }

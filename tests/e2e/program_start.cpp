@@ -141,6 +141,15 @@ TEST_F(ProgramStart, NamedInstallationIsServedFromElsewhere) {
     EXPECT_TRUE(fs::exists(sample.installation() / "reindexer.log"));
 }
 
+// Empty, the variable counts as unset: a program in its installation serves that one.
+TEST_F(ProgramStart, EmptyNamedInstallationIsTheProgramsOwnFolder) {
+    e2e::SampleInstallation sample({"--orgs", "1", "--years", "2016-2016"});
+    const e2e::RunResult r = run(sample.installation() / "reinstaller", {"auto"}, sample.installation(),
+                                 {"UCTO_DIALOGS=OK", "UCTO_INSTALLATION="});
+    EXPECT_EQ(r.exitStatus, 0) << r.stderrText;
+    EXPECT_TRUE(fs::exists(sample.newData() / "COMMON"));
+}
+
 TEST_F(ProgramStart, NamedInstallationThatIsNoProgramFolderIsRefused) {
     e2e::SampleInstallation sample({"--orgs", "1", "--years", "2016-2016"});
     const std::string before = e2e::treeDigest(sample.root());
