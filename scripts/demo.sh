@@ -10,7 +10,8 @@ TOP=$(pwd)
 ./scripts/install-deps.sh
 BUILD_DIR=${BUILD_DIR:-build}
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$BUILD_DIR" -j "$(nproc)"
+# Only what the demo runs; the tests, benchmarks and fuzz programs are left to scripts/test.sh.
+cmake --build "$BUILD_DIR" -j "$(nproc)" --target reinstaller reindexer ucto-db
 
 UCTO_DB="$TOP/$BUILD_DIR/tools/ucto-db"
 REIN="$TOP/$BUILD_DIR/reinstaller/reinstaller"

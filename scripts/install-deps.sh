@@ -10,7 +10,8 @@ libsqlite3-dev sqlite3 libicu-dev nlohmann-json3-dev clang-format
 libssl-dev libarchive-dev libcli11-dev zstd
 libgtest-dev libgmock-dev googletest libbenchmark-dev
 fonts-liberation fonts-wine fonts-dejavu-core
-xvfb xauth"
+xvfb xauth
+dpkg-dev fakeroot lintian desktop-file-utils appstream man-db"
 
 missing=""
 for p in $PACKAGES; do

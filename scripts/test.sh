@@ -1,5 +1,6 @@
 #!/bin/sh
-# Installs the dependencies, builds everything and runs every test through CTest; then builds
+# Installs the dependencies, builds everything and runs every test through CTest, then builds and
+# checks the Debian package (scripts/package-check.sh); then builds
 # and runs the tests once more with AddressSanitizer and UndefinedBehaviorSanitizer (build
 # directory build-asan), where any report fails the run; last, the tests that cross threads
 # under ThreadSanitizer (build directory build-tsan).
@@ -11,6 +12,9 @@ cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$BUILD_DIR" -j "$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)"
+# The Debian package of that build: lintian, desktop entries, AppStream metadata, man pages, and
+# the installed programs on a sample installation (about a minute).
+BUILD_DIR="$BUILD_DIR" ./scripts/package-check.sh
 
 ASAN_DIR=${ASAN_BUILD_DIR:-build-asan}
 cmake -S . -B "$ASAN_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DUCTO_SANITIZE=ON -DUCTO_BUILD_BENCH=OFF

@@ -4,6 +4,9 @@
 #include "platform/ChangeWatch.h"
 #include "platform/CodePage.h"
 
+#include <syslog.h>
+
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -14,6 +17,7 @@ namespace plat {
 namespace {
 
 std::mutex stateMutex;
+std::atomic<bool> dialogJournal{false};
 DialogHandler currentHandler;
 std::string currentTitle;
 // The unattended answers already given, counted against the text of UCTO_DIALOGS they came from
@@ -149,7 +153,19 @@ DialogButton unattendedAnswer(const DialogRequest& request) {
     std::fprintf(stderr, "dialog %s \"%s\": %s\n  answer: %s\n", kindName(request.kind), title.c_str(), text.c_str(),
                  buttonName(answer));
     std::fflush(stderr);
+    if (dialogJournal) {
+        for (char& c : text) {
+            if (c == '\n') c = ' ';
+        }
+        const int priority = request.kind == DialogKind::Error     ? LOG_ERR
+                             : request.kind == DialogKind::Warning ? LOG_WARNING
+                                                                   : LOG_NOTICE;
+        syslog(priority, "dialog %s \"%s\": %s (answer: %s)", kindName(request.kind), title.c_str(), text.c_str(),
+               buttonName(answer));
+    }
     return answer;
 }
+
+void journalUnattendedDialogs(bool on) { dialogJournal = on; }
 
 }  // namespace plat

@@ -56,12 +56,17 @@ std::shared_ptr<const std::map<char, fs::path>> currentDriveTable() {
     static std::mutex lock;
     static std::optional<std::string> parsedFrom;
     static std::shared_ptr<const std::map<char, fs::path>> parsed;
+    static fs::path parsedFolder;
     const char* v = std::getenv("UCTO_DRIVES");
     const std::optional<std::string> text = v ? std::optional<std::string>(v) : std::nullopt;
+    const fs::path folder = programFolderHostPath();
     std::lock_guard<std::mutex> g(lock);
-    if (!parsed || parsedFrom != text) {
-        parsed = std::make_shared<const std::map<char, fs::path>>(driveTable(text, executableHostPath()));
+    if (!parsed || parsedFrom != text || parsedFolder != folder) {
+        // The program as if it lay in its program folder, which UCTO_INSTALLATION may name.
+        parsed = std::make_shared<const std::map<char, fs::path>>(
+            driveTable(text, folder.empty() ? fs::path() : folder / executableHostPath().filename()));
         parsedFrom = text;
+        parsedFolder = folder;
     }
     return parsed;
 }
@@ -417,6 +422,17 @@ std::string toWindows(const fs::path& hostPath) {
 
 std::string ownExecutablePath() {
     return executableHostPath().empty() ? std::string() : toWindows(executableHostPath());
+}
+
+fs::path programFolderHostPath() {
+    const char* named = std::getenv("UCTO_INSTALLATION");
+    if (named && *named) return normalHostPath(fs::path(named));
+    return executableHostPath().parent_path();
+}
+
+std::string ownProgramFolder() {
+    const fs::path folder = programFolderHostPath();
+    return folder.empty() ? std::string() : toWindows(folder);
 }
 
 std::string winDirName(const std::string& winPath) {

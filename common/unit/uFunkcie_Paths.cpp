@@ -21,7 +21,8 @@ std::string installationRoot() { return fDrivePrefix() + "\\QUARN\\" + cDirInst;
 
 }  // namespace
 
-std::string fDrivePrefix() { return plat::utf8Left(plat::ownExecutablePath(), 2); }
+// The program's folder, not its file: UCTO_INSTALLATION may name another one.
+std::string fDrivePrefix() { return plat::utf8Left(plat::ownProgramFolder(), 2); }
 
 std::string fDirInst() {
     const std::string dir = installationRoot();

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "Commands.h"
+#include "Progress.h"
 #include "Sample.h"
 #include "Templates.h"
 
@@ -75,7 +76,12 @@ void runSample(const std::string& root, sample::SampleOptions o, const std::stri
     if (ec) throw std::runtime_error("cannot create " + root + ": " + ec.message());
 
     const auto start = std::chrono::steady_clock::now();
+    auto progress = dbtools::Progress::forTerminal();
+    progress.start("sample", std::uint64_t(o.organisations) * std::uint64_t(o.lastYear - o.firstYear + 1),
+                   "year databases");
+    o.yearBuilt = [&progress](int, int) { progress.advance(); };
     const auto summary = sample::buildSample(rootWin, o);
+    progress.finish();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     char took[32];
     std::snprintf(took, sizeof took, "%.1f", seconds);

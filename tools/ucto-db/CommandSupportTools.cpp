@@ -6,6 +6,7 @@
 #include "Archive.h"
 #include "CollationReport.h"
 #include "Commands.h"
+#include "TypedPaths.h"
 #include "Verify.h"
 
 namespace ucto_db {
@@ -27,7 +28,8 @@ int runVerify(const SupportArgs& p) {
         std::cout << (p.json ? dbtools::verifyJson(result) : dbtools::verifyText(result, language));
         return result.exitStatus();
     } catch (const std::exception& e) {
-        std::cerr << "ucto-db verify: cannot run: " << e.what() << "\n";
+        std::cerr << "ucto-db verify: cannot run: "
+                  << dbtools::withTypedPaths(e.what(), {{oldDir, p.first}, {newDir, p.second}}) << "\n";
         return 2;
     }
 }
@@ -40,7 +42,8 @@ int runCollationReport(const SupportArgs& p) {
         std::cout << (p.json ? dbtools::collationReportJson(report) : dbtools::collationReportText(report));
         return report.differing.empty() ? 0 : 1;
     } catch (const std::exception& e) {
-        std::cerr << "ucto-db collation-report: cannot run: " << e.what() << "\n";
+        std::cerr << "ucto-db collation-report: cannot run: " << dbtools::withTypedPaths(e.what(), {{dir, p.first}})
+                  << "\n";
         return 2;
     }
 }

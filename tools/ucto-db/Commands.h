@@ -23,10 +23,11 @@ public:
 };
 
 // Each sets `status` to the exit status of the command that ran.
-void addBuildCommands(CLI::App& app, int& status);    // templates, sample (CommandBuild.cpp)
-void addInspectCommands(CLI::App& app, int& status);  // dump, fields, info, stamp (CommandInspect.cpp)
-void addSupportCommands(CLI::App& app, int& status);  // verify, collation-report, backup, restore
-void addPreviewCommand(CLI::App& app, int& status);   // preview (CommandPreview.cpp)
+void addBuildCommands(CLI::App& app, int& status);        // templates, sample (CommandBuild.cpp)
+void addInspectCommands(CLI::App& app, int& status);      // dump, fields, info, stamp (CommandInspect.cpp)
+void addSupportCommands(CLI::App& app, int& status);      // verify, collation-report, backup, restore
+void addPreviewCommand(CLI::App& app, int& status);       // preview (CommandPreview.cpp)
+void addDesktopEntryCommand(CLI::App& app, int& status);  // desktop-entry (CommandDesktopEntry.cpp)
 
 // The text after the generated help of the program.
 std::string overviewFooter();

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <iostream>
 #include <sstream>
 
@@ -50,13 +51,29 @@ void Progress::finish() {
 std::string Progress::line(const std::string& label, std::uint64_t done, std::uint64_t total, const std::string& unit,
                            double elapsedSeconds) {
     std::ostringstream o;
-    o << label << ": " << done << "/" << total << " " << unit;
+    if (unit == "bytes") o << label << ": " << size(done) << "/" << size(total);
+    else o << label << ": " << done << "/" << total << " " << unit;
+    if (total > 0) o << " (" << (done >= total ? 100 : done * 100 / total) << " %)";
     // An estimate needs some work done and some time passed, or it only shows noise.
     if (done > 0 && done < total && elapsedSeconds >= 1.0) {
         const double left = elapsedSeconds * double(total - done) / double(done);
         o << ", about " << duration(left) << " left";
     }
     return o.str();
+}
+
+std::string Progress::size(std::uint64_t bytes) {
+    if (bytes < 1024) return std::to_string(bytes) + " B";
+    static const char* const units[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+    double value = double(bytes) / 1024.0;
+    int u = 0;
+    while (value >= 1024.0 && u < 5) {
+        value /= 1024.0;
+        ++u;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f %s", value, units[u]);
+    return text;
 }
 
 void Progress::draw(bool force) {

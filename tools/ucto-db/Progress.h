@@ -22,9 +22,12 @@ public:
     void advance(std::uint64_t units = 1);
     void finish();  // clears the line
 
-    // The line as drawn for done of total after elapsed seconds ("12/40 tables, 3 s left").
+    // The line as drawn for done of total after elapsed seconds ("12/40 tables (30 %), about 3 s
+    // left"); counts of the unit "bytes" as sizes ("1.5 MiB/12.0 MiB (12 %)").
     static std::string line(const std::string& label, std::uint64_t done, std::uint64_t total, const std::string& unit,
                             double elapsedSeconds);
+    // A size for people: "512 B", "1.5 KiB", "12.0 MiB", "3.2 GiB".
+    static std::string size(std::uint64_t bytes);
 
 private:
     void draw(bool force);

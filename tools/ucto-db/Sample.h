@@ -19,6 +19,7 @@
 //    third on): empty roz_osn;
 //  - ucicorok.ini values of DcoPok inside and outside "31".."49", and empty.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@ struct SampleOptions {
     int rows = 0;  // general-journal rows per year; 0: a small default
     std::uint64_t seed = 1;
     int dataVersion = 14;  // 14 or 15
+    // Told after each year database is built: how many are built, of how many.
+    std::function<void(int built, int total)> yearBuilt;
 };
 
 struct SampleSummary {

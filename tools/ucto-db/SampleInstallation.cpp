@@ -129,7 +129,10 @@ SampleSummary buildInto(const std::string& rootWin, const SampleOptions& options
         const Organisation org = makeOrganisation(ctx, o);
         summary.organisations.push_back(org.municipality.ico);
         buildOrganisationDatabase(ctx, org);
-        for (int y = 0; y < ctx.years(); ++y) summary.journalRows += buildYearDatabase(ctx, org, planYear(ctx, org, y));
+        for (int y = 0; y < ctx.years(); ++y) {
+            summary.journalRows += buildYearDatabase(ctx, org, planYear(ctx, org, y));
+            if (options.yearBuilt) options.yearBuilt(o * ctx.years() + y + 1, options.organisations * ctx.years());
+        }
     }
     return summary;
 }

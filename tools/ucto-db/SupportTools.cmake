@@ -3,6 +3,8 @@
 add_library(ucto_dbtools STATIC
   ${CMAKE_CURRENT_LIST_DIR}/Progress.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ReportLanguage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DesktopEntry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TypedPaths.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VersionLayout.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CollationReport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ArchiveBackup.cpp

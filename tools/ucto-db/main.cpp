@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "Commands.h"
+#include "TypedPaths.h"
 #include "engine/AdsEngine.h"
 
 using namespace ucto_db;
@@ -15,6 +16,18 @@ CLI::App* findCommand(CLI::App& app, const std::string& name) {
     return nullptr;
 }
 
+// The paths the person typed, each with its Windows form, to name them so in messages.
+std::vector<dbtools::TypedPath> typedPaths(int argc, char** argv) {
+    std::vector<dbtools::TypedPath> typed;
+    for (int i = 2; i < argc; ++i) {
+        if (argv[i][0] == '-' || argv[i][0] == '\0') continue;
+        try {
+            typed.emplace_back(hostToWindows(argv[i]), argv[i]);
+        } catch (const UsageError&) {}
+    }
+    return typed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -24,6 +37,7 @@ int main(int argc, char** argv) {
     addInspectCommands(app, status);
     addSupportCommands(app, status);
     addPreviewCommand(app, status);
+    addDesktopEntryCommand(app, status);
     CLI::App* help = app.add_subcommand("help", "show the help of the program or of a command");
     std::string helpOf;
     help->add_option("COMMAND", helpOf, "the command");
@@ -35,6 +49,10 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
     const std::string first = argv[1];
+    if (argc == 2 && (first == "--version" || first == "-V")) {
+        std::cout << "ucto-db " << UCTO_PROGRAM_VERSION << "\n";
+        return kExitOk;
+    }
     if (!first.empty() && first[0] != '-' && !findCommand(app, first)) {
         std::cerr << "ucto-db: unknown command \"" << first << "\"; see ucto-db --help\n";
         return kExitUsage;
@@ -43,6 +61,10 @@ int main(int argc, char** argv) {
         app.parse(argc, argv);
         if (help->parsed()) {
             const CLI::App* of = helpOf.empty() ? nullptr : findCommand(app, helpOf);
+            if (!helpOf.empty() && (!of || of == help)) {
+                std::cerr << "ucto-db help: unknown command \"" << helpOf << "\"; see ucto-db --help\n";
+                return kExitUsage;
+            }
             std::cout << (of ? of->help("ucto-db") : app.help());
         }
         return status;
@@ -52,13 +74,15 @@ int main(int argc, char** argv) {
                   << "--help\n";
         return kExitUsage;
     } catch (const UsageError& e) {
-        std::cerr << "ucto-db " << first << ": " << e.what() << "\nsee ucto-db " << first << " --help\n";
+        std::cerr << "ucto-db " << first << ": " << dbtools::withTypedPaths(e.what(), typedPaths(argc, argv))
+                  << "\nsee ucto-db " << first << " --help\n";
         return kExitUsage;
     } catch (const EADSDatabaseError& e) {
-        std::cerr << "ucto-db " << first << ": " << e.what() << " (engine code " << e.ACEErrorCode << ")\n";
+        std::cerr << "ucto-db " << first << ": " << dbtools::withTypedPaths(e.what(), typedPaths(argc, argv))
+                  << " (engine code " << e.ACEErrorCode << ")\n";
         return kExitFailed;
     } catch (const std::exception& e) {
-        std::cerr << "ucto-db " << first << ": " << e.what() << "\n";
+        std::cerr << "ucto-db " << first << ": " << dbtools::withTypedPaths(e.what(), typedPaths(argc, argv)) << "\n";
         return kExitFailed;
     }
 }

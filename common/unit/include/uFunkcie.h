@@ -18,7 +18,7 @@
 inline constexpr const char* cDirInst = "MIRTEK";
 
 // ---- paths, settings and file helpers (uFunkcie_Paths.cpp, uFunkcie_Files.cpp) ----
-std::string fDrivePrefix();  // first two characters of the running program's own path
+std::string fDrivePrefix();  // first two characters of the program's folder (its own, or UCTO_INSTALLATION)
 std::string fDirInst();      // <drive>\QUARN\MIRTEK when it exists, else ""
 std::string fDirDefa();      // <drive>\QUARN\MIRTEK\DEFA when it exists, else ""
 std::string fDirDat();       // PathDat of [OPTIONS] in ucto.ini, one trailing "\" removed

@@ -68,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"StampWithoutIdentity", {"stamp", "damaged.adt"}, 2, "--collation is required"},
         UsageCase{"DumpInTwoFormats", {"dump", "damaged.adt", "--csv", "--json"}, 2, "excludes"},
         UsageCase{"BackupUnknownOption", {"backup", "a", "b", "--fast"}, 2, "not expected: --fast"},
-        UsageCase{"RestoreWithoutTarget", {"restore", "a.tar.zst"}, 2, "TARGET_DIR is required"}),
+        UsageCase{"RestoreWithoutTarget", {"restore", "a.tar.zst"}, 2, "TARGET_DIR is required"},
+        UsageCase{"HelpOfAnUnknownCommand", {"help", "nosuch"}, 2, "ucto-db help: unknown command \"nosuch\""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(UctoDb, HelpNamesEveryCommandAndEveryCommandHasHelp) {
@@ -76,7 +77,7 @@ TEST(UctoDb, HelpNamesEveryCommandAndEveryCommandHasHelp) {
     const Result r = run(dir, {"--help"});
     EXPECT_EQ(r.status, 0);
     for (const char* c : {"templates", "sample", "dump", "fields", "info", "stamp", "verify", "collation-report",
-                          "backup", "restore"}) {
+                          "backup", "restore", "desktop-entry"}) {
         EXPECT_NE(r.out.find(c), std::string::npos) << c;
         for (const auto& asked : {std::vector<std::string>{c, "--help"}, std::vector<std::string>{"help", c}}) {
             const Result h = run(dir, asked);
@@ -85,6 +86,25 @@ TEST(UctoDb, HelpNamesEveryCommandAndEveryCommandHasHelp) {
         }
     }
     EXPECT_NE(run(dir, {"sample", "--help"}).out.find("--data-version"), std::string::npos);
+}
+
+// A failed command names the paths as they were typed (the test's drive table maps C:).
+TEST(UctoDb, MessagesNamePathsAsTyped) {
+    testkit::TestDir dir;
+    ASSERT_EQ(run(dir, {"sample", "root", "--orgs", "1", "--years", "2016-2016"}).status, 0);
+    const Result again = run(dir, {"sample", "root", "--orgs", "1", "--years", "2016-2016"});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(again.err, "ucto-db sample: a sample installation already exists under root\n");
+}
+
+TEST(UctoDb, VersionOnStandardOutput) {
+    testkit::TestDir dir;
+    for (const char* option : {"--version", "-V"}) {
+        const Result r = run(dir, {option});
+        EXPECT_EQ(r.status, 0) << option << ": " << r.err;
+        EXPECT_EQ(r.out, "ucto-db 1.5.0.0\n") << option;
+        EXPECT_EQ(r.err, "") << option;
+    }
 }
 
 TEST(UctoDb, InspectsAndStampsTheFilesOfASample) {

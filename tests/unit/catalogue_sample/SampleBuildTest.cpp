@@ -126,6 +126,20 @@ TEST(SampleBuild, DataVersion15IsFilledWithTheNewStructures) {
     }
 }
 
+// What the progress of a long sample counts: each year database of each organisation, once.
+TEST(SampleBuild, TellsEachYearDatabaseBuilt) {
+    testkit::TestDir dir;
+    sample::SampleOptions o;
+    o.organisations = 2;
+    o.firstYear = 2015;
+    o.lastYear = 2017;
+    std::vector<std::pair<int, int>> told;
+    o.yearBuilt = [&told](int built, int total) { told.emplace_back(built, total); };
+    sample::buildSample(dir.win(), o);
+    const std::vector<std::pair<int, int>> expected{{1, 6}, {2, 6}, {3, 6}, {4, 6}, {5, 6}, {6, 6}};
+    EXPECT_EQ(told, expected);
+}
+
 TEST(SampleBuild, AnExistingSampleIsNotOverwritten) {
     testkit::TestDir dir;
     sample::SampleOptions o;

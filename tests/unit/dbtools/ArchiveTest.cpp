@@ -60,6 +60,18 @@ TEST_F(ArchiveTest, RestoreGivesTheSameTree) {
     EXPECT_NO_THROW(con.Connect());
 }
 
+// Relative paths, as a person types them: the progress counts the archive's own bytes, though
+// the restore works inside the target.
+TEST_F(ArchiveTest, RestoreFromARelativePathShowsTheArchivesSize) {
+    backup();
+    std::ostringstream drawn;
+    dbtools::Progress shown{true, drawn};
+    dbtools::restoreVersion("zaloha.tar.zst", "restored", shown);
+    EXPECT_EQ(dbfix::treeContent(dir.host("restored").string()), dbfix::treeContent(version().string()));
+    const std::string total = dbtools::Progress::size(fs::file_size(archive()));
+    EXPECT_NE(drawn.str().find("restore: 0 B/" + total + " (0 %)"), std::string::npos) << drawn.str();
+}
+
 TEST_F(ArchiveTest, RestoredMigrationStillReconciles) {
     fs::remove_all(version());
     dbfix::buildOldVersion("C:\\UCTO\\UCTO-D14");

@@ -30,13 +30,16 @@ const bool probeRun = [] {
 }();
 
 // Runs the program at exe with the environment of this process, UCTO_DRIVES replaced by drives
-// (removed when nullopt); returns what it printed.
-std::string runProbe(const fs::path& exe, const std::optional<std::string>& drives) {
+// (removed when nullopt) and UCTO_INSTALLATION by installation; returns what it printed.
+std::string runProbe(const fs::path& exe, const std::optional<std::string>& drives,
+                     const std::optional<std::string>& installation = std::nullopt) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
-        if (std::string(*e).rfind("UCTO_DRIVES=", 0) != 0) env.emplace_back(*e);
+        const std::string kv = *e;
+        if (kv.rfind("UCTO_DRIVES=", 0) != 0 && kv.rfind("UCTO_INSTALLATION=", 0) != 0) env.push_back(kv);
     }
     if (drives) env.push_back("UCTO_DRIVES=" + *drives);
+    if (installation) env.push_back("UCTO_INSTALLATION=" + *installation);
     env.emplace_back("UCTO_PATHS_PROBE=1");
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
@@ -115,6 +118,24 @@ TEST_F(InstallationPaths, FoundFromWhereTheProgramLies) {
         }
         EXPECT_EQ(runProbe(probe(), drives), c.expected + "version=0 1.5.0.0\n") << c.label;
     }
+}
+
+// One program serves the installation UCTO_INSTALLATION names: the probe lies outside it (in
+// the build), and everything the program's folder decides follows the named folder.
+TEST_F(InstallationPaths, FoundFromTheNamedInstallation) {
+    dir.writeFile("firm/Quarn/Mirtek/ucto.ini", "[OPTIONS]\r\nPathDat=C:\\DATA\\\r\n");
+    fs::create_directory(dir.host("firm/Quarn/Mirtek/DEFA"));
+    const std::string named = dir.host("firm/Quarn/Mirtek").string();
+    const std::string found = "prefix=C:\ninst=C:\\QUARN\\MIRTEK\ndefa=C:\\QUARN\\MIRTEK\\DEFA\ndat=C:\\DATA\n";
+    const fs::path outside = plat::executableHostPath();
+    EXPECT_EQ(runProbe(outside, std::nullopt, named), found + "version=0 1.5.0.0\n");
+    EXPECT_EQ(runProbe(outside, std::nullopt, named + "/"), found + "version=0 1.5.0.0\n");
+    // With a drive table, the drive of the named folder decides, as the program's own would.
+    EXPECT_EQ(runProbe(outside, "D=" + dir.host("firm").string(), named),
+              "prefix=D:\ninst=D:\\QUARN\\MIRTEK\ndefa=D:\\QUARN\\MIRTEK\\DEFA\ndat=C:\\DATA\nversion=0 1.5.0.0\n");
+    // Unset, or empty, the program's own folder counts again (the probe in the build: no installation).
+    const std::string own = runProbe(outside, std::nullopt, "");
+    EXPECT_NE(own.find("\ninst=\ndefa=\ndat=\n"), std::string::npos) << own;
 }
 
 TEST(DrivePrefix, IsTheDriveOfTheRunningProgram) {

@@ -52,5 +52,8 @@ DialogButton defaultButton(unsigned buttons);
 // standard error) with the listed answers in order ("Retry,Retry,Abort"), then the default.
 bool unattendedDialogs();
 DialogButton unattendedAnswer(const DialogRequest& request);
+// Once set (by a program's unattended run), each unattended dialog also goes to the system log
+// (syslog(3), facility LOG_USER), so that the reason of a refused run is found there.
+void journalUnattendedDialogs(bool on);
 
 }  // namespace plat

@@ -5,7 +5,8 @@
 // the protocol show them. This module maps such a text to a host path:
 //  - drive letters through the drive table of UCTO_DRIVES ("C=/srv/ucto/c;D=/mnt/data");
 //    Z: is "/" unless the table says otherwise; without the variable, a program lying in a
-//    folder QUARN/MIRTEK (any letter case) takes the folder above QUARN as C:;
+//    folder QUARN/MIRTEK (any letter case) takes the folder above QUARN as C:, and so does a
+//    program whose UCTO_INSTALLATION names such a folder;
 //  - "\" and "/" both separate; "." and ".." are resolved as Windows resolves them;
 //  - an existing component is found without regard to letter case (an exact match first);
 //    a missing one is used as written;
@@ -47,6 +48,14 @@ std::string toWindows(const std::filesystem::path& hostPath);
 // The running program's own full path in Windows form ("C:\QUARN\MIRTEK\reinstaller").
 // The drive prefix of the programs is its first two characters.
 std::string ownExecutablePath();
+
+// The program's folder, from which the programs find their installation: the folder named by
+// UCTO_INSTALLATION when it is set (one installed program serving the installation in that
+// folder), else the folder of the running program. The drive table takes it in place of the
+// program's own folder, and the drive prefix of the programs is the first two characters of
+// its Windows form.
+std::filesystem::path programFolderHostPath();
+std::string ownProgramFolder();
 
 // The directory part of a Windows-form path, without the trailing backslash
 // ("C:\A\b.txt" -> "C:\A"); "" when there is none.
