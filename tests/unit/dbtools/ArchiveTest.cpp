@@ -68,7 +68,8 @@ TEST_F(ArchiveTest, RestoreFromARelativePathShowsTheArchivesSize) {
     dbtools::Progress shown{true, drawn};
     dbtools::restoreVersion("zaloha.tar.zst", "restored", shown);
     EXPECT_EQ(dbfix::treeContent(dir.host("restored").string()), dbfix::treeContent(version().string()));
-    const std::string total = dbtools::Progress::size(fs::file_size(archive()));
+    // The archive is read twice: once to check every header, once to write.
+    const std::string total = dbtools::Progress::size(2 * fs::file_size(archive()));
     EXPECT_NE(drawn.str().find("restore: 0 B/" + total + " (0 %)"), std::string::npos) << drawn.str();
 }
 
