@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -17,7 +18,14 @@ namespace plat::door {
 
 namespace {
 
-thread_local std::string tRefusal;
+// A refusal is kept as the file and the words about it; its text is made when it is taken, so
+// that no path is mapped (WinPath's lock) while a kept folder's lock is held.
+struct Refusal {
+    std::string text;             // a ready text, or
+    std::string path;             // the file (host form) and
+    const char* words = nullptr;  // what is wrong with it
+};
+thread_local Refusal tRefusal;
 thread_local const std::string* tWritable = nullptr;  // see WritableFileScope
 
 struct ReadOnlyTrees {
@@ -36,7 +44,12 @@ std::string shown(std::string_view host) {
 }
 
 void refuse(std::string text, int error) {
-    tRefusal = std::move(text);
+    tRefusal = Refusal{std::move(text), {}, nullptr};
+    errno = error;
+}
+
+void refuse(std::string_view path, const char* words, int error) {
+    tRefusal = Refusal{{}, std::string(path), words};
     errno = error;
 }
 
@@ -88,28 +101,29 @@ int inFolder(const fs::path& dir, Use&& use) {
 // The name opened without following it and without blocking (a FIFO opens at once, a device
 // never becomes the controlling terminal), then looked at: only a regular file is kept, or a folder
 // where allowed.
-int openIn(int folder, bool belowRoot, const std::string& name, std::string_view path, int flags, mode_t mode) {
+int openIn(int folder, bool belowRoot, std::optional<dev_t> rootDevice, const std::string& name, std::string_view path,
+           int flags, mode_t mode) {
     // SQLite opens a folder only to sync it, for reading and without O_NOFOLLOW; every file it
     // opens with O_NOFOLLOW.
     const bool folderAllowed = !writes(flags) && !(flags & O_NOFOLLOW);
     const int fd = ::openat(folder, name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
     if (fd < 0) {
-        if (errno == ELOOP) refuse("súbor " + shown(path) + " je symbolický odkaz", ELOOP);
-        else if (errno == EISDIR) refuse("súbor " + shown(path) + " je priečinok", EISDIR);
-        else if (errno == ENXIO) refuse("súbor " + shown(path) + " nie je obyčajný súbor", ENXIO);
+        if (errno == ELOOP) refuse(path, "je symbolický odkaz", ELOOP);
+        else if (errno == EISDIR) refuse(path, "je priečinok", EISDIR);
+        else if (errno == ENXIO) refuse(path, "nie je obyčajný súbor", ENXIO);
         return -1;
     }
     struct stat got {};
     const bool statted = ::fstat(fd, &got) == 0;
     if (!statted || !(S_ISREG(got.st_mode) || (folderAllowed && S_ISDIR(got.st_mode)))) {
         ::close(fd);
-        if (statted && S_ISDIR(got.st_mode)) refuse("súbor " + shown(path) + " je priečinok", EISDIR);
-        else refuse("súbor " + shown(path) + " nie je obyčajný súbor", ENXIO);
+        if (statted && S_ISDIR(got.st_mode)) refuse(path, "je priečinok", EISDIR);
+        else refuse(path, "nie je obyčajný súbor", ENXIO);
         return -1;
     }
-    if (belowRoot && S_ISREG(got.st_mode) && got.st_dev != dataRootDevice().value_or(got.st_dev)) {
+    if (belowRoot && S_ISREG(got.st_mode) && got.st_dev != rootDevice.value_or(got.st_dev)) {
         ::close(fd);
-        refuse("súbor " + shown(path) + " leží na inom súborovom systéme ako údaje", EXDEV);
+        refuse(path, "leží na inom súborovom systéme ako údaje", EXDEV);
         return -1;
     }
     return fd;
@@ -121,8 +135,11 @@ int open(const char* hostPath, int flags, mode_t mode) {
     const std::string_view path(hostPath);
     if (writes(flags) && !mayWrite(path)) return -1;
     const Split s = split(path);
-    return inFolder(s.dir,
-                    [&](int folder, bool belowRoot) { return openIn(folder, belowRoot, s.name, path, flags, mode); });
+    // Read before a kept folder is lent: the data root's lock is never taken inside that one's.
+    const std::optional<dev_t> rootDevice = dataRootDevice();
+    return inFolder(s.dir, [&](int folder, bool belowRoot) {
+        return openIn(folder, belowRoot, rootDevice, s.name, path, flags, mode);
+    });
 }
 
 int unlink(const char* hostPath) {
@@ -133,7 +150,7 @@ int unlink(const char* hostPath) {
         struct stat st {};
         if (::fstatat(folder, s.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return -1;
         if (!S_ISREG(st.st_mode)) {
-            refuse("súbor " + shown(path) + " nie je obyčajný súbor, nemaže sa", EPERM);
+            refuse(path, "nie je obyčajný súbor, nemaže sa", EPERM);
             return -1;
         }
         return ::unlinkat(folder, s.name.c_str(), 0);
@@ -208,10 +225,11 @@ WritableFileScope::WritableFileScope(std::string hostBase) : file_(std::move(hos
 WritableFileScope::~WritableFileScope() { tWritable = previous_; }
 
 std::string takeRefusal() {
-    std::string out = std::move(tRefusal);
-    tRefusal.clear();
-    return out;
+    Refusal r = std::move(tRefusal);
+    tRefusal = {};
+    if (r.words) return "súbor " + shown(r.path) + " " + r.words;
+    return r.text;
 }
-void clearRefusal() { tRefusal.clear(); }
+void clearRefusal() { tRefusal = {}; }
 
 }  // namespace plat::door

@@ -15,7 +15,10 @@
 //   the file (and its journal) a WritableFileScope names on the calling thread.
 // A refusal leaves its reason, in words for a message, for takeRefusal() of the same thread.
 //
-// Any thread. The read-only trees are set on the GUI thread before a run and read during it.
+// Any thread. The read-only trees are set on the GUI thread before a run and read during it; their
+// lock is taken alone, never while another is held. A folder is reached by NoFollow.h's
+// withFolderForWrite, under the kept folders' lock (see its lock order): nothing done there maps
+// a path or takes a lock; the words of a refusal are made when it is taken.
 #include <sys/stat.h>
 #include <sys/types.h>
 

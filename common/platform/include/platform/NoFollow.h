@@ -9,6 +9,8 @@
 // resolves them. Reading through a link stays allowed.
 //
 // Thread-safe: the data root is set on the GUI thread before a run and only read during it.
+// Lock order: the data root's lock, then the kept folders' lock, which is the innermost: a
+// folder lent to withFolderForWrite's use is used under it, so that use takes no other lock.
 #include <sys/stat.h>
 #include <sys/types.h>
 
