@@ -98,4 +98,25 @@ long long countRecords(const std::string& adtPathWin) {
     return sqlite3_column_int64(count.get(), 0);
 }
 
+long long readEveryRecord(const std::string& adtPathWin) {
+    const std::string host = existingHostFile(adtPathWin);
+    SharedHold hold(host, adtPathWin);
+    FileDb db(host, true, false, adtPathWin);
+    const TableSchema schema = readTableSchema(db.get(), "main", adtPathWin);
+    if (schema.fields.empty()) return countRecords(adtPathWin);
+    const Transaction snapshot(db.get(), adscode::FileDamaged, "Súbor " + adtPathWin + " nie je možné prečítať");
+    // The last value of a record lies behind every other: to reach it SQLite reads the record's
+    // whole header and its pages to the end, as a read of all its values does, but copies one.
+    Stmt rows(db.get(), "SELECT " + quoteIdent(schema.fields.back().name) + " FROM main." +
+                            quoteIdent(schema.sqlName) + " ORDER BY rowid");
+    long long records = 0;
+    while (rows.step(adscode::FileDamaged, "Súbor " + adtPathWin + " nie je možné prečítať")) {
+        const int type = sqlite3_column_type(rows.get(), 0);
+        if (type == SQLITE_TEXT) (void)sqlite3_column_text(rows.get(), 0);
+        else if (type == SQLITE_BLOB) (void)sqlite3_column_blob(rows.get(), 0);
+        ++records;
+    }
+    return records;
+}
+
 }  // namespace ads

@@ -269,6 +269,37 @@ TEST_P(FlippedBits, OnlyTheDamagedTableIsAnErrorAndNothingHangs) {
 INSTANTIATE_TEST_SUITE_P(Cases, FlippedBits, ::testing::ValuesIn(kFlipCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The preview promises the failures the run will meet: a table whose records the run cannot
+// read is predicted to fail, with the run's words for it.
+class PreviewOfFlippedBits : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(PreviewOfFlippedBits, PredictsTheDamageTheRunMeets) {
+    e2e::SampleInstallation sample{{"--orgs", "1", "--years", "2016-2016", "--rows", "2000"}};
+    const fs::path table = sample.oldData() / kOrg / "ROK-2016" / "den_uct.adt";
+    std::string bytes = readBytes(table);
+    std::mt19937 gen(GetParam());
+    for (int i = 0; i < 60; ++i) {
+        const std::size_t page = 2 + gen() % (bytes.size() / 4096 - 2);
+        bytes[page * 4096 + gen() % 4096] ^= static_cast<char>(1 << (gen() % 8));
+    }
+    writeBytes(table, bytes);
+
+    const e2e::RunResult preview =
+        e2e::runProcess({UCTO_DB_EXE, "preview", sample.oldData().string()}, sample.root(), {}, 120, true);
+    ASSERT_FALSE(preview.timedOut);
+    const e2e::RunResult run = sample.run("reinstaller");
+    ASSERT_FALSE(run.timedOut);
+    std::string runLine;
+    for (const std::string& line : sample.logLines("reinstaller"))
+        if (line.rfind("  den_uct .adt", 0) == 0 && line.find(" Chyba ") != std::string::npos) runLine = line;
+    ASSERT_FALSE(runLine.empty()) << "the damage did not reach the run; choose another seed";
+    EXPECT_NE(preview.stderrText.find("den_uct !!!"), std::string::npos) << preview.stderrText;
+    EXPECT_NE(preview.stderrText.find("nie je možné prečítať"), std::string::npos) << preview.stderrText;
+    EXPECT_NE(runLine.find("nie je možné prečítať"), std::string::npos) << runLine;
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, PreviewOfFlippedBits, ::testing::Values(1u, 3u));
+
 // A table file gone while its index file stayed is a damaged table, not an empty one.
 TEST(MissingTableFile, BesideItsIndexIsAnErrorInTheRunAndThePreview) {
     e2e::SampleInstallation sample{{"--orgs", "1", "--years", "2016-2016"}};

@@ -199,7 +199,7 @@ private:
         // Every record read as the run reads it, so that damage the run would meet is predicted.
         long long records = 0;
         try {
-            ads::readRecords(oldTable + ".adt", [&](const std::vector<TAdsValue>&) { ++records; });
+            records = ads::readEveryRecord(oldTable + ".adt");
         } catch (const EADSDatabaseError& e) {
             // The run counts the records it ought to move as the table says, whole or not.
             try {

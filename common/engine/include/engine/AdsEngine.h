@@ -274,5 +274,9 @@ using RecordVisitor = std::function<void(const std::vector<TAdsValue>& values)>;
 void readRecords(const std::string& adtPathWin, const RecordVisitor& onRecord);
 // The number of records of a table file, read the same way.
 long long countRecords(const std::string& adtPathWin);
+// Reads every record of a table file to its end, in the order of the records, without converting
+// a value: the records counted, or the engine's error at the first record that cannot be read
+// (a damaged page or record). Memo values are not read.
+long long readEveryRecord(const std::string& adtPathWin);
 
 }  // namespace ads
