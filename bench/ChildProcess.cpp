@@ -1,8 +1,10 @@
 #include "ChildProcess.h"
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -55,11 +57,20 @@ ChildResult runInChild(const std::function<void(const std::function<void(const s
     for (std::size_t start = 0, end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1)
         result.lines.push_back(pending.substr(start, end - start));
     int status = 0;
-    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+    if (waitForChild(pid, status, result.maxRssKb) && WIFEXITED(status)) {
         result.exitedNormally = true;
         result.exitStatus = WEXITSTATUS(status);
     }
     return result;
+}
+
+bool waitForChild(int pid, int& status, long& maxRssKb) {
+    rusage usage{};
+    pid_t got;
+    while ((got = wait4(pid, &status, 0, &usage)) < 0 && errno == EINTR) {}
+    if (got != pid) return false;
+    maxRssKb = usage.ru_maxrss;  // kB on Linux
+    return true;
 }
 
 long peakResidentKb() {
