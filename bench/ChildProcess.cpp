@@ -73,12 +73,20 @@ bool waitForChild(int pid, int& status, long& maxRssKb) {
     return true;
 }
 
-long peakResidentKb() {
+namespace {
+
+long statusKb(const char* key) {
     std::ifstream status("/proc/self/status");
+    const std::string prefix = std::string(key) + ":";
     for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+        if (line.rfind(prefix, 0) == 0) return std::atol(line.c_str() + prefix.size());
     return -1;
 }
+
+}  // namespace
+
+long peakResidentKb() { return statusKb("VmHWM"); }
+long residentKb() { return statusKb("VmRSS"); }
 
 std::string valueOf(const std::vector<std::string>& lines, const std::string& key) {
     for (const std::string& line : lines)

@@ -25,6 +25,9 @@ bool waitForChild(int pid, int& status, long& maxRssKb);
 // The process's peak resident set so far, in kB (VmHWM of /proc/self/status); -1 when unknown.
 long peakResidentKb();
 
+// The process's resident set now, in kB (VmRSS); -1 when unknown.
+long residentKb();
+
 // The text after "key " of the first line that starts with it, or "".
 std::string valueOf(const std::vector<std::string>& lines, const std::string& key);
 

@@ -110,5 +110,11 @@ int main(int argc, char** argv) {
     for (auto& a : chosen.args) args.push_back(a.data());
     const int count = int(args.size());
     args.push_back(nullptr);
-    return chosen.entry->run(count, args.data());
+    try {
+        return chosen.entry->run(count, args.data());
+    } catch (const std::exception& e) {
+        std::fflush(stdout);
+        std::cerr << "ucto-bench: " << e.what() << "\n";
+        return 1;
+    }
 }

@@ -194,8 +194,10 @@ int run(int argc, char** argv) {
         "tables, %lld records): median %.2f s\n",
         copies.size(), double(bytes) / 1e6, pairs.size(), copied, rounds.medianFloor());
     if (errors != 0) std::printf("the reinstallation counted %d errors (lines above)\n", errors);
-    std::printf("peak resident memory of the run's process: %.1f MB, of which %.1f MB when the run began\n",
-                worst.peakMb, worst.peakAtStartMb);
+    std::printf(
+        "peak resident memory of the run's process: %.1f MB, %.1f MB when the run began (forked from "
+        "ucto-bench holding %.1f MB)\n",
+        worst.peakMb, worst.peakAtStartMb, double(bench::residentKb()) / 1024.0);
     bench::verdict("reinstall", rounds, "<=", kTargetRatio, worst.peakMb, errors != 0);
     return 0;
 }

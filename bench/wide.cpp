@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -64,16 +65,39 @@ Installation makeInstallation(const bench::ScratchDir& drive, int argc, char** a
     options.rows = int(bench::optionValue(argc, argv, "rows", 0));
     options.dataVersion = dataVersion;
     sample::checkOptions(options);
+    // Made in a child: a program started later is a fork of this process before its exec, and
+    // its peak memory (ru_maxrss) counts what this process held then.
     Installation in;
-    const double seconds = bench::timeIt([&] { in.summary = sample::buildSample(drive.win(), options); });
+    const bench::ChildResult made = bench::runInChild([&](const auto& send) {
+        const auto start = std::chrono::steady_clock::now();
+        const sample::SampleSummary s = sample::buildSample(drive.win(), options);
+        send("seconds " +
+             std::to_string(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()));
+        send("installation " + s.installationWin);
+        send("data " + s.dataDirectoryWin);
+        send("version " + s.versionDirectoryWin);
+        send("rows " + std::to_string(s.journalRows));
+        for (const std::string& ico : s.organisations) send("organisation " + ico);
+    });
+    if (!made.exitedNormally || made.exitStatus != 0) throw std::runtime_error("the installation could not be made");
+    const double seconds = std::stod(bench::valueOf(made.lines, "seconds"));
+    in.summary.installationWin = bench::valueOf(made.lines, "installation");
+    in.summary.dataDirectoryWin = bench::valueOf(made.lines, "data");
+    in.summary.versionDirectoryWin = bench::valueOf(made.lines, "version");
+    in.summary.journalRows = std::stoll(bench::valueOf(made.lines, "rows"));
+    for (const std::string& line : made.lines)
+        if (line.rfind("organisation ", 0) == 0) in.summary.organisations.push_back(line.substr(13));
     in.programs = host(in.summary.installationWin);
     for (const char* exe : {REINSTALLER_EXE, REINDEXER_EXE})
         fs::copy_file(exe, in.programs / fs::path(exe).filename(), fs::copy_options::overwrite_existing);
     in.runtime = drive.host() / "run";
     fs::create_directories(in.runtime);
     fs::permissions(in.runtime, fs::perms::owner_all, fs::perm_options::replace);
-    std::printf("installation: %d organisations, years %d-%d, %lld journal rows, made in %.1f s\n",
-                options.organisations, options.firstYear, options.lastYear, in.summary.journalRows, seconds);
+    std::printf(
+        "installation: %d organisations, years %d-%d, %lld journal rows, made in %.1f s; ucto-bench holds "
+        "%.1f MB\n",
+        options.organisations, options.firstYear, options.lastYear, in.summary.journalRows, seconds,
+        double(bench::residentKb()) / 1024.0);
     return in;
 }
 
