@@ -169,7 +169,10 @@ int run(int argc, char** argv) {
 
     RunMeasured worst;  // the round with the highest peak memory
     int errors = 0;
-    const bench::Side ours{[&] { std::filesystem::remove_all(newVersion); },
+    const bench::Side ours{[&] {
+                               std::filesystem::remove_all(newVersion);
+                               std::filesystem::remove(drive.host() / (std::string(reinstaller::cProjekt) + ".log"));
+                           },
                            [&] {
                                const RunMeasured run = runReinstallation(drive, made);
                                if (!run.ok) throw std::runtime_error("the reinstallation did not end normally");
