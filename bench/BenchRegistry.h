@@ -1,7 +1,7 @@
 #pragma once
 // The benchmarks of ucto-bench: each file registers one named subcommand. A benchmark makes its
-// own data in a scratch directory, runs our code and its baseline in the same run, prints both
-// figures and ends with "<name>: ratio <x> (target <op> <y>)" and "ok" or "short".
+// own data in a scratch directory, runs our code and its floor in turn over --rounds rounds in the
+// same run, prints the figures and ends with the lines of bench::verdict (Rounds.h).
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -42,7 +42,9 @@ std::map<std::string, Entry>& registry();
 // Registers a subcommand at start-up:
 //   static bench::Register r("name", "what it measures", {bench::number("rows", "rows (default 10)")}, fn);
 struct Register {
+    // Every benchmark alternates its two sides, so every one takes "--rounds N".
     Register(const std::string& name, const std::string& help, std::vector<OptionSpec> options, BenchMain run) {
+        options.push_back(number("rounds", "rounds, each side once a round, alternating (default 3, at least 3)"));
         registry()[name] = Entry{help, std::move(options), std::move(run)};
     }
 };
@@ -68,8 +70,5 @@ double timeIt(const std::function<void()>& f);
 
 // Value of "--name <value>" among the (checked) arguments, or the default.
 long optionValue(int argc, char** argv, const std::string& name, long defaultValue);
-
-// Prints the closing line and the verdict. op is ">=" or "<=".
-void verdict(const std::string& name, double ratio, const std::string& op, double target);
 
 }  // namespace bench

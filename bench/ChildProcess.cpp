@@ -1,8 +1,10 @@
 #include "ChildProcess.h"
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -55,19 +57,36 @@ ChildResult runInChild(const std::function<void(const std::function<void(const s
     for (std::size_t start = 0, end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1)
         result.lines.push_back(pending.substr(start, end - start));
     int status = 0;
-    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+    if (waitForChild(pid, status, result.maxRssKb) && WIFEXITED(status)) {
         result.exitedNormally = true;
         result.exitStatus = WEXITSTATUS(status);
     }
     return result;
 }
 
-long peakResidentKb() {
+bool waitForChild(int pid, int& status, long& maxRssKb) {
+    rusage usage{};
+    pid_t got;
+    while ((got = wait4(pid, &status, 0, &usage)) < 0 && errno == EINTR) {}
+    if (got != pid) return false;
+    maxRssKb = usage.ru_maxrss;  // kB on Linux
+    return true;
+}
+
+namespace {
+
+long statusKb(const char* key) {
     std::ifstream status("/proc/self/status");
+    const std::string prefix = std::string(key) + ":";
     for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+        if (line.rfind(prefix, 0) == 0) return std::atol(line.c_str() + prefix.size());
     return -1;
 }
+
+}  // namespace
+
+long peakResidentKb() { return statusKb("VmHWM"); }
+long residentKb() { return statusKb("VmRSS"); }
 
 std::string valueOf(const std::vector<std::string>& lines, const std::string& key) {
     for (const std::string& line : lines)

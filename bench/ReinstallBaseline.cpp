@@ -1,12 +1,19 @@
 #include "ReinstallBaseline.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <functional>
 #include <set>
 #include <stdexcept>
 
 #include "engine/Collation.h"
+#include "reinstaller/uPlanSteps.h"
 
 namespace reinstall_bench {
 namespace {
@@ -105,11 +112,101 @@ std::vector<TablePair> transferredTables(const fs::path& oldVersion, const fs::p
     return pairs;
 }
 
-void prepareTargets(const std::vector<TablePair>& pairs) {
-    for (const TablePair& p : pairs) {
-        fs::create_directories(p.newFile.parent_path());
-        fs::copy_file(p.templateFile, p.newFile, fs::copy_options::overwrite_existing);
+namespace {
+
+// The template files of one new database: its dictionary and companions, then what its plan
+// makes from the templates. Which tables a year transfers and which come empty from their
+// templates depends on the records found, but either way the table's template is copied, so the
+// plan is walked as if every transfer brought records.
+void addDatabase(std::vector<FileCopy>& out, const fs::path& templateDir, const fs::path& newDir,
+                 const std::string& dictionary, const std::function<void(const reinstaller::TPlanStepRunner&)>& plan) {
+    auto add = [&](const std::string& name) {
+        const fs::path from = templateDir / name;
+        if (fs::is_regular_file(from)) out.push_back({from, newDir / name});
+    };
+    for (const char* ext : {".add", ".ai", ".am", ".ins"}) add(dictionary + ext);
+    plan([&](const reinstaller::TPlanStep& step) {
+        using reinstaller::TPlanStepKind;
+        if (step.Kind == TPlanStepKind::Transfer || step.Kind == TPlanStepKind::Template) {
+            add(step.SubN + ".adt");
+            if (step.Ext.find('i') != std::string::npos) add(step.SubN + ".adi");
+            if (step.Ext.find('m') != std::string::npos) add(step.SubN + ".adm");
+        } else if (step.Kind == TPlanStepKind::TemplateFile) {
+            add(step.SubN + "." + step.Ext);
+        }
+        return 1;
+    });
+}
+
+class Fd {
+public:
+    Fd(const fs::path& path, int flags) : fd_(open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, 0644)) {
+        if (fd_ < 0) throw std::runtime_error("cannot open " + path.string() + ": " + std::strerror(errno));
     }
+    ~Fd() { close(fd_); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+void copyBytes(int in, int out, const fs::path& from) {
+    for (;;) {
+        const ssize_t n = copy_file_range(in, nullptr, out, nullptr, std::size_t(1) << 30, 0);
+        if (n == 0) return;
+        if (n > 0) continue;
+        if (errno == EINTR) continue;
+        if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
+            throw std::runtime_error("cannot copy " + from.string() + ": " + std::strerror(errno));
+        break;  // this file system cannot: read and write
+    }
+    char buffer[1 << 16];
+    for (ssize_t n; (n = read(in, buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw std::runtime_error("cannot read " + from.string() + ": " + std::strerror(errno));
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = write(out, buffer + done, std::size_t(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) throw std::runtime_error("cannot write the copy of " + from.string());
+            done += w;
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<FileCopy> templateCopies(const fs::path& oldVersion, const fs::path& templates, const fs::path& target,
+                                     const std::vector<std::string>& organisations) {
+    std::vector<FileCopy> files;
+    if (!fs::is_regular_file(oldVersion / "COMMON" / "uccom.add")) return files;
+    addDatabase(files, templates / "COMMON", target / "COMMON", "uccom", reinstaller::pCommonPlan);
+    for (const std::string& ico : organisations) {
+        if (!fs::is_regular_file(oldVersion / ico / "ucico.add")) continue;
+        addDatabase(files, templates / "ICO", target / ico, "ucico", reinstaller::pOrganisationPlan);
+        for (int year = reinstaller::cFirstYear; year <= 2099; ++year) {
+            const std::string rok = "ROK-" + std::to_string(year);
+            if (!fs::is_regular_file(oldVersion / ico / rok / "ucicorok.add")) continue;
+            addDatabase(files, templates / "ICO" / "ROK", target / ico / rok, "ucicorok",
+                        [year](const reinstaller::TPlanStepRunner& run) { reinstaller::pYearPlan(year, run); });
+        }
+    }
+    return files;
+}
+
+long long copyDurably(const std::vector<FileCopy>& files) {
+    long long bytes = 0;
+    for (const FileCopy& f : files) {
+        fs::create_directories(f.to.parent_path());
+        const Fd in(f.from, O_RDONLY);
+        const Fd out(f.to, O_WRONLY | O_CREAT | O_TRUNC);
+        copyBytes(in.get(), out.get(), f.from);
+        if (fsync(out.get()) != 0) throw std::runtime_error("cannot fsync " + f.to.string());
+        struct stat st {};
+        if (fstat(out.get(), &st) == 0) bytes += st.st_size;
+    }
+    return bytes;
 }
 
 long long copyWithInsertSelect(const std::vector<TablePair>& pairs) {

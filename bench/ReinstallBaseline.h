@@ -1,6 +1,8 @@
 #pragma once
-// The baseline of the whole-reinstallation benchmark: the tables a reinstallation transfers,
-// copied by plain SQLite from the old data version into fresh copies of their templates.
+// The floor of the reinstallation benchmarks: what a reinstallation must do at the least cost.
+// Every new database is built from its template files, copied durably (copy, fsync per file),
+// and every table a reinstallation transfers is filled by plain SQLite from the old data version
+// with one INSERT INTO ... SELECT.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -23,8 +25,22 @@ std::vector<TablePair> transferredTables(const std::filesystem::path& oldVersion
                                          const std::filesystem::path& templates, const std::filesystem::path& target,
                                          const std::vector<std::string>& organisations);
 
-// Copies each template file to its target (not part of the measured copy).
-void prepareTargets(const std::vector<TablePair>& pairs);
+// A file the floor copies from the templates.
+struct FileCopy {
+    std::filesystem::path from, to;
+};
+
+// The template files of every new database a reinstallation builds (the common database, every
+// organisation of the list and every year whose old dictionary exists): the dictionary with its
+// companions, the files of every table the migration plan makes, transferred or empty, and the
+// plan's template text files. The tables are those of the reinstaller's own plan.
+std::vector<FileCopy> templateCopies(const std::filesystem::path& oldVersion, const std::filesystem::path& templates,
+                                     const std::filesystem::path& target,
+                                     const std::vector<std::string>& organisations);
+
+// Copies each file (copy_file_range, or read and write where the file system cannot) and fsyncs
+// it before the next; creates the directories. Answers the bytes copied. Throws on failure.
+long long copyDurably(const std::vector<FileCopy>& files);
 
 // For each pair: opens the new file, attaches the old one and runs
 //   INSERT INTO <new>(<columns>) SELECT <columns> FROM old.<old>

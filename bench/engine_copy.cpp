@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "BenchRegistry.h"
+#include "Rounds.h"
 #include "engine_data.h"
 #include "platform/WinPath.h"
 
@@ -117,6 +118,8 @@ long countRows(const std::string& host, const char* table) {
 }
 
 int run(int argc, char** argv) {
+    int roundCount = 0;
+    if (!bench::roundsOption(argc, argv, roundCount)) return 2;
     const long n = bench::optionValue(argc, argv, "records", 1000000);
     const bool indexed = bench::optionValue(argc, argv, "indexed", 0) != 0;
     bench::ScratchDir scratch;
@@ -132,27 +135,31 @@ int run(int argc, char** argv) {
     std::printf("engine-copy: %ld records of 12 fields, %s\n", n, indexed ? "one index on each table" : "no indexes");
     fillTable(srcHost, "fak_zdr", n);
 
-    // Two rounds in turn, the better time of each, so that a busy moment of the machine
-    // does not decide the ratio.
-    double tSqlite = 1e300, tEngine = 1e300;
+    // Each side starts from an empty target and its copied rows are counted after it, untimed.
     long copiedSqlite = 0, copiedEngine = 0;
-    for (int round = 0; round < 2; ++round) {
-        tSqlite = std::min(tSqlite, bench::timeIt([&] { copyWithSqlite(srcHost, dstHost); }));
-        copiedSqlite = countRows(dstHost, "fak_kop");
-        emptyTarget(dstHost);
-        tEngine = std::min(tEngine, bench::timeIt([&] { copyWithEngine(addWin); }));
-        copiedEngine = countRows(dstHost, "fak_kop");
-        emptyTarget(dstHost);
-    }
+    const bench::Side engine{[&] { emptyTarget(dstHost); },
+                             [&] {
+                                 const double t = bench::timeIt([&] { copyWithEngine(addWin); });
+                                 copiedEngine = countRows(dstHost, "fak_kop");
+                                 return t;
+                             }};
+    const bench::Side loop{[&] { emptyTarget(dstHost); },
+                           [&] {
+                               const double t = bench::timeIt([&] { copyWithSqlite(srcHost, dstHost); });
+                               copiedSqlite = countRows(dstHost, "fak_kop");
+                               return t;
+                           }};
+    const bench::Rounds rounds = bench::alternate(roundCount, engine, loop, bench::speedRatio);
+    emptyTarget(dstHost);
     double tBulk = bench::timeIt([&] { copyWithInsertSelect(srcHost, dstHost); });
 
-    if (copiedSqlite != n || copiedEngine != n)
-        std::printf("copied counts differ: sqlite %ld, engine %ld\n", copiedSqlite, copiedEngine);
-    const double rEngine = double(n) / tEngine, rSqlite = double(n) / tSqlite, rBulk = double(n) / tBulk;
-    std::printf("TAdsTable record by record:    %10.0f records/s (%.2f s)\n", rEngine, tEngine);
-    std::printf("SQLite prepared loop:          %10.0f records/s (%.2f s)\n", rSqlite, tSqlite);
-    std::printf("SQLite INSERT ... SELECT cols: %10.0f records/s (%.2f s, reference)\n", rBulk, tBulk);
-    bench::verdict("engine-copy", rEngine / rSqlite, ">=", 0.5);
+    const bool counted = copiedSqlite == n && copiedEngine == n;
+    if (!counted) std::printf("copied counts differ: sqlite %ld, engine %ld\n", copiedSqlite, copiedEngine);
+    const double tEngine = rounds.medianOurs(), tSqlite = rounds.medianFloor();
+    std::printf("TAdsTable record by record:    %10.0f records/s (median %.2f s)\n", double(n) / tEngine, tEngine);
+    std::printf("SQLite prepared loop:          %10.0f records/s (median %.2f s)\n", double(n) / tSqlite, tSqlite);
+    std::printf("SQLite INSERT ... SELECT cols: %10.0f records/s (%.2f s, reference)\n", double(n) / tBulk, tBulk);
+    bench::verdict("engine-copy", rounds, ">=", 0.5, std::nullopt, !counted);
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "BenchRegistry.h"
+#include "Rounds.h"
 #include "engine_data.h"
 #include "platform/WinPath.h"
 
@@ -12,6 +13,8 @@ using namespace enginebench;
 namespace {
 
 int run(int argc, char** argv) {
+    int roundCount = 0;
+    if (!bench::roundsOption(argc, argv, roundCount)) return 2;
     const long n = bench::optionValue(argc, argv, "records", 1000000);
     bench::ScratchDir scratch;
     std::filesystem::create_directories(scratch.host() / "DB");
@@ -39,16 +42,13 @@ int run(int argc, char** argv) {
         t.AdsReindex();
         t.Close();
     };
-    // Two rounds in turn, the better time of each: the first rebuild of a fresh file also
-    // settles its free pages, which would favour whichever runs second.
-    double tSqlite = 1e300, tEngine = 1e300;
-    for (int round = 0; round < 2; ++round) {
-        tSqlite = std::min(tSqlite, bench::timeIt(sqliteReindex));
-        tEngine = std::min(tEngine, bench::timeIt(engineReindex));
-    }
-    std::printf("AdsReindex (open, rebuild, close): %.2f s\n", tEngine);
-    std::printf("SQLite REINDEX of both indexes:    %.2f s\n", tSqlite);
-    bench::verdict("engine-reindex", tEngine / tSqlite, "<=", 1.5);
+    // The first rebuild of a fresh file also settles its free pages; the alternating order gives
+    // that to neither side alone.
+    const bench::Rounds rounds = bench::alternate(roundCount, {{}, [&] { return bench::timeIt(engineReindex); }},
+                                                  {{}, [&] { return bench::timeIt(sqliteReindex); }});
+    std::printf("AdsReindex (open, rebuild, close): median %.2f s\n", rounds.medianOurs());
+    std::printf("SQLite REINDEX of both indexes:    median %.2f s\n", rounds.medianFloor());
+    bench::verdict("engine-reindex", rounds, "<=", 1.5);
     return 0;
 }
 

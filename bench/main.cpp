@@ -50,11 +50,6 @@ long optionValue(int argc, char** argv, const std::string& name, long defaultVal
     return defaultValue;
 }
 
-void verdict(const std::string& name, double ratio, const std::string& op, double target) {
-    bool ok = op == ">=" ? ratio >= target : ratio <= target;
-    std::printf("%s: ratio %.2f (target %s %.2f)\n%s\n", name.c_str(), ratio, op.c_str(), target, ok ? "ok" : "short");
-}
-
 }  // namespace bench
 
 namespace {
@@ -115,5 +110,11 @@ int main(int argc, char** argv) {
     for (auto& a : chosen.args) args.push_back(a.data());
     const int count = int(args.size());
     args.push_back(nullptr);
-    return chosen.entry->run(count, args.data());
+    try {
+        return chosen.entry->run(count, args.data());
+    } catch (const std::exception& e) {
+        std::fflush(stdout);
+        std::cerr << "ucto-bench: " << e.what() << "\n";
+        return 1;
+    }
 }

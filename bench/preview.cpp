@@ -1,20 +1,26 @@
 // ucto-bench preview: the preview of a reinstallation (ucto-db preview) against the reinstallation
 // itself, on the same sample as ucto-bench reinstall (about 1,000,000 journal rows in all).
-//   ucto-bench preview [--rows N] [--orgs N] [--keep]
-// The preview runs first (it changes nothing), then the reinstallation the way the main window
-// starts it, with the worker and without windows. The ratio is preview time / reinstallation time.
+//   ucto-bench preview [--rows N] [--orgs N] [--rounds N] [--keep]
+// The preview (it changes nothing) and the reinstallation the way the main window starts it, with
+// the worker and without windows, alternate over --rounds rounds, each from an empty new data
+// version. The ratio is preview time / reinstallation time.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <stdexcept>
 
 #include "BenchRegistry.h"
 #include "Preview.h"
+#include "Rounds.h"
 #include "Sample.h"
 #include "kit/ReinstallRun.h"
+#include "platform/WinPath.h"
+#include "reinstaller/uConst.h"
 
 namespace preview_bench {
 namespace {
@@ -24,6 +30,8 @@ constexpr double kJournalRowsPerGeneralRow = 1.25;
 constexpr double kTargetRatio = 0.1;
 
 int run(int argc, char** argv) {
+    int roundCount = 0;
+    if (!bench::roundsOption(argc, argv, roundCount)) return 2;
     sample::SampleOptions options;
     options.organisations = static_cast<int>(bench::optionValue(argc, argv, "orgs", 3));
     options.firstYear = 2014;
@@ -48,25 +56,31 @@ int run(int argc, char** argv) {
     std::printf("sample: %d organisations, years %d-%d, %lld journal rows, made in %.2f s\n", options.organisations,
                 options.firstYear, options.lastYear, s.journalRows, made);
 
+    const auto newVersion = plat::toHost(s.dataDirectoryWin + "\\" + reinstaller::cDirNew);
+    if (!newVersion) return 1;
+    const auto emptyNewVersion = [&] { std::filesystem::remove_all(*newVersion); };
     preview::Result result;
-    std::ostringstream quiet;
-    dbtools::Progress progress(false, quiet);
-    const double previewSeconds =
-        bench::timeIt([&] { result = preview::previewMigration(s.versionDirectoryWin, {}, progress); });
-    std::printf("preview: %.2f s (%zu steps, %lld old records, %lld to transfer, %lld filtered, exit status %d)\n",
-                previewSeconds, result.steps.size(), result.total(&preview::DatabaseSummary::oldRecords),
-                result.total(&preview::DatabaseSummary::transferred), result.total(&preview::DatabaseSummary::filtered),
-                result.exitStatus());
-
-    TMemoryProtocol protocol;
-    double reinstallSeconds = 0;
+    const bench::Side ours{
+        emptyNewVersion, [&] {
+            std::ostringstream quiet;
+            dbtools::Progress progress(false, quiet);
+            return bench::timeIt([&] { result = preview::previewMigration(s.versionDirectoryWin, {}, progress); });
+        }};
     int errors = 0;
-    {
-        testkit::ReinstallRun reinstallation(s.installationWin, s.dataDirectoryWin, protocol);
-        reinstallSeconds = bench::timeIt([&] { errors = reinstallation.execute(); });
-    }
-    std::printf("reinstallation (whole plan, worker without windows): %.2f s, %d errors\n", reinstallSeconds, errors);
-    bench::verdict("preview", reinstallSeconds > 0 ? previewSeconds / reinstallSeconds : 0, "<=", kTargetRatio);
+    const bench::Side floor{emptyNewVersion, [&] {
+                                TMemoryProtocol protocol;
+                                testkit::ReinstallRun reinstallation(s.installationWin, s.dataDirectoryWin, protocol);
+                                return bench::timeIt([&] { errors = std::max(errors, reinstallation.execute()); });
+                            }};
+    const bench::Rounds rounds = bench::alternate(roundCount, ours, floor);
+    std::printf(
+        "preview: median %.2f s (%zu steps, %lld old records, %lld to transfer, %lld filtered, exit status %d)\n",
+        rounds.medianOurs(), result.steps.size(), result.total(&preview::DatabaseSummary::oldRecords),
+        result.total(&preview::DatabaseSummary::transferred), result.total(&preview::DatabaseSummary::filtered),
+        result.exitStatus());
+    std::printf("reinstallation (whole plan, worker without windows): median %.2f s, %d errors\n", rounds.medianFloor(),
+                errors);
+    bench::verdict("preview", rounds, "<=", kTargetRatio);
     return 0;
 }
 

@@ -2,7 +2,7 @@
 // reports a table: the step label, the table's protocol line written and then completed (each
 // saved to the log), and the progress bar, each a synchronous call to the GUI thread. Between
 // the line's two calls the worker works for --work microseconds (a table's check).
-//   ucto-bench process-calls [--tables N] [--work MICROSECONDS]
+//   ucto-bench process-calls [--tables N] [--work MICROSECONDS] [--rounds N]
 // The baseline does the same on the GUI thread alone (the same calls made directly, the same
 // work, events processed after each table); the ratio is the worker's wall time per table
 // against it. The windows are those of an automatic run: a 1 x 1 main window holding the
@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "BenchRegistry.h"
+#include "Rounds.h"
 #include "gui/GuiHandOver.h"
 #include "gui/ProcessWindowBase.h"
 #include "gui/ProtocolListBox.h"
@@ -139,6 +140,8 @@ Figures alone(const std::string& logFile, long tables, long workMicroseconds) {
 }
 
 int run(int argc, char** argv) {
+    int roundCount = 0;
+    if (!bench::roundsOption(argc, argv, roundCount)) return 2;
     const long tables = bench::optionValue(argc, argv, "tables", 3000);
     const long workMicroseconds = bench::optionValue(argc, argv, "work", 500);
     if (tables < 1) {
@@ -153,18 +156,18 @@ int run(int argc, char** argv) {
     gui::installHandOver();
     const std::string log = (scratch.host() / "process-calls.log").string();
     Figures base, ours;
-    for (int round = 0; round < 2; ++round) {
-        const Figures b = alone(log + ".alone", tables, workMicroseconds);
-        const Figures o = withWorker(log, tables, workMicroseconds);
-        if (round == 0 || b.wallPerTable < base.wallPerTable) base = b;
-        if (round == 0 || o.wallPerTable < ours.wallPerTable) ours = o;
-    }
-    std::printf("%ld tables, %ld us of work each\n", tables, workMicroseconds);
+    const bench::Rounds rounds = bench::alternate(
+        roundCount, {{}, [&] { return (ours = withWorker(log, tables, workMicroseconds)).wallPerTable; }},
+        {{}, [&] { return (base = alone(log + ".alone", tables, workMicroseconds)).wallPerTable; }}, bench::timeRatio,
+        "ms a table");
+    std::printf("%ld tables, %ld us of work each (CPU figures of the last round)\n", tables, workMicroseconds);
+    ours.wallPerTable = rounds.medianOurs();
+    base.wallPerTable = rounds.medianFloor();
     std::printf("worker calling over: %.4f ms per table (worker CPU %.4f ms, GUI CPU %.4f ms)\n", ours.wallPerTable,
                 ours.workerCpuPerTable, ours.guiCpuPerTable);
     std::printf("all on the GUI thread: %.4f ms per table (CPU %.4f ms)\n", base.wallPerTable, base.guiCpuPerTable);
     std::printf("waiting for the GUI thread: %.4f ms per table\n", ours.wallPerTable - double(workMicroseconds) * 1e-3);
-    bench::verdict("process-calls", ours.wallPerTable / base.wallPerTable, "<=", kTargetRatio);
+    bench::verdict("process-calls", rounds, "<=", kTargetRatio);
     return 0;
 }
 

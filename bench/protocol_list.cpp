@@ -1,7 +1,8 @@
 // protocol-list: what one protocol call costs the main window's list (a new line or the
 // completion of the last one, each shown as pProtokol shows it), with 100 lines in the list
 // against many; the ratio is the cost per call at --rows against that at 100 lines.
-//   ucto-bench protocol-list [--rows N] [--calls N]
+//   ucto-bench protocol-list [--rows N] [--calls N] [--rounds N]
+// The two list sizes alternate over --rounds rounds.
 // The list is shown at the main window's design size on Qt's offscreen platform (unless
 // QT_QPA_PLATFORM names another); the time is the CPU time of the GUI thread, paints included.
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "BenchRegistry.h"
+#include "Rounds.h"
 #include "gui/ProtocolListBox.h"
 #include "uFunkcie.h"
 
@@ -53,6 +55,8 @@ double costPerCall(long rows, long calls) {
 }
 
 int run(int argc, char** argv) {
+    int roundCount = 0;
+    if (!bench::roundsOption(argc, argv, roundCount)) return 2;
     const long rows = bench::optionValue(argc, argv, "rows", 7000);
     const long calls = bench::optionValue(argc, argv, "calls", 1000);
     if (rows < 100 || calls < 1) {
@@ -63,12 +67,13 @@ int run(int argc, char** argv) {
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);
-    const double few = costPerCall(100, calls);
-    std::printf("100 lines: %.4f ms CPU per protocol call\n", few);
-    if (rows > 1000) std::printf("1000 lines: %.4f ms CPU per protocol call\n", costPerCall(1000, calls));
-    const double many = costPerCall(rows, calls);
-    std::printf("%ld lines: %.4f ms CPU per protocol call\n", rows, many);
-    bench::verdict("protocol-list", many / few, "<=", kTargetRatio);
+    const bench::Rounds rounds =
+        bench::alternate(roundCount, {{}, [&] { return costPerCall(rows, calls); }},
+                         {{}, [&] { return costPerCall(100, calls); }}, bench::timeRatio, "ms a call");
+    std::printf("100 lines: median %.4f ms CPU per protocol call\n", rounds.medianFloor());
+    if (rows > 1000) std::printf("1000 lines: %.4f ms CPU per protocol call (once)\n", costPerCall(1000, calls));
+    std::printf("%ld lines: median %.4f ms CPU per protocol call\n", rows, rounds.medianOurs());
+    bench::verdict("protocol-list", rounds, "<=", kTargetRatio);
     return 0;
 }
 

@@ -1,11 +1,15 @@
 #pragma once
 // The data version of the reindex benchmarks, and the reindex run they time: the reindexer's
 // own worker (namespace reindexer), without its windows.
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "BenchRegistry.h"
+#include "ChildProcess.h"
 #include "engine/AdsEngine.h"
 #include "engine_data.h"
 #include "platform/WinPath.h"
@@ -109,6 +113,52 @@ inline WalkResult reindexDataVersion(const DataVersion& dv, bool complete) {
     fData = nullptr;
     xListBox = nullptr;
     return r;
+}
+
+// makeDataVersion in a forked child, so that the memory its generation took is not part of
+// the process that later forks the measured runs.
+inline DataVersion makeDataVersionInChild(const bench::ScratchDir& scratch, int orgs, int years, long rows) {
+    const bench::ChildResult child = bench::runInChild([&](const auto& send) {
+        const DataVersion dv = makeDataVersion(scratch, orgs, years, rows);
+        send("defa " + dv.defa);
+        send("datver " + dv.datVer);
+        send("rows " + std::to_string(dv.rows));
+        for (const std::string& f : dv.tableFiles) send("file " + f);
+    });
+    if (!child.exitedNormally || child.exitStatus != 0) throw std::runtime_error("the data version was not made");
+    DataVersion dv;
+    dv.defa = bench::valueOf(child.lines, "defa");
+    dv.datVer = bench::valueOf(child.lines, "datver");
+    dv.rows = std::stol(bench::valueOf(child.lines, "rows"));
+    for (const std::string& line : child.lines)
+        if (line.rfind("file ", 0) == 0) dv.tableFiles.push_back(line.substr(5));
+    return dv;
+}
+
+struct MeasuredWalk {
+    WalkResult result;
+    double seconds = 0;
+    double peakMb = 0;  // the child's ru_maxrss
+};
+
+// reindexDataVersion in a forked child: its time, its counts and the child's peak memory.
+inline MeasuredWalk reindexInChild(const DataVersion& dv, bool complete) {
+    const bench::ChildResult child = bench::runInChild([&](const auto& send) {
+        const auto start = std::chrono::steady_clock::now();
+        const WalkResult r = reindexDataVersion(dv, complete);
+        send("seconds " +
+             std::to_string(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()));
+        send("counts " + std::to_string(r.tables) + " " + std::to_string(r.rei) + " " + std::to_string(r.opr) + " " +
+             std::to_string(r.errors));
+    });
+    if (!child.exitedNormally || child.exitStatus != 0) throw std::runtime_error("the reindex did not end normally");
+    MeasuredWalk m;
+    m.seconds = std::stod(bench::valueOf(child.lines, "seconds"));
+    if (std::sscanf(bench::valueOf(child.lines, "counts").c_str(), "%d %d %d %d", &m.result.tables, &m.result.rei,
+                    &m.result.opr, &m.result.errors) != 4)
+        throw std::runtime_error("the reindex reported no counts");
+    m.peakMb = double(child.maxRssKb) / 1024.0;
+    return m;
 }
 
 }  // namespace reindexbench

@@ -1,14 +1,17 @@
 // reindex-partial: a partial reindex of healthy data against a complete one of the same data
-// version, in the same run.
+// version, in the same run, alternating over --rounds rounds.
 #include <unistd.h>
 #include <algorithm>
 #include <cstdio>
 
+#include "Rounds.h"
 #include "reindex_data.h"
 
 namespace {
 
 int run(int argc, char** argv) {
+    int roundCount = 0;
+    if (!bench::roundsOption(argc, argv, roundCount)) return 2;
     const long rows = bench::optionValue(argc, argv, "rows", 1000000);
     const int orgs = int(bench::optionValue(argc, argv, "orgs", 2));
     const int years = int(bench::optionValue(argc, argv, "years", 3));
@@ -19,20 +22,27 @@ int run(int argc, char** argv) {
                 dv.tableFiles.size(), orgs, years);
 
     reindexbench::WalkResult complete, partial;
-    double tComplete = 1e30, tPartial = 1e30;
-    for (int round = 0; round < 2; ++round) {
-        tComplete = std::min(tComplete, bench::timeIt([&] { complete = reindexbench::reindexDataVersion(dv, true); }));
-        tPartial = std::min(tPartial, bench::timeIt([&] { partial = reindexbench::reindexDataVersion(dv, false); }));
-    }
-    if (complete.errors != 0 || partial.errors != 0 || partial.rei != 0) {
-        std::fprintf(stderr,
-                     "reindex-partial: the runs failed (%d and %d errors, %d tables rebuilt by the partial run)\n",
-                     complete.errors, partial.errors, partial.rei);
-        return 1;
-    }
-    std::printf("partial reindex, nothing to repair (the reindexer's worker, no windows): %.3f s\n", tPartial);
-    std::printf("complete reindex:                   %.3f s\n", tComplete);
-    bench::verdict("reindex-partial", tPartial / tComplete, "<=", 0.1);
+    bool ok = true;
+    const bench::Side ours{{}, [&] {
+                               const double t =
+                                   bench::timeIt([&] { partial = reindexbench::reindexDataVersion(dv, false); });
+                               ok = ok && partial.errors == 0 && partial.rei == 0;
+                               return t;
+                           }};
+    const bench::Side floor{{}, [&] {
+                                const double t =
+                                    bench::timeIt([&] { complete = reindexbench::reindexDataVersion(dv, true); });
+                                ok = ok && complete.errors == 0;
+                                return t;
+                            }};
+    const bench::Rounds rounds = bench::alternate(roundCount, ours, floor);
+    if (!ok)
+        std::printf("the runs failed (%d and %d errors, %d tables rebuilt by the partial run)\n", complete.errors,
+                    partial.errors, partial.rei);
+    std::printf("partial reindex, nothing to repair (the reindexer's worker, no windows): median %.3f s\n",
+                rounds.medianOurs());
+    std::printf("complete reindex:                   median %.3f s\n", rounds.medianFloor());
+    bench::verdict("reindex-partial", rounds, "<=", 0.1, std::nullopt, !ok);
     return 0;
 }
 

@@ -1,16 +1,18 @@
-// ucto-bench reinstall: a whole reinstallation of a sample installation against a plain SQLite
-// copy of the same tables, and the peak memory of the reinstallation.
-//   ucto-bench reinstall [--rows N] [--orgs N] [--years A-B] [--keep]
+// ucto-bench reinstall: a whole reinstallation of a sample installation against its floor, and
+// the peak memory of the reinstallation.
+//   ucto-bench reinstall [--rows N] [--orgs N] [--years A-B] [--rounds N] [--keep]
 // --rows is the number of general-journal rows of each year, as the sample generator takes it
 // (the two journals together get about a quarter more); by default it is chosen so that the
 // sample holds about 1,000,000 journal rows in all. --keep leaves the scratch directory behind.
 //
-// The sample is made and the reinstallation run each in a forked child, so that the peak
-// resident memory measured in the second child belongs to the reinstallation alone. The
-// baseline copies every table the reinstallation fills from old records into a fresh copy of
-// its template with one INSERT INTO ... SELECT with a column list per table (no conversions).
+// The sample is made and every reinstallation run each in a forked child, so that the peak
+// resident memory of the second child (wait4's ru_maxrss) belongs to the reinstallation alone.
+// The floor builds every new database from durable copies of its template files and fills every
+// table the reinstallation transfers with one INSERT INTO ... SELECT with a column list (no
+// conversions). The two alternate over --rounds rounds; each round starts from an empty target.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -22,6 +24,7 @@
 #include "BenchRegistry.h"
 #include "ChildProcess.h"
 #include "ReinstallBaseline.h"
+#include "Rounds.h"
 #include "Sample.h"
 #include "kit/ReinstallRun.h"
 #include "platform/WinPath.h"
@@ -32,8 +35,7 @@ namespace {
 
 constexpr long kJournalRowsInAll = 1'000'000;
 constexpr double kJournalRowsPerGeneralRow = 1.25;  // den_roz adds about a quarter to den_uct
-constexpr double kTargetRatio = 5.0;
-constexpr double kTargetPeakMb = 200.0;
+constexpr double kTargetRatio = 1.3;
 
 bool hasFlag(int argc, char** argv, const char* name) {
     for (int i = 0; i < argc; ++i)
@@ -93,7 +95,7 @@ struct RunMeasured {
     bool ok = false;
     double seconds = 0;
     int errors = -1;
-    double peakMb = 0, peakAtStartMb = 0;
+    double peakMb = 0, peakAtStartMb = 0;  // the child's peak (ru_maxrss), and its VmHWM when the run began
 };
 
 // The run as the main window starts it: the run parameters, the organisation list (the
@@ -109,7 +111,6 @@ RunMeasured runReinstallation(const bench::ScratchDir& drive, const SampleMade& 
         const auto start = std::chrono::steady_clock::now();
         const int errors = reinstallation.execute();
         send("seconds " + std::to_string(secondsSince(start)));
-        send("peak " + std::to_string(bench::peakResidentKb()));
         send("errors " + std::to_string(errors));
         for (const std::string& line : protocol.Lines())
             if (line.find("Chyba") != std::string::npos) send("error-line " + line);
@@ -119,7 +120,7 @@ RunMeasured runReinstallation(const bench::ScratchDir& drive, const SampleMade& 
     if (!run.ok) return run;
     run.seconds = std::stod(bench::valueOf(child.lines, "seconds"));
     run.errors = std::stoi(bench::valueOf(child.lines, "errors"));
-    run.peakMb = std::stod(bench::valueOf(child.lines, "peak")) / 1024.0;
+    run.peakMb = double(child.maxRssKb) / 1024.0;
     run.peakAtStartMb = std::stod(bench::valueOf(child.lines, "peak-at-start")) / 1024.0;
     for (const std::string& line : child.lines)
         if (line.rfind("error-line ", 0) == 0) std::printf("  %s\n", line.c_str() + 11);
@@ -127,6 +128,8 @@ RunMeasured runReinstallation(const bench::ScratchDir& drive, const SampleMade& 
 }
 
 int run(int argc, char** argv) {
+    int roundCount = 0;
+    if (!bench::roundsOption(argc, argv, roundCount)) return 2;
     sample::SampleOptions options;
     options.organisations = static_cast<int>(bench::optionValue(argc, argv, "orgs", 3));
     if (!yearRange(argc, argv, options.firstYear, options.lastYear)) {
@@ -152,37 +155,53 @@ int run(int argc, char** argv) {
                 options.firstYear, options.lastYear, options.rows);
     const SampleMade made = makeSample(drive, options);
     if (!made.ok) {
-        std::printf("the sample could not be made\nreinstall: ratio 0 (target <= %.2f)\nshort\n", kTargetRatio);
+        std::printf("the sample could not be made\n");
+        bench::verdict("reinstall", {}, "<=", kTargetRatio, 0.0, true);
         return 0;
     }
 
-    const RunMeasured ours = runReinstallation(drive, made);
-    if (!ours.ok) {
-        std::printf("the reinstallation did not end normally\nreinstall: ratio 0 (target <= %.2f)\nshort\n",
-                    kTargetRatio);
-        return 0;
-    }
-    std::printf("reinstallation (whole plan, worker without windows): %.2f s, %d errors\n", ours.seconds, ours.errors);
+    const std::filesystem::path oldVersion = host(made.dataWin + "\\" + reinstaller::cDirOld);
+    const std::filesystem::path newVersion = host(made.dataWin + "\\" + reinstaller::cDirNew);
+    const std::filesystem::path templates = host(made.installationWin + "\\DEFA");
+    const std::filesystem::path floorTarget = drive.host() / "FLOOR";
+    const auto pairs = transferredTables(oldVersion, templates, floorTarget, made.organisations);
+    const auto copies = templateCopies(oldVersion, templates, floorTarget, made.organisations);
 
-    const auto pairs =
-        transferredTables(host(made.dataWin + "\\" + reinstaller::cDirOld), host(made.installationWin + "\\DEFA"),
-                          drive.host() / "BASELINE", made.organisations);
-    prepareTargets(pairs);
-    long long copied = 0;
-    const double baseSeconds = bench::timeIt([&] { copied = copyWithInsertSelect(pairs); });
-    std::printf("baseline (INSERT INTO ... SELECT with column lists, %zu tables, %lld records): %.2f s\n", pairs.size(),
-                copied, baseSeconds);
+    RunMeasured worst;  // the round with the highest peak memory
+    int errors = 0;
+    const bench::Side ours{[&] {
+                               std::filesystem::remove_all(newVersion);
+                               std::filesystem::remove(drive.host() / (std::string(reinstaller::cProjekt) + ".log"));
+                           },
+                           [&] {
+                               const RunMeasured run = runReinstallation(drive, made);
+                               if (!run.ok) throw std::runtime_error("the reinstallation did not end normally");
+                               errors = std::max(errors, run.errors);
+                               if (run.peakMb > worst.peakMb) worst = run;
+                               return run.seconds;
+                           }};
+    long long copied = 0, bytes = 0;
+    const bench::Side floor{[&] { std::filesystem::remove_all(floorTarget); },
+                            [&] {
+                                return bench::timeIt([&] {
+                                    bytes = copyDurably(copies);
+                                    copied = copyWithInsertSelect(pairs);
+                                });
+                            }};
+    const bench::Rounds rounds = bench::alternate(roundCount, ours, floor);
 
-    const double ratio = ours.seconds / baseSeconds;
-    if (ours.errors == 0) {
-        bench::verdict("reinstall", ratio, "<=", kTargetRatio);
-    } else {
-        std::printf("the reinstallation counted %d errors (lines above)\n", ours.errors);
-        std::printf("reinstall: ratio %.2f (target <= %.2f)\nshort\n", ratio, kTargetRatio);
-    }
-    std::printf("peak resident memory of the run's process: %.1f MB when the run began\n", ours.peakAtStartMb);
-    std::printf("reinstall-memory: peak %.1f MB (target < %.0f)\n%s\n", ours.peakMb, kTargetPeakMb,
-                ours.peakMb < kTargetPeakMb ? "ok" : "short");
+    std::printf("reinstallation (whole plan, worker without windows): median %.2f s, %d errors\n", rounds.medianOurs(),
+                errors);
+    std::printf(
+        "floor (%zu template files copied durably, %.1f MB; INSERT INTO ... SELECT with column lists, %zu "
+        "tables, %lld records): median %.2f s\n",
+        copies.size(), double(bytes) / 1e6, pairs.size(), copied, rounds.medianFloor());
+    if (errors != 0) std::printf("the reinstallation counted %d errors (lines above)\n", errors);
+    std::printf(
+        "peak resident memory of the run's process: %.1f MB, %.1f MB when the run began (forked from "
+        "ucto-bench holding %.1f MB)\n",
+        worst.peakMb, worst.peakAtStartMb, double(bench::residentKb()) / 1024.0);
+    bench::verdict("reinstall", rounds, "<=", kTargetRatio, worst.peakMb, errors != 0);
     return 0;
 }
 
@@ -190,7 +209,7 @@ int run(int argc, char** argv) {
 }  // namespace reinstall_bench
 
 static const bench::Register registration(
-    "reinstall", "whole reinstallation vs INSERT ... SELECT of its tables, and its peak memory",
+    "reinstall", "whole reinstallation vs durable template copies and INSERT ... SELECT, and its peak memory",
     {bench::number("rows", "general-journal rows per year (default: about 1M journal rows in all)"),
      bench::number("orgs", "organisations (default 3)"), bench::text("years", "accounting years A-B"),
      bench::flag("keep", "leave the scratch directory behind for a look")},

@@ -1,7 +1,8 @@
 // ucto-bench transfer: fReinTable of a table without conversion rules against a hand-written
 // SQLite copy loop (a prepared SELECT stepped, a prepared INSERT with typed binds, one
-// transaction) between the same old table file and a fresh copy of the same template.
-//   ucto-bench transfer [--records N]     (default 1,000,000)
+// transaction) between the same old table file and a fresh copy of the same template,
+// alternating over --rounds rounds.
+//   ucto-bench transfer [--records N] [--rounds N]     (default 1,000,000 records)
 #include <sqlite3.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Rounds.h"
 #include "TransferBenchKit.h"
 #include "engine/Collation.h"
 #include "uFunkcie.h"
@@ -128,6 +130,8 @@ double insertSelectSeconds(const std::filesystem::path& oldAdt, const std::files
 }
 
 int run(int argc, char** argv) {
+    int roundCount = 0;
+    if (!bench::roundsOption(argc, argv, roundCount)) return 2;
     const long records = bench::optionValue(argc, argv, "records", 1000000);
     bench::ScratchDir drive;
     std::filesystem::create_directories(drive.host() / "DEFA");
@@ -143,40 +147,56 @@ int run(int argc, char** argv) {
     fillOld(conOld, records);
     std::printf("old table: %ld records of 12 fields made in %.2f s\n", records, secondsSince(start));
 
-    TAdsTable tabOld, tabNew;
-    int srcRec = 0, desRec = 0;
-    std::string msg;
-    start = std::chrono::steady_clock::now();
-    const bool ok = fReinTable(drive.win("DEFA"), conNew.DatabaseDirectory(), conOld, tabOld, "den_uct", conNew, tabNew,
-                               "den_uct", "i", srcRec, desRec, msg, TLookupConnections{});
-    const double oursSeconds = secondsSince(start);
-    if (!ok || desRec != records) {
-        std::printf("fReinTable failed (%d of %ld records): %s\n", desRec, records, msg.c_str());
-        bench::verdict("transfer", 0.0, ">=", 0.40);
-        return 0;
-    }
-    conOld.Disconnect();
-    conNew.Disconnect();
-
-    // The baseline copies the same old file into fresh copies of the same template.
-    for (const char* name : {"BASE", "REF"}) {
+    // The floor copies the same old file into fresh copies of the same template (made untimed).
+    auto freshTemplateCopy = [&](const char* name) {
         std::filesystem::create_directories(drive.host() / name);
         for (const char* ext : {".adt", ".adi"})
             std::filesystem::copy_file(drive.host() / (std::string("DEFA/den_uct") + ext),
-                                       drive.host() / (std::string(name) + "/den_uct" + ext));
-    }
-    start = std::chrono::steady_clock::now();
-    const long copied = handWrittenCopy(drive.host() / "OLD/den_uct.adt", drive.host() / "BASE/den_uct.adt");
-    const double baseSeconds = secondsSince(start);
+                                       drive.host() / (std::string(name) + "/den_uct" + ext),
+                                       std::filesystem::copy_options::overwrite_existing);
+    };
+    bool ok = true;
+    std::string failure;
+    const bench::Side ours{
+        {}, [&] {
+            TAdsTable tabOld, tabNew;
+            int srcRec = 0, desRec = 0;
+            std::string msg;
+            const auto began = std::chrono::steady_clock::now();
+            const bool done = fReinTable(drive.win("DEFA"), conNew.DatabaseDirectory(), conOld, tabOld, "den_uct",
+                                         conNew, tabNew, "den_uct", "i", srcRec, desRec, msg, TLookupConnections{});
+            const double seconds = secondsSince(began);
+            if (!done || desRec != records) {
+                ok = false;
+                failure = std::to_string(desRec) + " of " + std::to_string(records) + " records: " + msg;
+            }
+            return seconds;
+        }};
+    const bench::Side floor{
+        [&] { freshTemplateCopy("BASE"); },
+        [&] {
+            long copied = 0;
+            const double seconds = bench::timeIt(
+                [&] { copied = handWrittenCopy(drive.host() / "OLD/den_uct.adt", drive.host() / "BASE/den_uct.adt"); });
+            if (copied != records) ok = false;
+            return seconds;
+        }};
+    const bench::Rounds rounds = bench::alternate(roundCount, ours, floor, bench::speedRatio);
+    conOld.Disconnect();
+    conNew.Disconnect();
+    freshTemplateCopy("REF");
     const double referenceSeconds =
         insertSelectSeconds(drive.host() / "OLD/den_uct.adt", drive.host() / "REF/den_uct.adt");
 
-    const double ours = records / oursSeconds, base = copied / baseSeconds;
-    std::printf("fReinTable (template copy, checks, record loop):  %8.0f records/s  (%.2f s)\n", ours, oursSeconds);
-    std::printf("hand-written prepared SQLite copy loop:           %8.0f records/s  (%.2f s)\n", base, baseSeconds);
+    if (!failure.empty()) std::printf("fReinTable failed (%s)\n", failure.c_str());
+    const double oursSeconds = rounds.medianOurs(), baseSeconds = rounds.medianFloor();
+    std::printf("fReinTable (template copy, checks, record loop):  %8.0f records/s  (median %.2f s)\n",
+                records / oursSeconds, oursSeconds);
+    std::printf("hand-written prepared SQLite copy loop:           %8.0f records/s  (median %.2f s)\n",
+                records / baseSeconds, baseSeconds);
     std::printf("reference: INSERT ... SELECT with a column list:  %8.0f records/s  (%.2f s)\n",
                 records / referenceSeconds, referenceSeconds);
-    bench::verdict("transfer", ours / base, ">=", 0.40);
+    bench::verdict("transfer", rounds, ">=", 0.40, std::nullopt, !ok);
     return 0;
 }
 

@@ -1,8 +1,7 @@
 // ucto-bench transfer-lookup: the transfer of roz_osu, which asks the old year's roz_osn for
 // every record (one fresh parameterised query each), against the plain transfer of a table of
-// the same structure and size without rules, in the same run: three rounds alternating, the
-// best time of each counting, so that a busy machine's pauses do not decide the ratio.
-//   ucto-bench transfer-lookup [--records N]     (default 200,000)
+// the same structure and size without rules, in the same run, alternating over --rounds rounds.
+//   ucto-bench transfer-lookup [--records N] [--rounds N]     (default 200,000 records)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -10,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Rounds.h"
 #include "TransferBenchKit.h"
 #include "uFunkcie.h"
 
@@ -81,6 +81,8 @@ Timed transfer(const std::string& dirDef, TAdsConnection& conOld, TAdsConnection
 }
 
 int run(int argc, char** argv) {
+    int roundCount = 0;
+    if (!bench::roundsOption(argc, argv, roundCount)) return 2;
     const long records = bench::optionValue(argc, argv, "records", 200000);
     bench::ScratchDir drive;
     std::filesystem::create_directories(drive.host() / "DEFA");
@@ -98,23 +100,24 @@ int run(int argc, char** argv) {
     const TLookupConnections lookups{nullptr, &conOld};
 
     Timed plain, lookup;
-    for (int round = 0; round < 3; ++round) {
-        Timed p = transfer(drive.win("DEFA"), conOld, conNew, "roz_pro", lookups);
-        Timed l = transfer(drive.win("DEFA"), conOld, conNew, "roz_osu", lookups);
-        if (round == 0 || p.seconds < plain.seconds) plain = p;
-        if (round == 0 || l.seconds < lookup.seconds) lookup = l;
-        if (!p.msg.empty() || !l.msg.empty()) break;
-    }
-    if (!plain.msg.empty() || !lookup.msg.empty() || plain.desRec != records) {
-        std::printf("transfer failed: %s %s\n", plain.msg.c_str(), lookup.msg.c_str());
-        bench::verdict("transfer-lookup", 0.0, ">=", 0.4);
-        return 0;
-    }
-    const double plainRate = records / plain.seconds, lookupRate = records / lookup.seconds;
-    std::printf("plain transfer (roz_pro, no rules):            %8.0f records/s  (%.2f s)\n", plainRate, plain.seconds);
-    std::printf("roz_osu with one roz_osn query per record:     %8.0f records/s  (%.2f s, %d of %ld kept)\n",
-                lookupRate, lookup.seconds, lookup.desRec, records);
-    bench::verdict("transfer-lookup", lookupRate / plainRate, ">=", 0.4);
+    bool ok = true;
+    const bench::Side withLookups{{}, [&] {
+                                      lookup = transfer(drive.win("DEFA"), conOld, conNew, "roz_osu", lookups);
+                                      ok = ok && lookup.msg.empty();
+                                      return lookup.seconds;
+                                  }};
+    const bench::Side withoutRules{{}, [&] {
+                                       plain = transfer(drive.win("DEFA"), conOld, conNew, "roz_pro", lookups);
+                                       ok = ok && plain.msg.empty() && plain.desRec == records;
+                                       return plain.seconds;
+                                   }};
+    const bench::Rounds rounds = bench::alternate(roundCount, withLookups, withoutRules, bench::speedRatio);
+    if (!ok) std::printf("transfer failed: %s %s\n", plain.msg.c_str(), lookup.msg.c_str());
+    std::printf("plain transfer (roz_pro, no rules):            %8.0f records/s  (median %.2f s)\n",
+                records / rounds.medianFloor(), rounds.medianFloor());
+    std::printf("roz_osu with one roz_osn query per record:     %8.0f records/s  (median %.2f s, %d of %ld kept)\n",
+                records / rounds.medianOurs(), rounds.medianOurs(), lookup.desRec, records);
+    bench::verdict("transfer-lookup", rounds, ">=", 0.4, std::nullopt, !ok);
     return 0;
 }
 
