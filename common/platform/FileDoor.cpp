@@ -71,29 +71,34 @@ bool mayWrite(std::string_view path) {
     return false;
 }
 
-// The folder of a path and the name in it.
+// The folder of a path and the name in it, as views of the path.
 struct Split {
-    fs::path dir;
-    std::string name;
+    std::string_view dir;
+    std::string name;  // NUL-terminated for the *at calls
 };
 
 Split split(std::string_view path) {
     const std::size_t slash = path.rfind('/');
-    if (slash == std::string_view::npos) return {fs::path("."), std::string(path)};
-    return {fs::path(std::string(path.substr(0, slash == 0 ? 1 : slash))), std::string(path.substr(slash + 1))};
+    if (slash == std::string_view::npos) return {".", std::string(path)};
+    return {path.substr(0, slash == 0 ? 1 : slash), std::string(path.substr(slash + 1))};
 }
 
 // Runs use(folderFd, belowRoot) in the folder reached as the border rules say (a folder below the
 // data root kept open is lent, not copied); -1 with errno and the refusal set when it cannot be.
 template <class Use>
-int inFolder(const fs::path& dir, Use&& use) {
-    if (!isBelowDataRoot(dir / "x")) {
-        const DirHandle h = DirHandle::openHost(dir, true);
-        return h.isOpen() ? use(h.fd(), false) : -1;
-    }
+int inFolder(std::string_view dir, Use&& use) {
+    struct Call {
+        Use& use;
+        bool belowRoot = false;
+    } call{use};
     clearLastFileError();
-    auto call = [](int fd, void* context) { return (*static_cast<Use*>(context))(fd, true); };
-    const int result = withFolderForWrite(dir, call, &use);
+    const int result = withFolderForWrite(
+        dir,
+        [](int fd, void* context) {
+            auto* c = static_cast<Call*>(context);
+            return c->use(fd, c->belowRoot);
+        },
+        &call, &call.belowRoot);
     if (result < 0 && !lastFileError().empty()) refuse(lastFileError(), ELOOP);
     return result;
 }

@@ -27,6 +27,7 @@ struct DataRoot {
     std::string win;
     std::optional<fs::path> host;
     std::optional<dev_t> device;  // of the root's file system, as set
+    std::string hostText;         // host->string(), for plain comparisons
 };
 
 DataRoot& dataRootState() {
@@ -82,7 +83,7 @@ public:
 
     // Runs use(fd) on the kept descriptor of dir, under the lock, without a copy of it; false when
     // dir is not kept (or no longer reached as it was).
-    bool lend(const std::string& dir, int (*use)(int fd, void* context), void* context, int& result) {
+    bool lend(std::string_view dir, int (*use)(int fd, void* context), void* context, int& result) {
         std::lock_guard<std::mutex> g(lock_);
         const auto it = kept_.find(dir);
         if (it == kept_.end()) return false;
@@ -122,7 +123,7 @@ private:
     }
 
     std::mutex lock_;
-    std::map<std::string, Kept> kept_;
+    std::map<std::string, Kept, std::less<>> kept_;  // found by a string_view too
 };
 
 std::string windowsFormOf(const fs::path& host) {
@@ -164,6 +165,7 @@ void setDataRoot(const std::string& winPath) {
     std::lock_guard<std::mutex> g(r.lock);
     r.win = winPath;
     r.host = host;
+    r.hostText = host ? host->string() : std::string();
     r.device.reset();
     if (struct stat st{}; host && ::stat(host->c_str(), &st) == 0) r.device = st.st_dev;
     KeptFolders::instance().forget();  // kept for the walk from the old root
@@ -370,14 +372,38 @@ DirHandle openDirectoryForWrite(const fs::path& hostDir, bool createMissing) {
     return cur;
 }
 
-int withFolderForWrite(const fs::path& hostDir, int (*use)(int fd, void* context), void* context) {
-    int result = -1;
-    if (const auto comps = componentsBelowRoot(hostDir); comps && !comps->empty()) {
-        fs::path target = *dataRootHost();
-        for (const std::string& c : *comps) target /= c;
-        if (KeptFolders::instance().lend(target.string(), use, context, result)) return result;
+namespace {
+
+// A path SQLite or the engine made: absolute, without "." or ".." components, empty ones or a
+// trailing slash. Only such a path is compared as text with the data root and the kept folders.
+bool plainPath(std::string_view p) {
+    if (p.size() < 2 || p[0] != '/' || p.back() == '/') return false;
+    return p.find("//") == std::string_view::npos && p.find("/./") == std::string_view::npos &&
+           p.find("/../") == std::string_view::npos && !p.ends_with("/.") && !p.ends_with("/..");
+}
+
+// Whether a plain path is the data root or lies below it, compared as text.
+bool atOrBelowRoot(std::string_view dir) {
+    DataRoot& r = dataRootState();
+    std::lock_guard<std::mutex> g(r.lock);
+    const std::string& root = r.hostText;
+    if (root.empty() || !dir.starts_with(root)) return false;
+    return dir.size() == root.size() || dir[root.size()] == '/' || root == "/";
+}
+
+}  // namespace
+
+int withFolderForWrite(std::string_view hostDir, int (*use)(int fd, void* context), void* context, bool* belowRoot) {
+    const bool plain = plainPath(hostDir);
+    const bool below = plain ? atOrBelowRoot(hostDir) : isBelowDataRoot(fs::path(hostDir) / "x");
+    if (belowRoot) *belowRoot = below;
+    if (!below) {
+        const DirHandle h = DirHandle::openHost(fs::path(hostDir), true);
+        return h.isOpen() ? use(h.fd(), context) : -1;
     }
-    const DirHandle h = openDirectoryForWrite(hostDir, false);
+    int result = -1;
+    if (plain && KeptFolders::instance().lend(hostDir, use, context, result)) return result;
+    const DirHandle h = openDirectoryForWrite(fs::path(hostDir), false);
     if (!h.isOpen()) return -1;
     return use(h.fd(), context);
 }

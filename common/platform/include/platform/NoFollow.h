@@ -19,6 +19,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace plat {
@@ -89,11 +90,14 @@ bool readDirectoryEntries(int fd, const std::function<bool(const char* name, uns
 // outside it as the host resolves them); createMissing makes the missing directories on the
 // way. On failure the handle is closed and lastFileError() tells why when a link was met.
 DirHandle openDirectoryForWrite(const std::filesystem::path& hostDir, bool createMissing);
-// Runs use(fd, context) with a descriptor of hostDir reached as openDirectoryForWrite reaches it
-// (nothing created): a folder kept open is lent without a copy of its descriptor, valid only
-// during the call. Returns what use returned, or -1 (errno set; lastFileError() when a link or a
-// mount point was met) when the folder cannot be reached.
-int withFolderForWrite(const std::filesystem::path& hostDir, int (*use)(int fd, void* context), void* context);
+// Runs use(fd, context) with a descriptor of hostDir: at or below the data root reached as
+// openDirectoryForWrite reaches it (nothing created; a folder kept open is lent without a copy of
+// its descriptor, valid only during the call), elsewhere as the host resolves it. belowRoot tells
+// which. Returns what use returned, or -1 (errno set; lastFileError() when a link or a mount point
+// was met) when the folder cannot be reached. Made for many calls: a plain path is compared as
+// text, without a path object.
+int withFolderForWrite(std::string_view hostDir, int (*use)(int fd, void* context), void* context,
+                       bool* belowRoot = nullptr);
 // The same for the directory that holds hostTarget.
 DirHandle openParentForWrite(const std::filesystem::path& hostTarget, bool createMissing);
 // Records that a write to hostPath was refused because it is a link.
