@@ -107,8 +107,8 @@ long long readEveryRecord(const std::string& adtPathWin) {
     const Transaction snapshot(db.get(), adscode::FileDamaged, "Súbor " + adtPathWin + " nie je možné prečítať");
     // The last value of a record lies behind every other: to reach it SQLite reads the record's
     // whole header and its pages to the end, as a read of all its values does, but copies one.
-    Stmt rows(db.get(), "SELECT " + quoteIdent(schema.fields.back().name) + " FROM main." +
-                            quoteIdent(schema.sqlName) + " ORDER BY rowid");
+    Stmt rows(db.get(), "SELECT " + quoteIdent(schema.fields.back().name) + " FROM main." + quoteIdent(schema.sqlName) +
+                            " ORDER BY rowid");
     long long records = 0;
     while (rows.step(adscode::FileDamaged, "Súbor " + adtPathWin + " nie je možné prečítať")) {
         const int type = sqlite3_column_type(rows.get(), 0);
