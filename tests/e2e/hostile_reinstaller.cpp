@@ -169,27 +169,66 @@ TEST(HostileReinstallationReadOnly, ReadOnlyNewDataDirectory) {
     EXPECT_EQ(e2e::treeDigest(sample.oldData()), oldBefore);
 }
 
-// The old common dictionary held by another process: the in-use wait asks again on Retry and
-// ends without a run on Abort, writing nothing.
-TEST(HostileReinstallationInUse, WaitsWhileTheOldDataAreHeldAndEndsOnAbort) {
+// The old common dictionary held by another process (a whole-file lock, or a record lock as
+// SQLite takes them), or not writable at all: the in-use wait asks again on Retry and ends
+// without a run on Abort, writing nothing; a file that cannot be written is said to be so, by
+// its name, never "someone uses it".
+struct InUseCase {
+    const char* name;
+    enum { WholeFileLock, RecordLock, ReadOnlyFile } hold;
+    const char* question;  // the dialog's first words
+};
+
+class HostileReinstallationInUse : public ::testing::TestWithParam<InUseCase> {};
+
+TEST_P(HostileReinstallationInUse, WaitsWhileTheOldDataCannotBeOpenedAndEndsOnAbort) {
+    const InUseCase& c = GetParam();
     e2e::SampleInstallation sample{kSampleArgs};
-    const int fd = ::open((sample.oldData() / "COMMON" / "uccom.add").c_str(), O_RDWR);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    const fs::path dictionary = sample.oldData() / "COMMON" / "uccom.add";
+    if (c.hold == InUseCase::ReadOnlyFile)
+        fs::permissions(dictionary, fs::perms::owner_write, fs::perm_options::remove);
+    // Before the locks: a record lock goes when its process closes any descriptor of the file.
     const std::string oldBefore = e2e::treeDigest(sample.oldData());
+    const int fd = ::open(dictionary.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    if (c.hold == InUseCase::WholeFileLock) {
+        ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    }
+    if (c.hold == InUseCase::RecordLock) {
+        struct flock lock {};
+        lock.l_type = F_RDLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = 0x40000000 + 2;  // where SQLite places its shared locks
+        lock.l_len = 510;
+        ASSERT_EQ(::fcntl(fd, F_SETLK, &lock), 0);
+    }
 
     const auto r = sample.run("reinstaller", "Retry,Abort");
     ::close(fd);
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitStatus, 2) << r.stderrText;
-    const std::string warning = "Databázu účtovníctva práve niekto používa!";
-    const std::size_t first = r.stderrText.find(warning);
+    const std::size_t first = r.stderrText.find(c.question);
     ASSERT_NE(first, std::string::npos) << r.stderrText;
-    EXPECT_NE(r.stderrText.find(warning, first + 1), std::string::npos) << "no second question after Retry";
+    EXPECT_NE(r.stderrText.find(c.question, first + 1), std::string::npos) << "no second question after Retry";
+    const bool inUse = c.hold != InUseCase::ReadOnlyFile;
+    EXPECT_EQ(r.stderrText.find("niekto používa") != std::string::npos, inUse) << r.stderrText;
+    if (!inUse) {
+        EXPECT_NE(r.stderrText.find("UCTO-D14\\COMMON\\uccom.add je určený len na čítanie"), std::string::npos)
+            << r.stderrText;
+    }
     EXPECT_FALSE(fs::exists(sample.installation() / "reinstaller.log"));
     EXPECT_FALSE(fs::exists(sample.newData()));
     EXPECT_EQ(e2e::treeDigest(sample.oldData()), oldBefore);
 }
+
+const InUseCase kInUseCases[] = {
+    {"WholeFileLock", InUseCase::WholeFileLock, "Databázu účtovníctva práve niekto používa!"},
+    {"RecordLock", InUseCase::RecordLock, "Databázu účtovníctva práve niekto používa!"},
+    {"ReadOnlyFile", InUseCase::ReadOnlyFile, "Do databázy účtovníctva nie je možné zapisovať!"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostileReinstallationInUse, ::testing::ValuesIn(kInUseCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A link inside the new data directory that points outside it: deleting the new data
 // ("Vymazať údaje") removes the link, never what it points at.
