@@ -806,10 +806,13 @@ private slots:
                                            "UCTO_DIALOGS=OK"};
         qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(dir.host().string()));
 
-        // This process is the first instance: its window of class TfUctoReinMain listens.
+        // This process is the first instance of the program's installation: its window of class
+        // TfUctoReinMain listens.
+        const std::string key =
+            gui::installationKey(std::filesystem::canonical(UCTO_REINSTALLER_EXE).parent_path().string());
         QWidget first;
         first.showMinimized();
-        auto* listener = new gui::TInstanceListener("TfUctoReinMain", &first);
+        auto* listener = new gui::TInstanceListener("TfUctoReinMain", &first, key);
         const auto second = e2e::startProcess({UCTO_REINSTALLER_EXE}, dir.host(), env);
         QTRY_COMPARE_WITH_TIMEOUT(listener->activationRequests(), 1, 20000);
         const e2e::RunResult secondEnd = second->wait(20);
@@ -817,14 +820,21 @@ private slots:
         QCOMPARE(secondEnd.exitStatus, 2);
         QVERIFY(!first.isMinimized());
 
-        // Only the named mutex is held: the program ends without a word.
+        QVERIFY2(secondEnd.stderrText.find("jeho okno je v popredí; táto kópia končí.") != std::string::npos,
+                 secondEnd.stderrText.c_str());
+
+        // Only the named mutex is held: the program ends, saying so on standard error alone.
         delete listener;
-        gui::TNamedMutex mutex("Quarn-Ucto-Rein");
+        gui::TNamedMutex mutex("Quarn-Ucto-Rein", key);
         QVERIFY(mutex.acquired());
         const e2e::RunResult third = e2e::runProcess({UCTO_REINSTALLER_EXE, "auto"}, dir.host(), env, 20);
         QVERIFY(!third.timedOut);
         QCOMPARE(third.exitStatus, 2);
-        QCOMPARE(QByteArray::fromStdString(third.stderrText).trimmed(), QByteArray());
+        QCOMPARE(
+            QByteArray::fromStdString(third.stderrText).trimmed(),
+            "Účtovníctvo - Reinstal: program už beží (inštalácia " +
+                QByteArray::fromStdString(std::filesystem::canonical(UCTO_REINSTALLER_EXE).parent_path().string()) +
+                "); táto kópia končí.");
         qunsetenv("XDG_RUNTIME_DIR");
 #endif
     }
