@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "FileUtils.h"
 #include "kit/E2eKit.h"
 #include "platform/CodePage.h"
+#include "platform/NoFollow.h"
 
 namespace fs = std::filesystem;
 
@@ -245,11 +247,43 @@ TEST(HostileReinstallationLinks, DeletingTheNewDataLeavesTheTargetsOfLinksAlone)
     const std::string oldBefore = e2e::treeDigest(sample.oldData());
 
     setenv("UCTO_DRIVES", ("C=" + sample.root().string()).c_str(), 1);
-    fDeleteDir("C:\\UCTO\\UCTO-D15", true);
+    fDeleteDir("C:\\UCTO\\UCTO-D15", true, true);
     unsetenv("UCTO_DRIVES");
     EXPECT_EQ(e2e::treeDigest(outside), outsideBefore);
     EXPECT_EQ(e2e::treeDigest(sample.oldData()), oldBefore);
     EXPECT_FALSE(fs::exists(sample.newData() / kOrg1 / "cis_fir.adt"));
+}
+
+// A folder of the new data that is a bind mount of the old data (a mount point is treated as a
+// link): the run refuses the new data as not empty, and deleting the new data ("Vymazať údaje")
+// deletes nothing of the old data and says that something was left.
+TEST(HostileReinstallationMounts, ABindMountOfTheOldDataInsideTheNewIsNeverEntered) {
+    e2e::SampleInstallation sample{kSampleArgs};
+    // New data that would count as empty but for the mount point.
+    const fs::path mountPoint = sample.newData() / kOrg1 / "ROK-2014";
+    fs::create_directories(mountPoint);
+    fs::create_directories(sample.newData() / "COMMON");
+    writeBytes(sample.newData() / "COMMON" / "uccom.add", "");
+    if (::mount(sample.oldData().c_str(), mountPoint.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "no bind mount here (needs root)";
+    struct Unmount {
+        std::string at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{mountPoint.string()};
+    const std::string oldBefore = e2e::treeDigest(sample.oldData());
+
+    const auto r = sample.run("reinstaller");
+    EXPECT_EQ(r.exitStatus, 2) << r.stderrText;
+    EXPECT_NE(r.stderrText.find("UCTO-D15 nie je prázdny !"), std::string::npos) << r.stderrText;
+
+    setenv("UCTO_DRIVES", ("C=" + sample.root().string()).c_str(), 1);
+    plat::setDataRoot("C:\\UCTO");
+    EXPECT_FALSE(fDeleteDir("C:\\UCTO\\UCTO-D15", true, true));
+    plat::setDataRoot("");
+    unsetenv("UCTO_DRIVES");
+    EXPECT_EQ(e2e::treeDigest(sample.oldData()), oldBefore);
+    EXPECT_FALSE(fs::exists(sample.newData() / "COMMON"));
+    EXPECT_TRUE(fs::exists(mountPoint / "COMMON" / "uccom.add"));
 }
 
 // The reinstaller and the reindexer started at once on the same installation: neither

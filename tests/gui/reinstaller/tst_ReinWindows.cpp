@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "gui/CloseFlag.h"
@@ -33,6 +34,7 @@
 #include "kit/Screenshot.h"
 #include "kit/TestDir.h"
 #include "platform/CodePage.h"
+#include "platform/FaultInjection.h"
 #include "platform/HandOver.h"
 #include "reinstaller/uConst.h"
 #include "reinstaller/uData.h"
@@ -394,8 +396,11 @@ private slots:
                                    << int(DialogKind::Information);
         QTest::newRow("log cannot be deleted")
             << "log is a directory" << int(plat::btnYes) << true << false << deleted << int(DialogKind::Information);
-        QTest::newRow("a file resists") << "hidden file" << int(plat::btnYes) << false << false << failed
+        QTest::newRow("a file resists") << "file resists" << int(plat::btnYes) << false << false << failed
                                         << int(DialogKind::Error);
+        // What a person left there (a file manager's hidden files) goes with the rest.
+        QTest::newRow("hidden files") << "hidden files" << int(plat::btnYes) << true << true << deleted
+                                      << int(DialogKind::Information);
         // Links go as themselves; what they point at, outside the data, stays.
         QTest::newRow("new data is a link")
             << "link" << int(plat::btnYes) << true << true << deleted << int(DialogKind::Information);
@@ -423,7 +428,14 @@ private slots:
             fs::create_directory_symlink(outside / "dir", "DATA/UCTO-D15/36000001/ROK-2016");
             fs::create_symlink(outside / "keep.txt", "DATA/UCTO-D15/ucto.ini");
         }
-        if (situation == "hidden file") writeFile("DATA/UCTO-D15/36000001/.lock", "");
+        if (situation == "hidden files") {
+            writeFile("DATA/UCTO-D15/.directory", "[Desktop Entry]");
+            writeFile("DATA/UCTO-D15/36000001/.hidden/notes.txt", "x");
+        }
+        // The fault seam refuses the delete, also to a privileged user.
+        std::optional<plat::faults::Scope> resists;
+        if (situation == "file resists")
+            resists.emplace(plat::faults::Fault{plat::faults::Op::Delete, "36000001/ucico.add", true, 1, EACCES, true});
         if (situation == "log is a directory") fs::create_directories("reinstaller.log");
         else writeLog({"protokol behu"});
         dialogs->answerWith({plat::DialogButton(answer)});
