@@ -82,7 +82,7 @@ void noteAnotherCopyRuns(const std::string& title, bool activated) {
 
 void noteUnguarded(const std::string& title) {
     std::string refusal;
-    instanceRuntimeDir(&refusal);
+    if (!instanceRuntimeDir(&refusal).empty()) refusal = "the lock file cannot be made there";
     std::fprintf(stderr, "%s: súkromný priečinok pre zámok programu nie je k dispozícii (%s); beží bez neho.\n",
                  title.c_str(), refusal.c_str());
     std::fflush(stderr);
