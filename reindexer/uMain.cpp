@@ -179,13 +179,12 @@ void TfUctoIndexMain::Start() {
         xIcoList = ListBoxIco;
         xRokList = ListBoxRok;
     });
-    const int errors = xNeuspesne;
-    noteRun(errors);
     QCoreApplication::processEvents();
+    const int errors = StartKoniec(xNeuspesne);
+    noteRun(errors);
 
     const std::string what = fComplet->isChecked() ? "Kompletná reindexácia" : "Reindexácia";
     if (errors == 0) {
-        StartKoniec(0);
         if (AutoStart()) {
             requestClose();
         } else {
@@ -196,7 +195,6 @@ void TfUctoIndexMain::Start() {
                                             : std::string("Bez vykonaných zmien !")));
         }
     } else {
-        StartKoniec(errors);
         plat::showMessage(plat::DialogKind::Error, "POZOR ! " + what + " dokončená - NEÚSPEŠNE !" + "\r\r" +
                                                        "Počet chýb: " + std::to_string(errors));
         if (AutoStart()) {
@@ -207,8 +205,17 @@ void TfUctoIndexMain::Start() {
     }
 }
 
-void TfUctoIndexMain::StartKoniec(int Neuspesne) {
+int TfUctoIndexMain::StartKoniec(int Neuspesne) {
     const std::string komplet = fComplet->isChecked() ? "KOMPLETNÁ " : "";
+    if (Neuspesne == 0) {
+        // A marker that cannot be recorded is the run's error; the closing lines follow all the same.
+        try {
+            pWriteIndXP(Dat);
+        } catch (const std::exception& e) {
+            ++Neuspesne;
+            pProtokolTyp(ListBox, "D", "Súbor ucto-ver.inf", "", "Chyba " + std::string(e.what()), true);
+        }
+    }
     pProtokolTyp(ListBox, "D", fReplicate("-", 66), "", "", true);
     if (Neuspesne > 0) {
         pProtokolTyp(
@@ -216,10 +223,10 @@ void TfUctoIndexMain::StartKoniec(int Neuspesne) {
             fPadRight(komplet + "REINDEXÁCIA DOKONČENÁ - NEÚSPEŠNE", 48) + "Počet chýb: " + std::to_string(Neuspesne),
             "", "", true);
     } else {
-        pWriteIndXP(Dat);
         pProtokolTyp(ListBox, "D", komplet + "REINDEXÁCIA DOKONČENÁ - ÚSPEŠNE", "", "", true);
     }
     pProtokolTyp(ListBox, "D", fReplicate("=", 66), "", "", true);
+    return Neuspesne;
 }
 
 }  // namespace reindexer

@@ -30,7 +30,9 @@ public:
     void FormCreate();
     void ListBoxDblClick() {}
     void Start() override;
-    void StartKoniec(int Neuspesne);
+    // Writes the closing lines and, after a run without errors, the marker of the version file;
+    // returns the run's error count, one more when that marker could not be recorded.
+    int StartKoniec(int Neuspesne);
 
 private:
     void buildControls();

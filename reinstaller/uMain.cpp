@@ -194,7 +194,8 @@ void TfUctoReinMain::DeleteDirClick() {
                                   "a sprístupniť tým voľbu reinštalácie ?" + "\r\r" + "Pozor ! Vymažú sa údaje !",
                               plat::btnYes | plat::btnNo);
         if (answer != plat::btnYes) return;
-        if (fDeleteDir(DatNew, true)) {
+        // What the run made and whatever a person left in it, hidden files included.
+        if (fDeleteDir(DatNew, true, true)) {
             if (plat::deleteFile(kLogFile)) ListBox->Clear();
             plat::showMessage(plat::DialogKind::Information,
                               std::string("Databáza účtovníctva ") + cVerNew + " bola úspešne vymazaná !");

@@ -181,12 +181,10 @@ void TMainWindowBase::runGuarded(const std::function<void()>& handler) {
 
 namespace {
 
-// The in-use question; true when the user wants to try again.
-bool askRetryWhileInUse() {
-    const plat::DialogButton answer = plat::showMessage(plat::DialogKind::Warning,
-                                                        "Databázu účtovníctva práve niekto používa!\r\rUkončite prácu "
-                                                        "v module ÚČTOVNÍCTVO alebo VÝKAZY a skúste znova ...",
-                                                        plat::btnAbort | plat::btnRetry);
+// The in-use question (or why the file cannot be written); true when the user wants to try again.
+bool askRetryWhileInUse(const std::string& question = fInUseQuestion()) {
+    const plat::DialogButton answer =
+        plat::showMessage(plat::DialogKind::Warning, question, plat::btnAbort | plat::btnRetry);
     if (answer != plat::btnRetry) return false;
     plat::sleepMilliseconds(500);
     return true;
@@ -195,8 +193,8 @@ bool askRetryWhileInUse() {
 }  // namespace
 
 bool TMainWindowBase::waitWhileInUse(const std::string& file) {
-    while (fFileInUse(file)) {
-        if (!askRetryWhileInUse()) {
+    for (std::string question = fFileInUseText(file); !question.empty(); question = fFileInUseText(file)) {
+        if (!askRetryWhileInUse(question)) {
             // Nothing is run; an auto-started program does not stay behind as an unseen
             // 1 x 1 window.
             if (autoStart_) requestClose();

@@ -3,6 +3,7 @@
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/NoFollow.h"
+#include "platform/TreeWalk.h"
 #include "platform/WinPath.h"
 
 #include <algorithm>
@@ -17,42 +18,37 @@ namespace plat {
 
 namespace {
 
+// Only empty files and folders below dir; a link, a special file or a mount point is not empty.
 bool holdsOnlyEmpty(const DirHandle& dir) {
-    std::vector<DirHandle::Entry> entries;
-    if (!dir.list(entries)) return false;
-    for (const auto& e : entries) {
+    bool empty = true;
+    TreeVisitor visitor;
+    visitor.entry = [&](const DirHandle&, const DirHandle::Entry& e) {
         switch (e.type) {
-        case 0: break;  // vanished meanwhile
-        case S_IFREG:
-            if (e.size > 0) return false;
-            break;
-        case S_IFDIR: {
-            if (e.name[0] == '.') break;  // not looked into, as the size count does not
-            const DirHandle sub = dir.openChild(e.name);
-            if (!sub.isOpen() || !holdsOnlyEmpty(sub)) return false;
-            break;
+        case S_IFREG: empty = empty && e.size == 0; return false;
+        case S_IFDIR: return e.name[0] != '.';  // not looked into, as the size count does not
+        default: empty = false; return false;   // a link, FIFO, socket or device
         }
-        default: return false;  // a link, FIFO, socket or device
-        }
-    }
-    return true;
+    };
+    visitor.notEntered = [&](const DirHandle&, const DirHandle::Entry&, NotEntered) { empty = false; };
+    visitor.stop = [&] { return !empty; };
+    return walkTree(dir, visitor) && empty;
 }
 
 int removeTemporariesIn(const DirHandle& dir, bool recursive, const std::string& ofFile) {
-    std::vector<DirHandle::Entry> entries;
-    if (!dir.list(entries, true)) return 0;  // the kinds alone: no look at every file of the tree
     int removed = 0;
-    for (const auto& e : entries) {
+    TreeVisitor visitor;
+    visitor.entry = [&](const DirHandle& at, const DirHandle::Entry& e) {
         // "<file>.~tmp" and six characters.
         const bool ofThatFile =
             ofFile.empty() || (e.name.size() == ofFile.size() + 11 && e.name.compare(0, ofFile.size(), ofFile) == 0);
         if (e.type == S_IFREG && isLeftoverTemporaryName(e.name) && ofThatFile) {
-            if (dir.unlinkFile(e.name)) ++removed;
-        } else if (recursive && e.type == S_IFDIR && e.name[0] != '.') {
-            const DirHandle sub = dir.openChild(e.name);
-            if (sub.isOpen()) removed += removeTemporariesIn(sub, true, ofFile);
+            if (at.unlinkFile(e.name)) ++removed;
+            return false;
         }
-    }
+        return recursive && e.type == S_IFDIR && e.name[0] != '.';
+    };
+    // The kinds alone: no look at every file of the tree.
+    walkTree(dir, visitor, true);
     return removed;
 }
 

@@ -489,57 +489,6 @@ std::uint64_t directoryBytes(const std::string& winPath, bool recursive, std::ui
     return total;
 }
 
-namespace {
-
-// Opens the file for reading and writing and tries an exclusive lock without waiting.
-// Uses only calls that are safe in a child between fork and exit.
-bool probeExclusive(const char* path) {
-    const int fd = plat::faults::open(path, O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return true;  // cannot be opened for writing: not ours, or busy
-    const bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-    ::close(fd);
-    return busy;
-}
-
-// True when a descriptor of this process refers to the file (the database engine's, say).
-bool processHasOpen(dev_t dev, ino_t ino) {
-    DIR* d = ::opendir("/proc/self/fd");
-    if (!d) return true;  // cannot tell: take the careful way
-    bool found = false;
-    while (const dirent* e = ::readdir(d)) {
-        struct stat st;
-        if (e->d_name[0] == '.' || ::fstatat(::dirfd(d), e->d_name, &st, 0) != 0) continue;
-        if (st.st_dev == dev && st.st_ino == ino) {
-            found = true;
-            break;
-        }
-    }
-    ::closedir(d);
-    return found;
-}
-
-}  // namespace
-
-bool isFileInUse(const std::string& winPath) {
-    const auto host = toHost(winPath);
-    if (!host) return false;
-    struct stat st;
-    if (::stat(host->c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
-    if (!ownerMayWrite(st)) return true;  // read-only: even a privileged user may not write it here
-    if (!processHasOpen(st.st_dev, st.st_ino)) return probeExclusive(host->c_str());
-    // Closing any descriptor of a file drops every POSIX record lock this process holds on it
-    // (the SQLite locks of the engine among them), so here the probe runs in a short-lived
-    // child, whose close touches nothing of ours.
-    const pid_t child = ::fork();
-    if (child < 0) return true;
-    if (child == 0) ::_exit(probeExclusive(host->c_str()) ? 1 : 0);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) return true;
-    }
-    return !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-}
-
 bool readHostFileBytes(const std::string& hostPath, std::string& bytes, std::uint64_t maxSize) {
     bytes.clear();
     struct stat st;

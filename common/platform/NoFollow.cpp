@@ -269,6 +269,29 @@ DirHandle DirHandle::openChild(const std::string& name, bool* isLink) const {
     return DirHandle(fd);
 }
 
+bool DirHandle::onOtherMount(const DirHandle& child) const {
+    return fd_ >= 0 && child.fd_ >= 0 && !(mountOf(child.fd_) == mountOf(fd_));
+}
+
+Border borderOf(const std::string& winPath) {
+    const auto host = toHost(winPath);
+    return host ? borderOfHost(*host) : Border::None;
+}
+
+Border borderOfHost(const fs::path& hostPath) {
+    struct stat st;
+    if (::lstat(hostPath.c_str(), &st) != 0) return Border::None;
+    if (S_ISLNK(st.st_mode)) return Border::Link;
+    if (!S_ISDIR(st.st_mode)) return Border::None;
+    fs::path folder = hostPath.lexically_normal();
+    if (!folder.has_filename()) folder = folder.parent_path();
+    const fs::path parent = folder.parent_path();
+    const int dirFd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int parentFd = ::open(parent.empty() ? "." : parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const DirHandle dir(dirFd), above(parentFd);
+    return above.onOtherMount(dir) ? Border::MountPoint : Border::None;
+}
+
 bool DirHandle::list(std::vector<Entry>& out, bool kindsOnly) const {
     out.clear();
     if (fd_ < 0) return false;

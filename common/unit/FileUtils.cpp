@@ -6,6 +6,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/NoFollow.h"
+#include "platform/TreeWalk.h"
 #include "platform/WinPath.h"
 #include "uFunkcie.h"
 
@@ -20,44 +21,41 @@ bool isWholeDrive(const std::string& path) {
     return true;
 }
 
-// Deletes what dir holds; subdirectories are opened without following links, so a directory
-// swapped for a link meanwhile is never entered (the link itself goes).
-bool deleteContents(const plat::DirHandle& dir, bool DeleteRoot) {
-    std::vector<plat::DirHandle::Entry> entries;
-    if (!dir.list(entries)) return false;  // not read, so not emptied
+// Deletes what dir holds. Subdirectories are opened without following links, so a directory
+// swapped for a link meanwhile is never entered (the link itself goes); a mount point is never
+// entered and stays. Everything: hidden entries and names no Windows folder can hold go too.
+bool deleteContents(const plat::DirHandle& dir, bool DeleteRoot, bool Everything) {
     bool result = true;
-    for (const auto& e : entries) {
-        if (e.type == 0) continue;  // vanished meanwhile
-        // A name no Windows folder can hold is never skipped silently: it stays, and so the
-        // result tells that something was left.
-        if (!plat::isValidWindowsName(e.name)) {
-            result = false;
-            continue;
-        }
-        if (e.name[0] == '.') continue;  // left alone, so the directories above it stay
-        if (e.type == S_IFDIR) {
-            bool isLink = false;
-            const plat::DirHandle sub = dir.openChild(e.name, &isLink);
-            bool ok;
-            if (sub.isOpen()) {
-                // Every subtree is tried, also after a failure.
-                ok = deleteContents(sub, DeleteRoot);
-                if (ok && DeleteRoot) ok = dir.removeDirectory(e.name);
-            } else {
-                ok = isLink && dir.unlinkFile(e.name);
+    plat::TreeVisitor visitor;
+    visitor.entry = [&](const plat::DirHandle& at, const plat::DirHandle::Entry& e) {
+        if (!Everything) {
+            // A name no Windows folder can hold is never skipped silently: it stays, and so the
+            // result tells that something was left.
+            if (!plat::isValidWindowsName(e.name)) {
+                result = false;
+                return false;
             }
-            result = ok && result;
-        } else {
-            // A file (read-only or not), a link or a special file: it goes as itself.
-            if (!dir.unlinkFile(e.name)) result = false;
+            if (e.name[0] == '.') return false;  // left alone, so the directories above it stay
         }
-    }
+        if (e.type == S_IFDIR) return true;  // every subtree is tried, also after a failure
+        // A file (read-only or not), a link or a special file: it goes as itself.
+        if (!at.unlinkFile(e.name)) result = false;
+        return false;
+    };
+    visitor.notEntered = [&](const plat::DirHandle& at, const plat::DirHandle::Entry& e, plat::NotEntered why) {
+        if (why == plat::NotEntered::Link && at.unlinkFile(e.name)) return;
+        result = false;  // a mount point, or a folder that cannot be read, stays
+    };
+    visitor.left = [&](const plat::DirHandle& at, const plat::DirHandle::Entry& e) {
+        if (DeleteRoot && !at.removeDirectory(e.name)) result = false;
+    };
+    if (!plat::walkTree(dir, visitor, true)) result = false;
     return result;
 }
 
 }  // namespace
 
-bool fDeleteDir(const std::string& Path, bool DeleteRoot) {
+bool fDeleteDir(const std::string& Path, bool DeleteRoot, bool Everything) {
     const auto host = plat::toHost(Path);
     if (!host) return false;
     if (plat::isLink(Path)) {
@@ -65,10 +63,11 @@ bool fDeleteDir(const std::string& Path, bool DeleteRoot) {
         return DeleteRoot && !isWholeDrive(Path) && plat::deleteFile(Path);
     }
     if (!fDirExists(Path)) return false;
+    if (plat::borderOf(Path) == plat::Border::MountPoint) return false;  // another file system's, not ours
     const plat::DirHandle dir = plat::isBelowDataRoot(*host) ? plat::openDirectoryForWrite(*host, false)
                                                              : plat::DirHandle::openHost(*host, false);
     if (!dir.isOpen()) return false;
-    bool result = deleteContents(dir, DeleteRoot);
+    bool result = deleteContents(dir, DeleteRoot, Everything);
     if (DeleteRoot && result && !isWholeDrive(Path)) {
         if (!plat::removeEmptyDirectory(Path)) result = false;
     }

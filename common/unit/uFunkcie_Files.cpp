@@ -2,8 +2,40 @@
 #include "uFunkcie.h"
 
 #include "platform/FileSystem.h"
+#include "platform/FileUse.h"
+
+#include <cstring>
 
 bool fFileInUse(const std::string& FileName) { return plat::isFileInUse(FileName); }
+
+namespace {
+
+std::string notWritableCause(const plat::FileUse& use) {
+    switch (use.kind) {
+    case plat::FileUseKind::ReadOnly: return "je určený len na čítanie";
+    case plat::FileUseKind::NotPermitted: return "nie je možné otvoriť na zápis: chýba oprávnenie na zápis";
+    case plat::FileUseKind::ReadOnlyFileSystem:
+        return "nie je možné otvoriť na zápis: súborový systém je pripojený len na čítanie";
+    default:
+        return "nie je možné otvoriť na zápis: chyba " + std::to_string(use.error) + " (" + std::strerror(use.error) +
+               ")";
+    }
+}
+
+}  // namespace
+
+std::string fInUseQuestion() {
+    return "Databázu účtovníctva práve niekto používa!\r\rUkončite prácu v module ÚČTOVNÍCTVO alebo VÝKAZY a skúste "
+           "znova ...";
+}
+
+std::string fFileInUseText(const std::string& FileName) {
+    const plat::FileUse use = plat::fileUse(FileName);
+    if (use.kind == plat::FileUseKind::Free) return "";
+    if (use.kind == plat::FileUseKind::Locked) return fInUseQuestion();
+    return "Do databázy účtovníctva nie je možné zapisovať!\r\rSúbor " + FileName + " " + notWritableCause(use) +
+           ".\r\rUpravte prístup k súboru a skúste znova ...";
+}
 
 std::uint64_t fDirSize(const std::string& Path, bool Recursive, std::uint64_t Enough) {
     if (Path.empty()) return 0;

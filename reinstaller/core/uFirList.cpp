@@ -8,6 +8,7 @@
 #include "platform/Blanks.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
+#include "platform/NoFollow.h"
 #include "uFunkcie.h"
 
 namespace reinstaller {
@@ -24,10 +25,20 @@ std::string nameProblem(const std::string& DatOld, const std::string& ico) {
 
 }  // namespace
 
+std::string fBorderProblem(const std::string& Dir, const std::string& Name, bool Year) {
+    const plat::Border border = plat::borderOf(Dir + "\\" + Name);
+    if (border == plat::Border::None) return "";
+    const std::string what = Year ? "roka" : "organizácie";
+    return "Adresár " + what + " „" + Name + "“ v adresári " + Dir +
+           (border == plat::Border::Link ? " je symbolický odkaz" : " je bod pripojenia iného súborového systému") +
+           ", do ktorého sa nevstupuje: " + (Year ? "rok" : "organizácia") + " sa nemigruje !";
+}
+
 std::vector<std::string> fFirList(const std::string& DatOld, int& Count) {
     const std::vector<plat::DirEntry> entries = plat::listDirectory(DatOld, nullptr, plat::EntryDetail::Kind);
+    // A link named like an organisation directory is listed too: the run reports it.
     auto isIco = [](const plat::DirEntry& e) {
-        return e.isDirectory && !e.isLink && !e.isHidden && fIsIcoDirName(e.name);
+        return (e.isDirectory || e.isLink) && !e.isHidden && fIsIcoDirName(e.name);
     };
     std::vector<plat::DirEntry> icoEntries;
     std::copy_if(entries.begin(), entries.end(), std::back_inserter(icoEntries), isIco);
@@ -49,11 +60,13 @@ std::vector<std::string> fFirList(const std::string& DatOld, int& Count) {
     plat::IniDocument list;
     int n = 0;
     for (const std::string& ico : icos) {
+        const std::string border = fBorderProblem(DatOld, ico, false);
         const plat::IniFile settings(DatOld + "\\" + ico + "\\ucico.ini");
         const std::string section = "Fir" + std::to_string(++n);
         list.writeString(section, "Ico", ico);
-        list.writeString(section, "Naz", settings.readString("OPTIONS", "Naz", ""));
+        list.writeString(section, "Naz", border.empty() ? settings.readString("OPTIONS", "Naz", "") : "");
         std::string problem = problems.count(ico) ? problems[ico] : nameProblem(DatOld, ico);
+        if (problem.empty()) problem = border;
         if (!problem.empty()) list.writeString(section, "Chyba", problem);
     }
     Count = n;

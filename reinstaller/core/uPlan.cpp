@@ -13,6 +13,7 @@
 #include "platform/IniFile.h"
 #include "platform/System.h"
 #include "reinstaller/uData.h"
+#include "reinstaller/uFirList.h"
 #include "reinstaller/uPlanSteps.h"
 #include "reinstaller/uRunParams.h"
 #include "reinstaller/uVlakno.h"
@@ -199,6 +200,12 @@ static void yearLoop(TVlakno& w, const std::string& ico, const std::map<std::str
         w.Label("Databáza " + ico + " - Rok " + yyyy + " / Spojenie (staré) ...");
         if (const auto twins = yearTwins.find("rok-" + yyyy); twins != yearTwins.end()) {
             reportAndSkip(w, line, twins->second, kStepsYear);
+            continue;
+        }
+        // A year folder that is a link or a mount point is not migrated (never as the year it
+        // leads to): one line, one error.
+        if (const std::string border = fBorderProblem(xDatOld + "\\" + ico, "ROK-" + yyyy, true); !border.empty()) {
+            reportAndSkip(w, line, border, kStepsYear);
             continue;
         }
         d.ConRokOld.Disconnect();

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "FileUtils.h"
 #include "kit/E2eKit.h"
 #include "platform/CodePage.h"
+#include "platform/NoFollow.h"
 
 namespace fs = std::filesystem;
 
@@ -169,27 +171,66 @@ TEST(HostileReinstallationReadOnly, ReadOnlyNewDataDirectory) {
     EXPECT_EQ(e2e::treeDigest(sample.oldData()), oldBefore);
 }
 
-// The old common dictionary held by another process: the in-use wait asks again on Retry and
-// ends without a run on Abort, writing nothing.
-TEST(HostileReinstallationInUse, WaitsWhileTheOldDataAreHeldAndEndsOnAbort) {
+// The old common dictionary held by another process (a whole-file lock, or a record lock as
+// SQLite takes them), or not writable at all: the in-use wait asks again on Retry and ends
+// without a run on Abort, writing nothing; a file that cannot be written is said to be so, by
+// its name, never "someone uses it".
+struct InUseCase {
+    const char* name;
+    enum { WholeFileLock, RecordLock, ReadOnlyFile } hold;
+    const char* question;  // the dialog's first words
+};
+
+class HostileReinstallationInUse : public ::testing::TestWithParam<InUseCase> {};
+
+TEST_P(HostileReinstallationInUse, WaitsWhileTheOldDataCannotBeOpenedAndEndsOnAbort) {
+    const InUseCase& c = GetParam();
     e2e::SampleInstallation sample{kSampleArgs};
-    const int fd = ::open((sample.oldData() / "COMMON" / "uccom.add").c_str(), O_RDWR);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    const fs::path dictionary = sample.oldData() / "COMMON" / "uccom.add";
+    if (c.hold == InUseCase::ReadOnlyFile)
+        fs::permissions(dictionary, fs::perms::owner_write, fs::perm_options::remove);
+    // Before the locks: a record lock goes when its process closes any descriptor of the file.
     const std::string oldBefore = e2e::treeDigest(sample.oldData());
+    const int fd = ::open(dictionary.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    if (c.hold == InUseCase::WholeFileLock) {
+        ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    }
+    if (c.hold == InUseCase::RecordLock) {
+        struct flock lock {};
+        lock.l_type = F_RDLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = 0x40000000 + 2;  // where SQLite places its shared locks
+        lock.l_len = 510;
+        ASSERT_EQ(::fcntl(fd, F_SETLK, &lock), 0);
+    }
 
     const auto r = sample.run("reinstaller", "Retry,Abort");
     ::close(fd);
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitStatus, 2) << r.stderrText;
-    const std::string warning = "Databázu účtovníctva práve niekto používa!";
-    const std::size_t first = r.stderrText.find(warning);
+    const std::size_t first = r.stderrText.find(c.question);
     ASSERT_NE(first, std::string::npos) << r.stderrText;
-    EXPECT_NE(r.stderrText.find(warning, first + 1), std::string::npos) << "no second question after Retry";
+    EXPECT_NE(r.stderrText.find(c.question, first + 1), std::string::npos) << "no second question after Retry";
+    const bool inUse = c.hold != InUseCase::ReadOnlyFile;
+    EXPECT_EQ(r.stderrText.find("niekto používa") != std::string::npos, inUse) << r.stderrText;
+    if (!inUse) {
+        EXPECT_NE(r.stderrText.find("UCTO-D14\\COMMON\\uccom.add je určený len na čítanie"), std::string::npos)
+            << r.stderrText;
+    }
     EXPECT_FALSE(fs::exists(sample.installation() / "reinstaller.log"));
     EXPECT_FALSE(fs::exists(sample.newData()));
     EXPECT_EQ(e2e::treeDigest(sample.oldData()), oldBefore);
 }
+
+const InUseCase kInUseCases[] = {
+    {"WholeFileLock", InUseCase::WholeFileLock, "Databázu účtovníctva práve niekto používa!"},
+    {"RecordLock", InUseCase::RecordLock, "Databázu účtovníctva práve niekto používa!"},
+    {"ReadOnlyFile", InUseCase::ReadOnlyFile, "Do databázy účtovníctva nie je možné zapisovať!"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostileReinstallationInUse, ::testing::ValuesIn(kInUseCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A link inside the new data directory that points outside it: deleting the new data
 // ("Vymazať údaje") removes the link, never what it points at.
@@ -206,11 +247,43 @@ TEST(HostileReinstallationLinks, DeletingTheNewDataLeavesTheTargetsOfLinksAlone)
     const std::string oldBefore = e2e::treeDigest(sample.oldData());
 
     setenv("UCTO_DRIVES", ("C=" + sample.root().string()).c_str(), 1);
-    fDeleteDir("C:\\UCTO\\UCTO-D15", true);
+    fDeleteDir("C:\\UCTO\\UCTO-D15", true, true);
     unsetenv("UCTO_DRIVES");
     EXPECT_EQ(e2e::treeDigest(outside), outsideBefore);
     EXPECT_EQ(e2e::treeDigest(sample.oldData()), oldBefore);
     EXPECT_FALSE(fs::exists(sample.newData() / kOrg1 / "cis_fir.adt"));
+}
+
+// A folder of the new data that is a bind mount of the old data (a mount point is treated as a
+// link): the run refuses the new data as not empty, and deleting the new data ("Vymazať údaje")
+// deletes nothing of the old data and says that something was left.
+TEST(HostileReinstallationMounts, ABindMountOfTheOldDataInsideTheNewIsNeverEntered) {
+    e2e::SampleInstallation sample{kSampleArgs};
+    // New data that would count as empty but for the mount point.
+    const fs::path mountPoint = sample.newData() / kOrg1 / "ROK-2014";
+    fs::create_directories(mountPoint);
+    fs::create_directories(sample.newData() / "COMMON");
+    writeBytes(sample.newData() / "COMMON" / "uccom.add", "");
+    if (::mount(sample.oldData().c_str(), mountPoint.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "no bind mount here (needs root)";
+    struct Unmount {
+        std::string at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{mountPoint.string()};
+    const std::string oldBefore = e2e::treeDigest(sample.oldData());
+
+    const auto r = sample.run("reinstaller");
+    EXPECT_EQ(r.exitStatus, 2) << r.stderrText;
+    EXPECT_NE(r.stderrText.find("UCTO-D15 nie je prázdny !"), std::string::npos) << r.stderrText;
+
+    setenv("UCTO_DRIVES", ("C=" + sample.root().string()).c_str(), 1);
+    plat::setDataRoot("C:\\UCTO");
+    EXPECT_FALSE(fDeleteDir("C:\\UCTO\\UCTO-D15", true, true));
+    plat::setDataRoot("");
+    unsetenv("UCTO_DRIVES");
+    EXPECT_EQ(e2e::treeDigest(sample.oldData()), oldBefore);
+    EXPECT_FALSE(fs::exists(sample.newData() / "COMMON"));
+    EXPECT_TRUE(fs::exists(mountPoint / "COMMON" / "uccom.add"));
 }
 
 // The reinstaller and the reindexer started at once on the same installation: neither

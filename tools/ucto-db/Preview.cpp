@@ -67,7 +67,10 @@ public:
         for (int n = 1; n <= count; ++n) {
             const std::string section = "Fir" + std::to_string(n);
             const std::string ico = list.readString(section, "Ico", "");
-            organisation(ico, list.readString(section, "Naz", ""));
+            const std::string problem = list.readString(section, "Chyba", "");
+            // What the run reports instead of migrating the organisation, in its words.
+            if (!problem.empty()) failure("not migrated", ico, ico, problem);
+            else organisation(ico, list.readString(section, "Naz", ""));
             icos.push_back(ico);
             progress_.advance();
         }
@@ -134,6 +137,10 @@ private:
 
         for (int year = cFirstYear; year <= r_.lastYear; ++year) {
             const std::string yearDir = dir + "\\ROK-" + std::to_string(year);
+            if (const std::string border = fBorderProblem(dir, "ROK-" + std::to_string(year), true); !border.empty()) {
+                failure("not migrated", ico, "ROK-" + std::to_string(year), border);
+                continue;
+            }
             if (!plat::fileExists(yearDir + "\\ucicorok.add")) continue;
             OldDatabase old(yearDir, yearDir + "\\ucicorok.add");
             Level y = openLevel(old, defa_ + "\\ICO\\ROK\\ucicorok.add", ico + "\\ROK-" + std::to_string(year), ico,

@@ -9,6 +9,7 @@
 #include "PreviewSteps.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
+#include "platform/NoFollow.h"
 #include "platform/WinPath.h"
 #include "uFunkcie.h"
 
@@ -61,7 +62,7 @@ int yearOfName(const std::string& name) {
 struct Entry {
     std::string name;
     fs::path host;
-    bool link = false, directory = false;
+    bool link = false, directory = false, mountPoint = false;
 };
 
 std::vector<Entry> directoriesOf(const fs::path& dir) {
@@ -71,6 +72,7 @@ std::vector<Entry> directoriesOf(const fs::path& dir) {
         const fs::file_status st = it->symlink_status(ec);
         if (ec) continue;
         Entry e{it->path().filename().string(), it->path(), fs::is_symlink(st), fs::is_directory(st)};
+        e.mountPoint = e.directory && plat::borderOfHost(e.host) == plat::Border::MountPoint;
         if (e.link || e.directory) out.push_back(e);
     }
     std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
@@ -81,6 +83,7 @@ std::vector<Entry> directoriesOf(const fs::path& dir) {
 std::string reasonNotSeen(const Entry& e, const std::vector<Entry>& siblings, const std::set<std::string>& reachedHosts,
                           const std::function<std::string(const std::string&)>& ruleReason) {
     if (e.link) return "a link: the programs never follow links";
+    if (e.mountPoint) return "a mount point: the programs never enter one";
     if (!plat::isValidWindowsName(e.name)) return "a name no Windows program can use";
     if (!e.name.empty() && e.name[0] == '.') return "a hidden directory";
     for (const Entry& other : siblings) {
@@ -92,14 +95,21 @@ std::string reasonNotSeen(const Entry& e, const std::vector<Entry>& siblings, co
     return ruleReason(e.name);
 }
 
+// The walk has told already that the run does not migrate this directory, and why.
+bool toldNotMigrated(const Result& r, const Entry& e) {
+    return std::any_of(r.findings.begin(), r.findings.end(),
+                       [&](const Finding& f) { return f.category == "not migrated" && f.subject == e.name; });
+}
+
 void note(Result& r, const std::string& database, const Entry& e, const std::string& reason) {
+    if (toldNotMigrated(r, e)) return;
     Finding f;
     f.severity = Severity::Warning;
     f.category = "not seen";
     f.database = database;
     f.subject = e.name;
     f.detail = reason;
-    if (!e.link) {
+    if (!e.link && !e.mountPoint) {
         const Contents c = contentsOf(e.host);
         f.count = c.tables;
         f.detail += " (" + std::to_string(c.files) + " files, " + std::to_string(c.tables) + " tables)";

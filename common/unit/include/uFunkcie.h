@@ -28,6 +28,13 @@ void pDeleteIndXP(const std::string& DirDat);
 bool pWriteIndXP(const std::string& DirDat);
 
 bool fFileInUse(const std::string& FileName);
+// The question of the in-use wait while the file cannot be opened for exclusive reading and
+// writing: "Databázu účtovníctva práve niekto používa! ..." while someone holds a lock on it;
+// when it cannot be written at all, a text of its own that names the file and the cause (waiting
+// for the other user would not help). "" when the file is free.
+std::string fFileInUseText(const std::string& FileName);
+// "Databázu účtovníctva práve niekto používa! ..." (the question while the data are held).
+std::string fInUseQuestion();
 // Enough: the caller only asks whether the total reaches it (1: "is anything there?"); the
 // count stops there and the result is then at least Enough.
 std::uint64_t fDirSize(const std::string& Path, bool Recursive, std::uint64_t Enough = UINT64_MAX);

@@ -1208,8 +1208,12 @@ private slots:
             QVERIFY(first.acquired());
             gui::TNamedMutex second("Quarn-Ucto-Test");
             QVERIFY(!second.acquired());
+            QCOMPARE(int(second.state()), int(gui::TNamedMutex::State::HeldElsewhere));
             gui::TNamedMutex other("Quarn-Ucto-Other");
             QVERIFY(other.acquired());
+            // The same program installed elsewhere has a lock of its own.
+            gui::TNamedMutex elsewhere("Quarn-Ucto-Test", gui::installationKey("/srv/another/QUARN/MIRTEK"));
+            QVERIFY(elsewhere.acquired());
         }
         gui::TNamedMutex again("Quarn-Ucto-Test");
         QVERIFY(again.acquired());

@@ -21,6 +21,7 @@
 #include "kit/Screenshot.h"
 #include "kit/TestDir.h"
 #include "kit/TextShape.h"
+#include "platform/FaultInjection.h"
 #include "platform/IniFile.h"
 #include "reindexer/uData.h"
 #include "reindexer/uRunParams.h"
@@ -242,4 +243,38 @@ void ReindexerWindowsTest::mainStartRunWithErrorsRestoredAfterAutoStartShowsItsL
     QVERIFY(!list->rowRect(0).intersects(list->viewport()->rect()));
     QVERIFY(guikit::saveScreenshot(&a, QStringLiteral("reindexer-autostart-errors")));
     fUctoIndexMain = r.w.get();
+}
+
+// The version file of the data directory can be neither read nor written: the run has an error,
+// says why in the protocol and still writes its closing lines.
+void ReindexerWindowsTest::mainStartUnrecordableMarkerIsAnErrorAndTheClosingLinesStillCome_data() {
+    QTest::addColumn<bool>("unreadable");
+    QTest::newRow("not readable (a folder in its place)") << true;
+    QTest::newRow("not writable") << false;
+}
+
+void ReindexerWindowsTest::mainStartUnrecordableMarkerIsAnErrorAndTheClosingLinesStillCome() {
+    QFETCH(bool, unreadable);
+    MainWindowRun r;
+    r.makeData();
+    if (unreadable) fs::create_directories(r.dir.host("DATA/ucto-ver.inf"));
+    plat::faults::Scope refused(
+        {.op = plat::faults::Op::Rename, .pathPart = unreadable ? "/nothing-here/" : "ucto-ver.inf", .sticky = true});
+    r.w->fComplet->setChecked(true);
+    r.w->Start();
+    const Lines lines = r.protocol();
+    QCOMPARE_GE(lines.size(), std::size_t(4));
+    const std::string& cause = lines[lines.size() - 4];
+    QVERIFY2(cause.rfind("Súbor ucto-ver.inf", 0) == 0 && cause.find("Chyba ") != std::string::npos &&
+                 cause.find(r.dir.win("DATA\\ucto-ver.inf")) != std::string::npos,
+             cause.c_str());
+    QCOMPARE(lines[lines.size() - 3], kDashes);
+    QCOMPARE(lines[lines.size() - 2],
+             "KOMPLETNÁ REINDEXÁCIA DOKONČENÁ - NEÚSPEŠNE" + std::string(5, ' ') + "Počet chýb: 1");
+    QCOMPARE(lines[lines.size() - 1], kEquals);
+    const auto shown = r.dialogs.shown();
+    QCOMPARE(shown.size(), std::size_t(1));
+    QCOMPARE(int(shown[0].kind), int(plat::DialogKind::Error));
+    QCOMPARE(shown[0].text, "POZOR ! Kompletná reindexácia dokončená - NEÚSPEŠNE !\r\rPočet chýb: 1"s);
+    QCOMPARE(r.w->ExitStatus(), 1);
 }

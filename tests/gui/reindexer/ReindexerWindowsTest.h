@@ -25,6 +25,8 @@ private slots:
     void mainStartRunWithErrorsEndsInTheErrorDialogAndLeavesTheMarker();
     void mainStartClosingLineShowsEveryDigitOfTheCountInBoldRed();
     void mainStartRunWithErrorsRestoredAfterAutoStartShowsItsLastLine();
+    void mainStartUnrecordableMarkerIsAnErrorAndTheClosingLinesStillCome_data();
+    void mainStartUnrecordableMarkerIsAnErrorAndTheClosingLinesStillCome();
 
     void processWindowReactivationDuringTheRunSaysSoAndOtherCloseRequestsAreRefused();
     void processWindowCreationResetsTheRunValuesAndWidgetsStartBlank();

@@ -21,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "gui/CloseFlag.h"
@@ -35,6 +36,7 @@
 #include "kit/Screenshot.h"
 #include "kit/TestDir.h"
 #include "platform/CodePage.h"
+#include "platform/FaultInjection.h"
 #include "platform/HandOver.h"
 #include "reinstaller/uConst.h"
 #include "reinstaller/uData.h"
@@ -396,8 +398,11 @@ private slots:
                                    << int(DialogKind::Information);
         QTest::newRow("log cannot be deleted")
             << "log is a directory" << int(plat::btnYes) << true << false << deleted << int(DialogKind::Information);
-        QTest::newRow("a file resists") << "hidden file" << int(plat::btnYes) << false << false << failed
+        QTest::newRow("a file resists") << "file resists" << int(plat::btnYes) << false << false << failed
                                         << int(DialogKind::Error);
+        // What a person left there (a file manager's hidden files) goes with the rest.
+        QTest::newRow("hidden files") << "hidden files" << int(plat::btnYes) << true << true << deleted
+                                      << int(DialogKind::Information);
         // Links go as themselves; what they point at, outside the data, stays.
         QTest::newRow("new data is a link")
             << "link" << int(plat::btnYes) << true << true << deleted << int(DialogKind::Information);
@@ -425,7 +430,14 @@ private slots:
             fs::create_directory_symlink(outside / "dir", "DATA/UCTO-D15/36000001/ROK-2016");
             fs::create_symlink(outside / "keep.txt", "DATA/UCTO-D15/ucto.ini");
         }
-        if (situation == "hidden file") writeFile("DATA/UCTO-D15/36000001/.lock", "");
+        if (situation == "hidden files") {
+            writeFile("DATA/UCTO-D15/.directory", "[Desktop Entry]");
+            writeFile("DATA/UCTO-D15/36000001/.hidden/notes.txt", "x");
+        }
+        // The fault seam refuses the delete, also to a privileged user.
+        std::optional<plat::faults::Scope> resists;
+        if (situation == "file resists")
+            resists.emplace(plat::faults::Fault{plat::faults::Op::Delete, "36000001/ucico.add", true, 1, EACCES, true});
         if (situation == "log is a directory") fs::create_directories("reinstaller.log");
         else writeLog({"protokol behu"});
         dialogs->answerWith({plat::DialogButton(answer)});
@@ -909,10 +921,13 @@ private slots:
                                            "UCTO_DIALOGS=OK"};
         qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(dir.host().string()));
 
-        // This process is the first instance: its window of class TfUctoReinMain listens.
+        // This process is the first instance of the program's installation: its window of class
+        // TfUctoReinMain listens.
+        const std::string key =
+            gui::installationKey(std::filesystem::canonical(UCTO_REINSTALLER_EXE).parent_path().string());
         QWidget first;
         first.showMinimized();
-        auto* listener = new gui::TInstanceListener("TfUctoReinMain", &first);
+        auto* listener = new gui::TInstanceListener("TfUctoReinMain", &first, key);
         const auto second = e2e::startProcess({UCTO_REINSTALLER_EXE}, dir.host(), env);
         QTRY_COMPARE_WITH_TIMEOUT(listener->activationRequests(), 1, 20000);
         const e2e::RunResult secondEnd = second->wait(20);
@@ -920,14 +935,21 @@ private slots:
         QCOMPARE(secondEnd.exitStatus, 2);
         QVERIFY(!first.isMinimized());
 
-        // Only the named mutex is held: the program ends without a word.
+        QVERIFY2(secondEnd.stderrText.find("jeho okno je v popredí; táto kópia končí.") != std::string::npos,
+                 secondEnd.stderrText.c_str());
+
+        // Only the named mutex is held: the program ends, saying so on standard error alone.
         delete listener;
-        gui::TNamedMutex mutex("Quarn-Ucto-Rein");
+        gui::TNamedMutex mutex("Quarn-Ucto-Rein", key);
         QVERIFY(mutex.acquired());
         const e2e::RunResult third = e2e::runProcess({UCTO_REINSTALLER_EXE, "auto"}, dir.host(), env, 20);
         QVERIFY(!third.timedOut);
         QCOMPARE(third.exitStatus, 2);
-        QCOMPARE(QByteArray::fromStdString(third.stderrText).trimmed(), QByteArray());
+        QCOMPARE(
+            QByteArray::fromStdString(third.stderrText).trimmed(),
+            "Účtovníctvo - Reinstal: program už beží (inštalácia " +
+                QByteArray::fromStdString(std::filesystem::canonical(UCTO_REINSTALLER_EXE).parent_path().string()) +
+                "); táto kópia končí.");
         qunsetenv("XDG_RUNTIME_DIR");
 #endif
     }

@@ -1,5 +1,6 @@
 #include "platform/FaultInjection.h"
 #include "platform/FileSystem.h"
+#include "platform/FileUse.h"
 
 #include "kit/TestDir.h"
 
@@ -357,6 +358,78 @@ TEST_F(FileSystem, FileInUseByAnotherProcess) {
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
     EXPECT_FALSE(plat::isFileInUse("C:\\held.adt"));
+}
+
+// What stands in the way tells its kind: a refused open its errno, the read-only attribute its
+// own (a privileged user passes both modes: the refusals come from the fault seam).
+TEST_F(FileSystem, FileUseTellsWhyTheFileCannotBeOpenedForWriting) {
+    dir.writeFile("ro", "x");
+    makeReadOnly(dir.host("ro"));
+    EXPECT_EQ(plat::fileUse("C:\\ro").kind, plat::FileUseKind::ReadOnly);
+    dir.writeFile("f", "x");
+    EXPECT_EQ(plat::fileUse("C:\\f").kind, plat::FileUseKind::Free);
+    const struct {
+        int error;
+        plat::FileUseKind kind;
+    } cases[] = {
+        {EACCES, plat::FileUseKind::NotPermitted},
+        {EPERM, plat::FileUseKind::NotPermitted},
+        {EROFS, plat::FileUseKind::ReadOnlyFileSystem},
+        {EIO, plat::FileUseKind::NotOpenable},
+    };
+    for (const auto& c : cases) {
+        const plat::faults::Scope refused({plat::faults::Op::Open, "/f", true, 1, c.error, true});
+        const plat::FileUse use = plat::fileUse("C:\\f");
+        EXPECT_EQ(use.kind, c.kind) << c.error;
+        EXPECT_EQ(use.error, c.error);
+        EXPECT_TRUE(plat::isFileInUse("C:\\f")) << c.error;
+    }
+}
+
+// A record lock another process holds on part of the file (as SQLite takes them) counts, also
+// while this process has the file open and holds record locks of its own there, which do not.
+TEST_F(FileSystem, FileInUseByAnotherProcesssRecordLock) {
+    dir.writeFile("uccom.add", "x");
+    const std::string host = dir.host("uccom.add").string();
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int fd = ::open(host.c_str(), O_RDWR);
+        struct flock lock {};
+        lock.l_type = F_RDLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = 0x40000000 + 2;
+        lock.l_len = 510;
+        const char c = (fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0) ? 'y' : 'n';
+        (void)!::write(ready[1], &c, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ::close(ready[0]);
+    ASSERT_EQ(c, 'y');
+    EXPECT_EQ(plat::fileUse("C:\\uccom.add").kind, plat::FileUseKind::Locked);
+
+    // Our own record locks, before and after the other's range, and the file open here.
+    const int fd = ::open(host.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    for (const off_t start : {off_t(0), off_t(0x40000000)}) {
+        struct flock own {};
+        own.l_type = F_RDLCK;
+        own.l_whence = SEEK_SET;
+        own.l_start = start;
+        own.l_len = 1;
+        ASSERT_EQ(::fcntl(fd, F_SETLK, &own), 0);
+    }
+    EXPECT_EQ(plat::fileUse("C:\\uccom.add").kind, plat::FileUseKind::Locked);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_EQ(plat::fileUse("C:\\uccom.add").kind, plat::FileUseKind::Free);
+    ::close(fd);
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 // (with the reason), and damaged data or an incomplete installation, each predicted as the run
 // then reports it.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -45,7 +47,6 @@ TEST(PreviewFindings, DirectoriesThePlanDoesNotReachAreWarnedWithTheirReason) {
     std::ofstream(old / "1234567" / "cis_fir.adt") << "x";
     fs::create_directories(old / "00000001");
     fs::create_directories(old / "bad:name");
-    fs::create_directory_symlink(org, old / "99999998");
     fs::create_directories(org / "rok-2016");
     fs::create_directories(org / "ROK-2030");
     fs::create_directories(org / "ROK-2012");
@@ -61,7 +62,6 @@ TEST(PreviewFindings, DirectoriesThePlanDoesNotReachAreWarnedWithTheirReason) {
     const Unseen cases[] = {
         {"1234567", "outside the rules for organisation directories"},
         {"bad:name", "no Windows program can use"},
-        {"99999998", "a link"},
         {"rok-2016", "only in letter case: the run takes ROK-2016 alone"},
         {"ROK-2030", "a year outside the years the run takes (2013 to 2018)"},
         {"ROK-2012", "a year outside"},
@@ -82,6 +82,85 @@ TEST(PreviewFindings, DirectoriesThePlanDoesNotReachAreWarnedWithTheirReason) {
     EXPECT_EQ(findingAbout(r, "not seen", "ROK-2016"), nullptr);
     EXPECT_EQ(findingAbout(r, "not seen", "COMMON"), nullptr);
     EXPECT_NE(findingAbout(r, "left behind", "pipe"), nullptr);
+}
+
+// An organisation or year folder that is a link is not migrated, neither as itself nor as what
+// it leads to: the run gives it one line and one error, the preview tells the same as a failure.
+TEST(PreviewFindings, OrganisationAndYearFoldersThatAreLinksAreNotMigrated) {
+    Installation inst(small(1, 2016, 2016));
+    const fs::path old = inst.host(inst.oldDir());
+    fs::create_directory_symlink("ROK-2016", old / "00305324" / "ROK-2017");
+    fs::create_directory_symlink("00305324", old / "99999998");
+    const auto before = previewkit::treeContent(old);
+
+    const preview::Result r = inst.preview();
+    EXPECT_EQ(r.exitStatus(), 2) << preview::previewText(r);
+    const struct {
+        const char* subject;
+        const char* detail;
+    } links[] = {
+        {"ROK-2017", "Adresár roka „ROK-2017“ v adresári "},
+        {"99999998", "Adresár organizácie „99999998“ v adresári "},
+    };
+    for (const auto& l : links) {
+        const preview::Finding* f = findingAbout(r, "not migrated", l.subject);
+        ASSERT_NE(f, nullptr) << l.subject << "\n" << preview::previewText(r);
+        EXPECT_EQ(f->severity, preview::Severity::Failure);
+        EXPECT_EQ(f->detail.rfind(l.detail, 0), 0u) << f->detail;
+        EXPECT_NE(f->detail.find(" je symbolický odkaz, do ktorého sa nevstupuje: "), std::string::npos) << f->detail;
+        EXPECT_EQ(findingAbout(r, "not seen", l.subject), nullptr) << l.subject;
+    }
+    for (const auto& d : r.databases) EXPECT_NE(d.year, 2017) << d.label;
+
+    std::vector<std::string> protocol;
+    EXPECT_EQ(inst.reinstall(protocol), 2);
+    EXPECT_TRUE(previewkit::treeContent(old) == before);
+    EXPECT_EQ(previewkit::stepsOfPreview(r), previewkit::stepsOfProtocol(protocol));
+    for (const auto& l : links) {
+        const preview::Finding* f = findingAbout(r, "not migrated", l.subject);
+        const std::string told = "Chyba " + f->detail;
+        const auto line = std::find_if(protocol.begin(), protocol.end(), [&](const std::string& p) {
+            return p.size() > told.size() && p.compare(p.size() - told.size(), told.size(), told) == 0;
+        });
+        EXPECT_NE(line, protocol.end()) << told;
+    }
+    const fs::path fresh = inst.host(inst.newDir());
+    EXPECT_TRUE(fs::exists(fresh / "00305324" / "ROK-2016"));
+    EXPECT_FALSE(fs::exists(fresh / "00305324" / "ROK-2017"));
+    EXPECT_FALSE(fs::exists(fresh / "99999998"));
+}
+
+// A year folder that is a mount point (here a bind mount of another year) is treated as a link.
+TEST(PreviewFindings, YearFolderThatIsAMountPointIsNotMigrated) {
+    Installation inst(small(1, 2016, 2016));
+    const fs::path org = inst.host(inst.oldDir()) / "00305324";
+    fs::create_directories(org / "ROK-2018");
+    if (::mount((org / "ROK-2016").c_str(), (org / "ROK-2018").c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "no bind mount here (needs root)";
+    struct Unmount {
+        std::string at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{(org / "ROK-2018").string()};
+    // Elsewhere a mount point is a directory the plan does not see, not looked into.
+    const fs::path archive = inst.host(inst.oldDir()) / "archiv";
+    fs::create_directories(archive);
+    ASSERT_EQ(::mount((org / "ROK-2016").c_str(), archive.c_str(), nullptr, MS_BIND, nullptr), 0);
+    const Unmount unmountArchive{archive.string()};
+
+    const preview::Result r = inst.preview();
+    const preview::Finding* unseen = findingAbout(r, "not seen", "archiv");
+    ASSERT_NE(unseen, nullptr) << preview::previewText(r);
+    EXPECT_EQ(unseen->detail, "a mount point: the programs never enter one");
+    const preview::Finding* f = findingAbout(r, "not migrated", "ROK-2018");
+    ASSERT_NE(f, nullptr) << preview::previewText(r);
+    EXPECT_NE(
+        f->detail.find(" je bod pripojenia iného súborového systému, do ktorého sa nevstupuje: rok sa nemigruje !"),
+        std::string::npos)
+        << f->detail;
+    std::vector<std::string> protocol;
+    EXPECT_EQ(inst.reinstall(protocol), 1);
+    EXPECT_EQ(previewkit::stepsOfPreview(r), previewkit::stepsOfProtocol(protocol));
+    EXPECT_FALSE(fs::exists(inst.host(inst.newDir()) / "00305324" / "ROK-2018"));
 }
 
 TEST(PreviewFindings, FailuresAndRebuildsArePredictedAsTheRunThenReportsThem) {

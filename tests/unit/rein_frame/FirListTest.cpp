@@ -43,10 +43,23 @@ TEST(FirList, OrganisationDirectoriesInAscendingOrderWithTheirNames) {
 
     int count = -1;
     const std::vector<std::string> lines = fFirList(dir.win("D14"), count);
-    EXPECT_EQ(count, 3);
-    const std::vector<std::string> expected{
-        "[Fir1]",       "Ico=00000000",      "Naz=", "[Fir2]", "Ico=1234567A", "Naz=", "[Fir3]",
-        "Ico=36000002", "Naz=Obec Horná Ves"};
+    EXPECT_EQ(count, 4);
+    // The link is listed with the protocol text the run reports instead of migrating it.
+    const std::vector<std::string> expected{"[Fir1]",
+                                            "Ico=00000000",
+                                            "Naz=",
+                                            "[Fir2]",
+                                            "Ico=1234567A",
+                                            "Naz=",
+                                            "[Fir3]",
+                                            "Ico=36000002",
+                                            "Naz=Obec Horná Ves",
+                                            "[Fir4]",
+                                            "Ico=87654321",
+                                            "Naz=",
+                                            "Chyba=Adresár organizácie „87654321“ v adresári " + dir.win("D14") +
+                                                " je symbolický odkaz, do ktorého sa nevstupuje: organizácia sa "
+                                                "nemigruje !"};
     EXPECT_EQ(lines, expected);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// The entry point of our maintenance programs: one copy per user (a second start brings the
-// first one's window to the front and ends), the application set-up, the main window and the
-// data module, the message loop. The program's exit status is its main window's ExitStatus;
+// The entry point of our maintenance programs: one copy per user and installation (a second
+// start brings the first one's window to the front, says so on standard error and ends), the
+// application set-up, the main window and the data module, the message loop. The program's exit status is its main window's ExitStatus;
 // 2 when another copy runs.
 #include <QApplication>
 #include <QString>
@@ -30,9 +30,16 @@ int runProgram(int& argc, char* argv[], const TProgramIdentity& identity, MainWi
     QApplication app(argc, argv);
     const bool autoStart = argc > 1 && argv[1][0] != '\0';
 
-    if (activateRunningInstance(identity.windowClass)) return 2;
+    if (activateRunningInstance(identity.windowClass)) {
+        noteAnotherCopyRuns(identity.title, true);
+        return 2;
+    }
     TNamedMutex mutex(identity.mutexName);
-    if (!mutex.acquired()) return 2;
+    if (mutex.state() == TNamedMutex::State::HeldElsewhere) {
+        noteAnotherCopyRuns(identity.title, false);
+        return 2;
+    }
+    if (mutex.state() == TNamedMutex::State::Unavailable) noteUnguarded(identity.title);
 
     initApplication(identity.title);
     auto mainWindow = std::make_unique<MainWindow>(autoStart);

@@ -59,7 +59,7 @@ std::vector<DirEntry> listDirectory(const std::string& winPath, bool* ok = nullp
 std::uint64_t directoryBytes(const std::string& winPath, bool recursive, std::uint64_t enough = UINT64_MAX);
 
 // True when the file exists and cannot be opened for exclusive reading and writing:
-// it cannot be opened for writing, or another process holds a lock on it.
+// it cannot be opened for writing, or someone holds a lock on it (FileUse.h tells which).
 bool isFileInUse(const std::string& winPath);
 
 // The largest settings, version, log or text file read whole.

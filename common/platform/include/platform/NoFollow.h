@@ -74,6 +74,9 @@ public:
     std::optional<Entry> stat(const std::string& name) const;  // no-follow
     bool unlinkFile(const std::string& name) const;            // a file, link or special file
     bool removeDirectory(const std::string& name) const;       // an empty directory
+    // True when the open directory child lies on another mount than this one: child's folder is
+    // a mount point (a bind mount of the same file system included), which walks do not enter.
+    bool onOtherMount(const DirHandle& child) const;
 
 private:
     int fd_ = -1;
@@ -102,6 +105,14 @@ int withFolderForWrite(std::string_view hostDir, int (*use)(int fd, void* contex
 DirHandle openParentForWrite(const std::filesystem::path& hostTarget, bool createMissing);
 // Records that a write to hostPath was refused because it is a link.
 void refuseLink(const std::filesystem::path& hostPath);
+
+// What walks stop at, as at a link: a symbolic link, or a mount point (a folder on another mount
+// than the folder that holds it). Neither is entered by a delete or a write walk, nor migrated.
+enum class Border { None, Link, MountPoint };
+// The border at the path's last component (Windows form); None for a plain folder or file, and
+// for a path that names nothing.
+Border borderOf(const std::string& winPath);
+Border borderOfHost(const std::filesystem::path& hostPath);
 
 // True when hostPath lies inside the data root (the root itself excluded).
 bool isBelowDataRoot(const std::filesystem::path& hostPath);

@@ -8,7 +8,8 @@
 // of the organisation's ucico.ini, empty when the file or the key is missing.
 // A directory the list cannot carry under its own name gets a key Chyba with the protocol text
 // the run reports for it instead of migrating it: a name with a blank at either end (the list's
-// values lose them), and names that differ only in letter case (one entry for the whole group).
+// values lose them), names that differ only in letter case (one entry for the whole group), and a
+// directory that is a symbolic link or a mount point (no walk enters one; Naz stays empty).
 // A name with characters outside Windows-1250 is migrated under its own name (only the
 // Windows-1250 log cannot spell it).
 // Any thread; reads files only.
@@ -21,5 +22,10 @@ namespace reinstaller {
 
 // The INI lines of the organisation list of DatOld; Count receives N.
 std::vector<std::string> fFirList(const std::string& DatOld, int& Count);
+
+// Why a folder named like an organisation or a year (Name, in Dir) is not migrated because it is
+// a symbolic link or a mount point: the protocol text; "" for a plain folder. Year: the folder is
+// a year folder.
+std::string fBorderProblem(const std::string& Dir, const std::string& Name, bool Year);
 
 }  // namespace reinstaller
