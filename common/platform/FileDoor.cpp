@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/FileOwnership.h"
 #include "platform/NoFollow.h"
 #include "platform/WinPath.h"
 
@@ -132,6 +133,18 @@ int open(const char* hostPath, int flags, mode_t mode) {
         ::close(fd);
         refuse("súbor " + shown(path) + " leží na inom súborovom systéme ako jeho priečinok", EXDEV);
         return -1;
+    }
+    // A file made here takes its owner and mode as every new file of the data does (SQLite then
+    // gives a journal those of its main file).
+    if (!exists && (flags & O_CREAT) && S_ISREG(got.st_mode) && got.st_size == 0) {
+        const auto own = ownership::forNew(folder.fd(), fs::path(std::string(path)), false);
+        if (own && !ownership::apply(fd, *own)) {
+            const int saved = errno;
+            ::close(fd);
+            ::unlinkat(folder.fd(), s.name.c_str(), 0);
+            errno = saved;
+            return -1;
+        }
     }
     return fd;
 }
