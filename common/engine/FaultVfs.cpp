@@ -278,6 +278,8 @@ int doorOpen(const char* path, int flags, int mode) { return plat::door::open(pa
 int doorUnlink(const char* path) { return plat::door::unlink(path); }
 int doorStat(const char* path, struct stat* st) { return plat::door::stat(path, st); }
 int doorAccess(const char* path, int mode) { return plat::door::access(path, mode); }
+int faultFchmod(int fd, mode_t mode) { return plat::faults::fchmod(fd, mode); }
+int faultFchown(int fd, uid_t uid, gid_t gid) { return plat::faults::fchown(fd, uid, gid); }
 
 void configureSqlite() { sqlite3_config(SQLITE_CONFIG_LOOKASIDE, 1200, 500); }
 
@@ -333,6 +335,9 @@ void useFaultVfs() {
         gReal->xSetSystemCall(gReal, "unlink", reinterpret_cast<sqlite3_syscall_ptr>(doorUnlink));
         gReal->xSetSystemCall(gReal, "stat", reinterpret_cast<sqlite3_syscall_ptr>(doorStat));
         gReal->xSetSystemCall(gReal, "access", reinterpret_cast<sqlite3_syscall_ptr>(doorAccess));
+        // The mode and owner SQLite gives a journal (those of its main file) fail on demand too.
+        gReal->xSetSystemCall(gReal, "fchmod", reinterpret_cast<sqlite3_syscall_ptr>(faultFchmod));
+        gReal->xSetSystemCall(gReal, "fchown", reinterpret_cast<sqlite3_syscall_ptr>(faultFchown));
         gVfs = *gReal;
         gVfs.iVersion = 3;
         gVfs.szOsFile = static_cast<int>(sizeof(File)) + gReal->szOsFile;
