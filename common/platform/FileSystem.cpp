@@ -627,7 +627,8 @@ bool writeFileBytes(const std::string& winPath, const std::string& bytes) {
     if (!host) return false;
     auto target = openWriteTarget(*host, false);
     if (!target) return false;
-    ownership::Ownership own{static_cast<uid_t>(-1), static_cast<gid_t>(-1), static_cast<mode_t>(0666 & ~processUmask())};
+    ownership::Ownership own{static_cast<uid_t>(-1), static_cast<gid_t>(-1),
+                             static_cast<mode_t>(0666 & ~processUmask())};
     if (target->exists) {
         const struct stat& st = target->st;
         if (!S_ISREG(st.st_mode) || !ownerMayWrite(st)) return false;  // a read-only file is not rewritten
