@@ -100,6 +100,13 @@ bool acceptableEntry(const DirHandle& folder, const std::string& name, std::stri
     return false;
 }
 
+bool endsWith(const std::string& name, std::string_view tail) {
+    return name.size() >= tail.size() && std::string_view(name).substr(name.size() - tail.size()) == tail;
+}
+
+// Files whose owner and mode SQLite takes from their main file (run as root, the owner too).
+bool givenByEngine(const std::string& name) { return endsWith(name, "-journal") || endsWith(name, "-wal"); }
+
 }  // namespace
 
 int open(const char* hostPath, int flags, mode_t mode) {
@@ -134,9 +141,9 @@ int open(const char* hostPath, int flags, mode_t mode) {
         refuse("súbor " + shown(path) + " leží na inom súborovom systéme ako jeho priečinok", EXDEV);
         return -1;
     }
-    // A file made here takes its owner and mode as every new file of the data does (SQLite then
-    // gives a journal those of its main file).
-    if (!exists && (flags & O_CREAT) && S_ISREG(got.st_mode) && got.st_size == 0) {
+    // A file made here takes its owner and mode as every new file of the data does; a rollback
+    // journal or write-ahead log SQLite gives those of its main file itself.
+    if (!exists && (flags & O_CREAT) && S_ISREG(got.st_mode) && got.st_size == 0 && !givenByEngine(s.name)) {
         const auto own = ownership::forNew(folder.fd(), fs::path(std::string(path)), false);
         if (own && !ownership::apply(fd, *own)) {
             const int saved = errno;
