@@ -2,8 +2,10 @@
 // takes (its counterpart in the old version, else its folder; never the template), what a
 // replaced file keeps, and file systems that refuse modes or owners, for single file services
 // and for a whole reinstallation with every fchmod or fchown failing.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -108,6 +110,47 @@ INSTANTIATE_TEST_SUITE_P(Folders, NewEntries, ::testing::Values(mode_t(02770), m
                          [](const ::testing::TestParamInfo<mode_t>& info) {
                              return info.param == 02770 ? std::string("GroupShare") : std::string("Private");
                          });
+
+// Run as another user, a new file keeps the group of the data where the user belongs to it, and
+// the copy goes on where he does not. Root plays that user in a child process.
+TEST(AnotherUser, KeepsTheGroupWhereHeBelongsToIt) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+    testkit::TestDir dir;
+    fs::create_directories(dir.host("DATA/MEMBER"));
+    fs::create_directories(dir.host("DATA/STRANGER"));
+    dir.writeFile("t.adt", "template");
+    // Folders without setgid: the system alone would give a new file the user's own group.
+    ASSERT_EQ(::chown(dir.host("DATA").c_str(), 1234, 2345), 0);
+    ASSERT_EQ(::chmod(dir.host("DATA").c_str(), 0770), 0);
+    ASSERT_EQ(::chown(dir.host("DATA/MEMBER").c_str(), 1234, 2345), 0);
+    ASSERT_EQ(::chmod(dir.host("DATA/MEMBER").c_str(), 0770), 0);
+    ASSERT_EQ(::chown(dir.host("DATA/STRANGER").c_str(), 1234, 4444), 0);
+    ASSERT_EQ(::chmod(dir.host("DATA/STRANGER").c_str(), 0770), 0);
+    fs::permissions(dir.host(), fs::perms::others_exec, fs::perm_options::add);
+    fs::permissions(dir.host("t.adt"), fs::perms::others_read, fs::perm_options::add);
+    const DataRootScope root(dir.win("DATA"));
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const gid_t groups[] = {3000, 2345};
+        if (::setgroups(2, groups) != 0 || ::setgid(3000) != 0 || ::setuid(1234) != 0) ::_exit(10);
+        ::umask(022);
+        if (!plat::copyKeptFile(dir.win("t.adt"), dir.win("DATA\\MEMBER\\t.adt"), true)) ::_exit(11);
+        if (!plat::copyKeptFile(dir.win("t.adt"), dir.win("DATA\\STRANGER\\t.adt"), true)) ::_exit(12);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    struct stat member {
+    }, stranger{};
+    ASSERT_EQ(::stat(dir.host("DATA/MEMBER/t.adt").c_str(), &member), 0);
+    ASSERT_EQ(::stat(dir.host("DATA/STRANGER/t.adt").c_str(), &stranger), 0);
+    EXPECT_EQ(member.st_gid, 2345u);
+    EXPECT_EQ(member.st_mode & 07777, 0660u);
+    EXPECT_EQ(stranger.st_gid, 3000u);  // the system keeps the user out of a group not his
+    EXPECT_EQ(stranger.st_mode & 07777, 0660u);
+}
 
 // A file system that stores no modes or owners answers fchmod and fchown with one of these
 // (ENOTSUP and EOPNOTSUPP are one value on Linux).
