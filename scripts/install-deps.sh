@@ -9,6 +9,7 @@ qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev libxcb1-dev
 libsqlite3-dev sqlite3 libicu-dev nlohmann-json3-dev clang-format
 libssl-dev libarchive-dev libcli11-dev zstd
 libgtest-dev libgmock-dev googletest libbenchmark-dev
+fusefat dosfstools
 fonts-liberation fonts-wine fonts-dejavu-core
 xvfb xauth
 dpkg-dev fakeroot lintian desktop-file-utils appstream man-db"

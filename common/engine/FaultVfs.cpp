@@ -3,11 +3,13 @@
 #include <sqlite3.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <string_view>
 
 #include "platform/ChangeWatch.h"
@@ -278,6 +280,35 @@ int doorOpen(const char* path, int flags, int mode) { return plat::door::open(pa
 int doorUnlink(const char* path) { return plat::door::unlink(path); }
 int doorStat(const char* path, struct stat* st) { return plat::door::stat(path, st); }
 int doorAccess(const char* path, int mode) { return plat::door::access(path, mode); }
+int faultFchmod(int fd, mode_t mode) { return plat::faults::fchmod(fd, mode); }
+int faultFchown(int fd, uid_t uid, gid_t gid) { return plat::faults::fchown(fd, uid, gid); }
+
+// FAT through FUSE refuses (EPERM) a write that begins where the file ends when that is the
+// start of a new cluster, and one past the end (SQLite leaves a gap in a journal before a
+// super-journal's name). The write is then made again from one byte before: that byte as it
+// is, zeros up to the offset, then the data.
+ssize_t endSafePwrite(int fd, const void* data, size_t size, off_t offset) {
+    const ssize_t n = ::pwrite(fd, data, size, offset);
+    if (n >= 0 || errno != EPERM) return n;
+    struct stat st {};
+    const off_t end = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? std::min<off_t>(st.st_size, offset) : 0;
+    constexpr off_t kMaxGap = off_t(1) << 20;
+    if (end == 0 || offset - end > kMaxGap) {
+        errno = EPERM;
+        return -1;
+    }
+    const off_t from = end - 1;
+    std::string bytes(static_cast<std::size_t>(offset - from) + size, '\0');
+    if (::pread(fd, bytes.data(), 1, from) != 1) {
+        errno = EPERM;
+        return -1;
+    }
+    std::memcpy(bytes.data() + (offset - from), data, size);
+    const ssize_t w = ::pwrite(fd, bytes.data(), bytes.size(), from);
+    if (w != static_cast<ssize_t>(bytes.size()))
+        return w < 0 ? -1 : static_cast<ssize_t>(std::max<off_t>(0, from + w - offset));
+    return static_cast<ssize_t>(size);
+}
 
 void configureSqlite() { sqlite3_config(SQLITE_CONFIG_LOOKASIDE, 1200, 500); }
 
@@ -333,6 +364,12 @@ void useFaultVfs() {
         gReal->xSetSystemCall(gReal, "unlink", reinterpret_cast<sqlite3_syscall_ptr>(doorUnlink));
         gReal->xSetSystemCall(gReal, "stat", reinterpret_cast<sqlite3_syscall_ptr>(doorStat));
         gReal->xSetSystemCall(gReal, "access", reinterpret_cast<sqlite3_syscall_ptr>(doorAccess));
+        // The mode and owner SQLite gives a journal (those of its main file) fail on demand too.
+        gReal->xSetSystemCall(gReal, "fchmod", reinterpret_cast<sqlite3_syscall_ptr>(faultFchmod));
+        gReal->xSetSystemCall(gReal, "fchown", reinterpret_cast<sqlite3_syscall_ptr>(faultFchown));
+        // SQLite uses one of the two, as it was built.
+        gReal->xSetSystemCall(gReal, "pwrite", reinterpret_cast<sqlite3_syscall_ptr>(endSafePwrite));
+        gReal->xSetSystemCall(gReal, "pwrite64", reinterpret_cast<sqlite3_syscall_ptr>(endSafePwrite));
         gVfs = *gReal;
         gVfs.iVersion = 3;
         gVfs.szOsFile = static_cast<int>(sizeof(File)) + gReal->szOsFile;

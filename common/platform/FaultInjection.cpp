@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -177,6 +178,16 @@ int unlinkat(int dirFd, const char* path, int flags) {
 int rmdir(const char* path) {
     if (check(Op::Delete, path)) return -1;
     return changed(::rmdir(path));
+}
+
+int fchmod(int fd, mode_t mode) {
+    if (checkFd(Op::Chmod, fd)) return -1;
+    return changed(::fchmod(fd, mode));
+}
+
+int fchown(int fd, uid_t uid, gid_t gid) {
+    if (checkFd(Op::Chown, fd)) return -1;
+    return changed(::fchown(fd, uid, gid));
 }
 
 }  // namespace plat::faults

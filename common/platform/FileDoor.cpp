@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/FileOwnership.h"
 #include "platform/NoFollow.h"
 #include "platform/WinPath.h"
 
@@ -103,15 +104,32 @@ int inFolder(std::string_view dir, Use&& use) {
     return result;
 }
 
+// A file this open made, and its folder as it was then: its owner and mode are given once the
+// kept folder is no longer lent (the rules look up paths, which takes other locks).
+struct Made {
+    bool file = false;
+    struct stat folder {};
+};
+
 // The name opened without following it and without blocking (a FIFO opens at once, a device
 // never becomes the controlling terminal), then looked at: only a regular file is kept, or a folder
 // where allowed.
 int openIn(int folder, bool belowRoot, std::optional<dev_t> rootDevice, const std::string& name, std::string_view path,
-           int flags, mode_t mode) {
+           int flags, mode_t mode, Made& made) {
     // SQLite opens a folder only to sync it, for reading and without O_NOFOLLOW; every file it
     // opens with O_NOFOLLOW.
     const bool folderAllowed = !writes(flags) && !(flags & O_NOFOLLOW);
-    const int fd = ::openat(folder, name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+    const int always = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = -1;
+    if ((flags & O_CREAT) && !(flags & O_EXCL)) {
+        // Made here or there before: the exclusive create tells which.
+        fd = ::openat(folder, name.c_str(), flags | O_EXCL | always, mode);
+        made.file = fd >= 0;
+        if (fd < 0 && errno == EEXIST) fd = ::openat(folder, name.c_str(), (flags & ~O_CREAT) | always, mode);
+    } else {
+        fd = ::openat(folder, name.c_str(), flags | always, mode);
+        made.file = fd >= 0 && (flags & O_CREAT);
+    }
     if (fd < 0) {
         if (errno == ELOOP) refuse(path, "je symbolický odkaz", ELOOP);
         else if (errno == EISDIR) refuse(path, "je priečinok", EISDIR);
@@ -128,11 +146,20 @@ int openIn(int folder, bool belowRoot, std::optional<dev_t> rootDevice, const st
     }
     if (belowRoot && S_ISREG(got.st_mode) && got.st_dev != rootDevice.value_or(got.st_dev)) {
         ::close(fd);
+        if (made.file) ::unlinkat(folder, name.c_str(), 0);
         refuse(path, "leží na inom súborovom systéme ako údaje", EXDEV);
         return -1;
     }
+    if (made.file && ::fstat(folder, &made.folder) != 0) made.file = false;
     return fd;
 }
+
+bool endsWith(const std::string& name, std::string_view tail) {
+    return name.size() >= tail.size() && std::string_view(name).substr(name.size() - tail.size()) == tail;
+}
+
+// Files whose owner and mode SQLite takes from their main file (run as root, the owner too).
+bool givenByEngine(const std::string& name) { return endsWith(name, "-journal") || endsWith(name, "-wal"); }
 
 }  // namespace
 
@@ -142,9 +169,23 @@ int open(const char* hostPath, int flags, mode_t mode) {
     const Split s = split(path);
     // Read before a kept folder is lent: the data root's lock is never taken inside that one's.
     const std::optional<dev_t> rootDevice = dataRootDevice();
-    return inFolder(s.dir, [&](int folder, bool belowRoot) {
-        return openIn(folder, belowRoot, rootDevice, s.name, path, flags, mode);
+    Made made;
+    const int fd = inFolder(s.dir, [&](int folder, bool belowRoot) {
+        return openIn(folder, belowRoot, rootDevice, s.name, path, flags, mode, made);
     });
+    // A file made here takes its owner and mode as every new file of the data does; a rollback
+    // journal or write-ahead log SQLite gives those of its main file itself.
+    if (fd >= 0 && made.file && !givenByEngine(s.name)) {
+        const auto own = ownership::forNew(made.folder, fs::path(std::string(path)), false);
+        if (own && !ownership::apply(fd, *own)) {
+            const int saved = errno;
+            ::close(fd);
+            unlink(hostPath);
+            errno = saved;
+            return -1;
+        }
+    }
+    return fd;
 }
 
 int unlink(const char* hostPath) {

@@ -1,6 +1,7 @@
 #include "platform/FileSystem.h"
 #include "platform/ChangeWatch.h"
 #include "platform/FaultInjection.h"
+#include "platform/FileOwnership.h"
 
 #include "platform/NoFollow.h"
 #include "platform/WinPath.h"
@@ -118,8 +119,8 @@ bool moveIntoPlace(const DirHandle& dir, const std::string& tmpName, const std::
 }
 
 // Writes bytes (from a buffer or from another descriptor) to a temporary file and renames it
-// onto the target leaf of dir. mode is the new file's permission bits.
-bool writeThroughTemp(const DirHandle& dir, const std::string& leaf, bool replace, mode_t mode,
+// onto the target leaf of dir, with the owner, group and mode of own.
+bool writeThroughTemp(const DirHandle& dir, const std::string& leaf, bool replace, const ownership::Ownership& own,
                       const std::string* bytes, int fromFd, const struct timespec* mtime) {
     std::string tmp;
     Fd out(createTempIn(dir, leaf, tmp));
@@ -147,7 +148,7 @@ bool writeThroughTemp(const DirHandle& dir, const std::string& leaf, bool replac
         const struct timespec times[2] = {{0, UTIME_OMIT}, *mtime};
         ::futimens(out.fd, times);
     }
-    ok = ok && ::fchmod(out.fd, mode) == 0;
+    ok = ok && ownership::apply(out.fd, own);
     ok = ::close(out.fd) == 0 && ok;
     out.fd = -1;
     ok = ok && moveIntoPlace(dir, tmp, leaf, replace);
@@ -254,6 +255,16 @@ std::optional<WriteTarget> copyTarget(const fs::path& to, const struct stat& src
     return target;
 }
 
+// What a copy takes: what it replaces, else what a new entry takes there, else (outside the data)
+// the source's mode, as a copy always had.
+ownership::Ownership copyOwnership(const WriteTarget& target, const fs::path& to, const fs::path& from,
+                                   const struct stat& src) {
+    if (target.exists) return ownership::of(target.st);
+    const ownership::CopySource source{from, src};
+    if (auto own = ownership::forNew(target.dir.fd(), to, false, &source)) return *own;
+    return {static_cast<uid_t>(-1), static_cast<gid_t>(-1), static_cast<mode_t>(src.st_mode & 07777)};
+}
+
 // Source files of copyKeptFile: their bytes and stat as read, each kept while the change watch
 // reports nothing about the file (written, replaced, renamed, deleted, attributes changed).
 class KeptSources {
@@ -333,7 +344,8 @@ bool copyFile(const std::string& fromWin, const std::string& toWin, bool overwri
     if (in.fd < 0) return false;
     auto target = copyTarget(*to, src, overwrite);
     if (!target) return false;
-    return writeThroughTemp(target->dir, target->leaf, overwrite, src.st_mode & 07777, nullptr, in.fd, &src.st_mtim);
+    const ownership::Ownership own = copyOwnership(*target, *to, *from, src);
+    return writeThroughTemp(target->dir, target->leaf, overwrite, own, nullptr, in.fd, &src.st_mtim);
 }
 
 bool copyKeptFile(const std::string& fromWin, const std::string& toWin, bool overwrite) {
@@ -352,8 +364,8 @@ bool copyKeptFile(const std::string& fromWin, const std::string& toWin, bool ove
     }
     auto target = copyTarget(*to, source->st, overwrite);
     if (!target) return false;
-    return writeThroughTemp(target->dir, target->leaf, overwrite, source->st.st_mode & 07777, &source->bytes, -1,
-                            &source->st.st_mtim);
+    const ownership::Ownership own = copyOwnership(*target, *to, *from, source->st);
+    return writeThroughTemp(target->dir, target->leaf, overwrite, own, &source->bytes, -1, &source->st.st_mtim);
 }
 
 bool deleteFile(const std::string& winPath) {
@@ -564,13 +576,16 @@ bool writeFileBytes(const std::string& winPath, const std::string& bytes) {
     if (!host) return false;
     auto target = openWriteTarget(*host, false);
     if (!target) return false;
-    mode_t mode = 0666 & ~processUmask();
+    ownership::Ownership own{static_cast<uid_t>(-1), static_cast<gid_t>(-1),
+                             static_cast<mode_t>(0666 & ~processUmask())};
     if (target->exists) {
         const struct stat& st = target->st;
         if (!S_ISREG(st.st_mode) || !ownerMayWrite(st)) return false;  // a read-only file is not rewritten
-        mode = st.st_mode & 07777;
+        own = ownership::of(st);
+    } else if (auto inherited = ownership::forNew(target->dir.fd(), *host, false)) {
+        own = *inherited;
     }
-    return writeThroughTemp(target->dir, target->leaf, true, mode, &bytes, -1, nullptr);
+    return writeThroughTemp(target->dir, target->leaf, true, own, &bytes, -1, nullptr);
 }
 
 }  // namespace plat

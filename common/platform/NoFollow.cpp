@@ -1,6 +1,7 @@
 #include "platform/NoFollow.h"
 #include "platform/ChangeWatch.h"
 #include "platform/FaultInjection.h"
+#include "platform/FileOwnership.h"
 #include "platform/LinkFreeWay.h"
 
 #include "platform/WinPath.h"
@@ -376,9 +377,12 @@ DirHandle openDirectoryForWrite(const fs::path& hostDir, bool createMissing) {
         bool isLink = false;
         DirHandle next = cur.openChild(c, &isLink);
         if (!next.isOpen() && !isLink && errno == ENOENT && createMissing) {
-            const bool made = ::mkdirat(cur.fd(), c.c_str(), 0777) == 0;
+            // Where a rule gives its owner and mode, made private first and opened to them after.
+            const auto own = ownership::forNew(cur.fd(), at, true);
+            const bool made = ::mkdirat(cur.fd(), c.c_str(), own ? 0700 : 0777) == 0;
             if (made) noteOwnChange();
             if (made || errno == EEXIST) next = cur.openChild(c, &isLink);
+            if (made && own && next.isOpen() && !ownership::apply(next.fd(), *own)) return DirHandle();
         }
         if (!next.isOpen()) {
             if (isLink) refuseLink(at);

@@ -9,6 +9,7 @@
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
 #include "platform/FileDoor.h"
+#include "platform/FileOwnership.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/System.h"
@@ -284,6 +285,8 @@ void TVlakno::pMigrationPlan() {
     // The old data version is only read: no file of it opens for writing, so a journal left
     // beside one is reported, never rolled back into it (the one exception: an index rebuild).
     const plat::door::ReadOnlyTree oldVersion(xDatOld);
+    // What the run creates in the new version takes owner, group and mode from the old one.
+    const plat::ownership::CounterpartTree newFromOld(xDatNew, xDatOld);
     const std::string common = "Databáza SPOLOČNÁ";
     Label(common + " / Spojenie (staré) ...");
     addLine(common);

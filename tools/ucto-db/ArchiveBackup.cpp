@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ArchiveParts.h"
+#include "platform/FileOwnership.h"
 #include "platform/WinPath.h"
 
 namespace fs = std::filesystem;
@@ -114,11 +115,16 @@ public:
     TarWriter(const TarWriter&) = delete;
     TarWriter& operator=(const TarWriter&) = delete;
 
-    void header(const std::string& rel, mode_t type, mode_t perm, std::int64_t size, time_t mtime) {
+    // Owners by number only: a restore gives back the owners of the data, whatever names the
+    // machine that restores gives them.
+    void header(const std::string& rel, mode_t type, mode_t perm, std::int64_t size, time_t mtime, uid_t uid = 0,
+                gid_t gid = 0) {
         archive_entry_clear(entry_);
         archive_entry_set_pathname_utf8(entry_, rel.c_str());
         archive_entry_set_filetype(entry_, type);
         archive_entry_set_perm(entry_, perm);
+        archive_entry_set_uid(entry_, uid);
+        archive_entry_set_gid(entry_, gid);
         archive_entry_set_size(entry_, size);
         archive_entry_set_mtime(entry_, mtime, 0);
         if (archive_write_header(a_, entry_) != ARCHIVE_OK) fail();
@@ -172,7 +178,8 @@ ArchiveSummary backupVersion(const fs::path& versionDir, const fs::path& archive
             if (armed) fs::remove(path, ec);
         }
     } cleanup{part};
-    Fd out(::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));  // never replaces a file
+    // Never replaces a file; readable by its maker alone, as the private data it holds.
+    Fd out(::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (out.fd < 0) {
         if (errno == EEXIST) throw ArchiveError("a half-written archive " + part.string() + " is in the way");
         throw ArchiveError("cannot create " + part.string());
@@ -180,6 +187,7 @@ ArchiveSummary backupVersion(const fs::path& versionDir, const fs::path& archive
     cleanup.armed = true;
     TarWriter tar(out.fd, archivePath.string());
     archive::Manifest manifest;
+    mode_t archiveMode = 0600;  // no more open than the tightest file of the data
     progress.start("backup", total, "bytes");
     std::vector<char> buf(kChunk);
     for (const auto& e : entries) {
@@ -188,7 +196,7 @@ ArchiveSummary backupVersion(const fs::path& versionDir, const fs::path& archive
         if (in.fd < 0 || ::fstat(in.fd, &st) != 0) throw ArchiveError("cannot read " + e.rel);
         if (e.directory) {
             if (!S_ISDIR(st.st_mode)) throw ArchiveError("the directory " + e.rel + " changed while it was copied");
-            tar.header(e.rel, AE_IFDIR, 0755, 0, st.st_mtime);
+            tar.header(e.rel, AE_IFDIR, st.st_mode & 07777, 0, st.st_mtime, st.st_uid, st.st_gid);
             manifest[e.rel].directory = true;
             ++summary.directories;
             continue;
@@ -196,7 +204,8 @@ ArchiveSummary backupVersion(const fs::path& versionDir, const fs::path& archive
         if (!S_ISREG(st.st_mode)) throw ArchiveError("the file " + e.rel + " changed while it was copied");
         // The size goes into the header first; a file that then gives more or fewer bytes
         // changed under us (the dictionaries are locked, so that is someone else's fault).
-        tar.header(e.rel, AE_IFREG, 0644, st.st_size, st.st_mtime);
+        tar.header(e.rel, AE_IFREG, st.st_mode & 07777, st.st_size, st.st_mtime, st.st_uid, st.st_gid);
+        archiveMode &= st.st_mode;
         archive::Sha256Stream sha;
         std::uint64_t left = std::uint64_t(st.st_size);
         for (;;) {
@@ -218,7 +227,8 @@ ArchiveSummary backupVersion(const fs::path& versionDir, const fs::path& archive
     tar.header(kManifestName, AE_IFREG, 0644, std::int64_t(manifestText.size()), ::time(nullptr));
     tar.data(manifestText.data(), manifestText.size());
     tar.close();
-    if (::fsync(out.fd) != 0) throw ArchiveError("cannot write " + part.string());
+    if (!plat::ownership::apply(out.fd, {uid_t(-1), gid_t(-1), archiveMode}) || ::fsync(out.fd) != 0)
+        throw ArchiveError("cannot write " + part.string());
     progress.finish();
     // link() refuses an existing name, so an archive made meanwhile by someone else survives.
     if (::link(part.c_str(), absArchive.c_str()) != 0)

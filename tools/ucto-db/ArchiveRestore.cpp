@@ -17,6 +17,7 @@
 
 #include "ArchiveParts.h"
 #include "ArchiveRestorePlan.h"
+#include "platform/FileOwnership.h"
 
 namespace fs = std::filesystem;
 
@@ -103,6 +104,30 @@ std::uint64_t spaceFreeFor(fs::path dir) {
     return std::uint64_t(v.f_bavail) * std::uint64_t(v.f_frsize);
 }
 
+// Gives the first `count` members the owners, groups and modes the archive stores for them
+// (the owner only when run as root; see FileOwnership.h), the contents of a folder before the
+// folder itself, so that a folder closed to its owner is closed last.
+void giveOwnership(const std::vector<archive::PlannedMember>& members, std::size_t count) {
+    for (std::size_t i = count; i-- > 0;) {
+        const archive::PlannedMember& m = members[i];
+        Fd fd(::open(m.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (m.directory ? O_DIRECTORY : 0)));
+        if (fd.fd < 0 || !plat::ownership::apply(fd.fd, {m.owner.uid, m.owner.gid, m.owner.mode}))
+            throw ArchiveError("cannot give " + m.path + " its owner and mode: " + std::strerror(errno));
+    }
+}
+
+// A target the restore made takes owner, group and mode from the folder it lies in.
+void giveFolderOwnership(const fs::path& absTarget) {
+    fs::path abs = absTarget.lexically_normal();
+    if (abs.has_relative_path() && abs.filename().empty()) abs = abs.parent_path();
+    const fs::path parent = abs.parent_path();
+    Fd dir(::open(abs.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_DIRECTORY));
+    struct stat st {};
+    if (dir.fd < 0 || ::stat(parent.c_str(), &st) != 0 ||
+        !plat::ownership::apply(dir.fd, plat::ownership::inheritedFrom(st, true)))
+        throw ArchiveError("cannot give " + abs.string() + " its owner and mode: " + std::strerror(errno));
+}
+
 }  // namespace
 
 ArchiveSummary restoreVersion(const fs::path& archivePath, const fs::path& targetDir, Progress& progress) {
@@ -177,11 +202,13 @@ ArchiveSummary restoreVersion(const fs::path& archivePath, const fs::path& targe
         const bool directory = archive_entry_filetype(e) == AE_IFDIR;
         if (next >= plan.members.size() || plan.members[next].path != path ||
             plan.members[next].directory != directory ||
-            (!directory && std::uint64_t(archive_entry_size(e)) != plan.members[next].size))
+            (!directory && std::uint64_t(archive_entry_size(e)) != plan.members[next].size) ||
+            !(archive::restoredOwnership(e) == plan.members[next].owner))
             throw changed();
         archive::checkEntry(e, path);  // as the first pass did; the entry matches its plan
         const std::uint64_t declared = plan.members[next++].size;
-        archive_entry_set_perm(e, directory ? 0755 : 0644);  // never the archive's modes
+        // Private while written; the owners and modes of the data follow once all is in place.
+        archive_entry_set_perm(e, directory ? 0700 : 0600);
         if (archive_write_header(disk.out, e) != ARCHIVE_OK) {
             const char* why = archive_error_string(disk.out);
             throw ArchiveError("cannot restore " + path + (why ? std::string(": ") + why : std::string()));
@@ -220,6 +247,11 @@ ArchiveSummary restoreVersion(const fs::path& archivePath, const fs::path& targe
         consumed = now;
     }
     if (!manifestSeen) throw changed();
+    // libarchive gives the folders their modes at its close: ours come after that.
+    if (archive_write_close(disk.out) != ARCHIVE_OK)
+        throw ArchiveError(std::string("cannot restore: ") + archive_error_string(disk.out));
+    giveOwnership(plan.members, next);
+    if (cleanup.createdTarget) giveFolderOwnership(target);
     for (const auto& path : writtenFiles) {
         Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
         if (fd.fd < 0 || ::fsync(fd.fd) != 0) throw ArchiveError("cannot write " + path);

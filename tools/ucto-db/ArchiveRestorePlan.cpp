@@ -10,6 +10,12 @@ constexpr std::size_t kManifestLimit = 64u << 20;
 
 }  // namespace
 
+Ownership restoredOwnership(archive_entry* e) {
+    const mode_t keep = archive_entry_filetype(e) == AE_IFDIR ? 02777 : 0777;
+    return {static_cast<uid_t>(archive_entry_uid(e)), static_cast<gid_t>(archive_entry_gid(e)),
+            static_cast<mode_t>(archive_entry_perm(e) & keep)};
+}
+
 std::string damaged(struct archive* a) {
     const char* why = archive_error_string(a);
     return std::string("damaged archive: ") + (why ? why : "unreadable");
@@ -74,7 +80,7 @@ RestorePlan planRestore(struct archive* in, const std::string& archiveName, std:
             throw ArchiveError("the archive unpacks to more than the " + std::to_string(spaceFree) +
                                " bytes free for the target (at " + path + ")");
         plan.bytes += size;
-        plan.members.push_back({path, directory, size});
+        plan.members.push_back({path, directory, size, restoredOwnership(e)});
         const std::uint64_t now = std::uint64_t(archive_filter_bytes(in, -1));
         progress.advance(now - consumed);
         consumed = now;

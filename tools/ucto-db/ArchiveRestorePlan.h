@@ -5,6 +5,8 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,10 +16,21 @@
 
 namespace dbtools::archive {
 
+// The owner, group and mode a member is restored with: the archive's, without the bits no data
+// file needs (setuid, sticky; setgid kept on a folder only).
+struct Ownership {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    mode_t mode = 0;
+    bool operator==(const Ownership&) const = default;
+};
+Ownership restoredOwnership(archive_entry* e);
+
 struct PlannedMember {
     std::string path;
     bool directory = false;
     std::uint64_t size = 0;
+    Ownership owner;  // as the restore gives it
 };
 
 struct RestorePlan {

@@ -1,6 +1,6 @@
 #pragma once
 // Faults on demand, for tests: the file layer of the platform and the engine's file access ask
-// here before each open, write, sync, rename and delete, and fail with the armed error as if the
+// here before each open, write, sync, rename, delete and change of mode or owner, and fail with the armed error as if the
 // system had refused. So a test can make a chosen operation fail also when it runs as root,
 // whom file modes do not stop. Nothing is armed outside tests; each question is then one atomic
 // load. Any thread.
@@ -13,7 +13,7 @@
 
 namespace plat::faults {
 
-enum class Op { Open, Write, Sync, Rename, Delete };
+enum class Op { Open, Write, Sync, Rename, Delete, Chmod, Chown };
 
 struct Fault {
     Op op = Op::Write;
@@ -60,5 +60,7 @@ int link(const char* from, const char* to);
 int unlink(const char* path);
 int unlinkat(int dirFd, const char* path, int flags);
 int rmdir(const char* path);
+int fchmod(int fd, mode_t mode);
+int fchown(int fd, uid_t uid, gid_t gid);
 
 }  // namespace plat::faults
