@@ -74,9 +74,11 @@ struct TarReader {
     TarReader(int fd, const fs::path& name) {
         archive_read_support_filter_zstd(in);
         archive_read_support_format_tar(in);
-        if (::lseek(fd, 0, SEEK_SET) != 0 || archive_read_open_fd(in, fd, 1 << 16) != ARCHIVE_OK)
-            throw ArchiveError("cannot read the archive " + name.string() + ": " +
-                               (archive_error_string(in) ? archive_error_string(in) : std::strerror(errno)));
+        if (::lseek(fd, 0, SEEK_SET) != 0 || archive_read_open_fd(in, fd, 1 << 16) != ARCHIVE_OK) {
+            const std::string why = archive_error_string(in) ? archive_error_string(in) : std::strerror(errno);
+            archive_read_free(in);  // the destructor does not run for a constructor that throws
+            throw ArchiveError("cannot read the archive " + name.string() + ": " + why);
+        }
     }
     ~TarReader() { archive_read_free(in); }
     TarReader(const TarReader&) = delete;
