@@ -27,8 +27,21 @@ namespace {
 
 // The tar stream goes unblocked into a second writer that only compresses it (raw + zstd), so
 // that the tar can be cut off anywhere and still be a complete zstd file.
-la_ssize_t toCompressor(struct archive*, void* compressor, const void* bytes, size_t n) {
-    return archive_write_data(static_cast<struct archive*>(compressor), bytes, n);
+// The tar stream goes into the compressor until it is cut: from then on nothing more arrives (a
+// refused write ends the tar writer without its padding and end of archive, and still lets it
+// close and free everything it holds).
+struct Compressor {
+    struct archive* zst = nullptr;
+    bool cut = false;
+};
+
+la_ssize_t toCompressor(struct archive* tar, void* context, const void* bytes, size_t n) {
+    auto* c = static_cast<Compressor*>(context);
+    if (c->cut) {
+        archive_set_error(tar, EIO, "cut here");
+        return -1;
+    }
+    return archive_write_data(c->zst, bytes, n);
 }
 
 }  // namespace
@@ -47,8 +60,9 @@ void writeTarZst(const fs::path& file, const std::vector<HandEntry>& entries) {
     struct archive* a = archive_write_new();
     archive_write_set_format_pax_restricted(a);
     archive_write_set_bytes_per_block(a, 0);
-    ASSERT_EQ(archive_write_open(a, zst, nullptr, toCompressor, nullptr), ARCHIVE_OK);
-    bool cut = false;
+    Compressor compressor{zst};
+    ASSERT_EQ(archive_write_open(a, &compressor, nullptr, toCompressor, nullptr), ARCHIVE_OK);
+    bool& cut = compressor.cut;
     for (const auto& h : entries) {
         archive_entry* e = archive_entry_new();
         archive_entry_set_pathname(e, h.path.c_str());
@@ -72,8 +86,7 @@ void writeTarZst(const fs::path& file, const std::vector<HandEntry>& entries) {
             left -= n;
         }
     }
-    if (cut) archive_write_fail(a);  // nothing more: no data, no end of archive
-    else archive_write_close(a);
+    archive_write_close(a);  // after a cut it writes nothing more: no data, no end of archive
     archive_write_free(a);
     ASSERT_EQ(archive_write_close(zst), ARCHIVE_OK);
     archive_write_free(zst);
