@@ -219,23 +219,29 @@ int access(const char* hostPath, int mode) {
                     [&](int folder, bool) { return ::faccessat(folder, s.name.c_str(), mode, AT_SYMLINK_NOFOLLOW); });
 }
 
-void addReadOnlyTree(const fs::path& hostDir) {
+namespace {
+
+// A tree's folder as the trees are kept: canonical where it can be made, no trailing slash.
+std::string treeKey(const fs::path& hostDir) {
     std::error_code ec;
     fs::path canon = fs::weakly_canonical(hostDir, ec);
     if (ec || canon.empty()) canon = hostDir.lexically_normal();
     std::string dir = canon.string();
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    return dir;
+}
+
+}  // namespace
+
+void addReadOnlyTree(const fs::path& hostDir) {
+    std::string dir = treeKey(hostDir);
     ReadOnlyTrees& t = readOnlyTrees();
     std::lock_guard<std::mutex> g(t.lock);
     t.dirs.push_back(std::move(dir));
 }
 
 void removeReadOnlyTree(const fs::path& hostDir) {
-    std::error_code ec;
-    fs::path canon = fs::weakly_canonical(hostDir, ec);
-    if (ec || canon.empty()) canon = hostDir.lexically_normal();
-    std::string dir = canon.string();
-    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    const std::string dir = treeKey(hostDir);
     ReadOnlyTrees& t = readOnlyTrees();
     std::lock_guard<std::mutex> g(t.lock);
     for (auto it = t.dirs.begin(); it != t.dirs.end(); ++it)
