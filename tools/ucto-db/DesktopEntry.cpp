@@ -77,7 +77,7 @@ std::vector<DesktopEntryFile> desktopEntries(const fs::path& installation, const
     for (const ProgramEntry& p : kPrograms) {
         std::string text = "[Desktop Entry]\n";
         text += "Type=Application\n";
-        text += "Version=1.4\n";  // of the desktop entry specification
+        text += "Version=1.4\n";  // the format version of desktop entries these files follow
         text += "Name=" + stringValue(std::string(p.name) + " (" + label + ")") + "\n";
         text += "Comment=" + stringValue(p.comment) + "\n";
         text += "Exec=env " + desktopExecArgument("UCTO_INSTALLATION=" + installation.string()) + " " +

@@ -19,7 +19,7 @@ struct DesktopEntryFile {
 std::vector<DesktopEntryFile> desktopEntries(const std::filesystem::path& installation,
                                              const std::filesystem::path& programDir);
 
-// One argument of an Exec key, quoted as the desktop entry specification asks (reserved
+// One argument of an Exec key, quoted as desktop-file-validate and the menus read it (reserved
 // characters inside double quotes, "%" doubled, then escaped as a string value).
 std::string desktopExecArgument(const std::string& argument);
 
