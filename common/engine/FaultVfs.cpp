@@ -141,11 +141,6 @@ bool isSuperJournalName(std::string_view path) {
 
 bool endsWith(std::string_view s, std::string_view end) { return s.size() > end.size() && s.ends_with(end); }
 
-std::string shown(std::string_view host) {
-    const std::string w = plat::toWindows(std::string(host));
-    return w.empty() ? std::string(host) : w;
-}
-
 uint32_t bigEndian32(const unsigned char* p) {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
 }
@@ -182,7 +177,8 @@ bool journalAcceptable(sqlite3_file* journal, const char* journalName) {
     if (folderOf(super) == folderOf(journalName) && isSuperJournalName(super)) return true;
     plat::door::clearRefusal();
     errno = EPERM;
-    lastJournalRefusal() = "žurnál " + shown(journalName) + " je poškodený: odkazuje na súbor " + shown(super) +
+    lastJournalRefusal() = "žurnál " + plat::toWindowsOrHost(journalName) + " je poškodený: odkazuje na súbor " +
+                           plat::toWindowsOrHost(super) +
                            ", ktorý nie je jeho hlavným žurnálom; nič sa nevracia ani nemaže";
     return false;
 }
@@ -207,7 +203,8 @@ int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* 
         // A super-journal's children are opened as super-journals too, to read whom they name.
         const bool named = endsWith(name, "-journal");
         if ((super && !isSuperJournalName(name) && !named) || (journal && !named)) {
-            lastJournalRefusal() = "súbor " + shown(name) + " nie je žurnál, aký SQLite zapisuje; nič sa nevracia";
+            lastJournalRefusal() =
+                "súbor " + plat::toWindowsOrHost(name) + " nie je žurnál, aký SQLite zapisuje; nič sa nevracia";
             return SQLITE_CANTOPEN;
         }
     }

@@ -39,11 +39,6 @@ ReadOnlyTrees& readOnlyTrees() {
     return t;
 }
 
-std::string shown(std::string_view host) {
-    const std::string w = toWindows(fs::path(host));
-    return w.empty() ? std::string(host) : w;
-}
-
 void refuse(std::string text, int error) {
     tRefusal = Refusal{std::move(text), {}, nullptr};
     errno = error;
@@ -279,7 +274,7 @@ WritableFileScope::~WritableFileScope() { tWritable = previous_; }
 std::string takeRefusal() {
     Refusal r = std::move(tRefusal);
     tRefusal = {};
-    if (r.words) return "súbor " + shown(r.path) + " " + r.words;
+    if (r.words) return "súbor " + toWindowsOrHost(r.path) + " " + r.words;
     return r.text;
 }
 void clearRefusal() { tRefusal = {}; }

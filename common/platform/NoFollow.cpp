@@ -127,11 +127,6 @@ private:
     std::map<std::string, Kept, std::less<>> kept_;  // found by a string_view too
 };
 
-std::string windowsFormOf(const fs::path& host) {
-    const std::string w = toWindows(host);
-    return w.empty() ? host.string() : w;
-}
-
 // The mount a folder lies on: its mount id where the kernel tells it (a bind mount of the same
 // file system has an id of its own), else its device.
 struct MountOf {
@@ -389,7 +384,7 @@ DirHandle openDirectoryForWrite(const fs::path& hostDir, bool createMissing) {
             return DirHandle();
         }
         if (!(mountOf(next.fd()) == rootMount)) {
-            tLastFileError = "Cesta vedie cez bod pripojenia " + windowsFormOf(at) + ", cez ktorý sa nezapisuje !";
+            tLastFileError = "Cesta vedie cez bod pripojenia " + toWindowsOrHost(at) + ", cez ktorý sa nezapisuje !";
             errno = EXDEV;
             return DirHandle();
         }
@@ -441,7 +436,7 @@ DirHandle openParentForWrite(const fs::path& hostTarget, bool createMissing) {
 }
 
 void refuseLink(const fs::path& hostPath) {
-    tLastFileError = "Cesta vedie cez symbolický odkaz " + windowsFormOf(hostPath) + ", cez ktorý sa nezapisuje !";
+    tLastFileError = "Cesta vedie cez symbolický odkaz " + toWindowsOrHost(hostPath) + ", cez ktorý sa nezapisuje !";
 }
 
 std::string linkOnTheWay(const std::string& winPath) {
@@ -455,7 +450,7 @@ std::string linkOnTheWay(const std::string& winPath) {
         at /= c;
         const auto e = cur.stat(c);
         if (!e) return "";
-        if (e->type == S_IFLNK) return windowsFormOf(at);
+        if (e->type == S_IFLNK) return toWindowsOrHost(at);
         if (e->type != S_IFDIR) return "";
         cur = cur.openChild(c);
         if (!cur.isOpen()) return "";

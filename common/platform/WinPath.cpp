@@ -469,4 +469,9 @@ bool isValidWindowsName(const std::string& name) {
     return isValidUtf8(name);
 }
 
+std::string toWindowsOrHost(const std::filesystem::path& hostPath) {
+    const std::string w = toWindows(hostPath);
+    return w.empty() ? hostPath.string() : w;
+}
+
 }  // namespace plat

@@ -44,6 +44,8 @@ void rememberListedNames(const std::filesystem::path& hostDir, const std::vector
 // Windows-form path for a host path: the drive whose host root is the longest prefix wins.
 // Empty when no drive covers it.
 std::string toWindows(const std::filesystem::path& hostPath);
+// For a message: the Windows form where a drive covers the path, else the host path as it is.
+std::string toWindowsOrHost(const std::filesystem::path& hostPath);
 
 // The running program's own full path in Windows form ("C:\QUARN\MIRTEK\reinstaller").
 // The drive prefix of the programs is its first two characters.
